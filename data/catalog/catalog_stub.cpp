@@ -1,0 +1,1 @@
+// Placeholder until the catalog exists. Delete when implemented.

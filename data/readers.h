@@ -1,0 +1,33 @@
+#pragma once
+
+// Factories of the readers a stock creates. Each is defined in the folder of its reader, so the
+// stock (data/catalog) does not depend on the readers' classes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "data/ivek.h"
+
+namespace vavazav::data {
+
+std::shared_ptr<ISetChuQuan> CreateSetChuQuan();                      // data/corporate
+std::shared_ptr<IChuQuan> CreateChuQuan(std::shared_ptr<IBaseZiLiao> context,
+                                        int64_t block_offset);        // data/corporate
+std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context,
+                                int64_t block_offset);                // data/corporate
+std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context,
+                                int64_t block_position);              // data/realtime
+// `code` is the stock's trimmed code as the catalog holds it (GetCode).
+std::shared_ptr<IFenBi> CreateFenBi(std::shared_ptr<IBaseZiLiao> context,
+                                    const std::string& code);         // data/realtime
+std::shared_ptr<IDayhq> CreateDayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
+                                    std::shared_ptr<Ihq0> quote,
+                                    std::shared_ptr<IChuQuan> ex_rights);  // data/bars
+std::shared_ptr<Imin> CreateMin(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
+                                int32_t period, std::shared_ptr<IFenBi> ticks,
+                                std::shared_ptr<IChuQuan> ex_rights);  // data/bars
+std::shared_ptr<IDayhq> CreateDuoDay(int32_t n, std::shared_ptr<IDayhq> base);  // data/bars
+std::shared_ptr<Imin> CreateDuoMin(int32_t n, std::shared_ptr<Imin> base);      // data/bars
+
+}  // namespace vavazav::data

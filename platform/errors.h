@@ -1,0 +1,48 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace vavazav::platform {
+
+// The one hierarchy of errors the data layer raises. what() is the text the user sees.
+class Error : public std::exception {
+ public:
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A fixed-size read that found fewer bytes, or a read before the start of a file.
+class StreamReadError : public Error {
+ public:
+  StreamReadError() : Error("Stream read error") {}
+};
+
+// A file that could not be opened: Cannot open file "NAME". REASON
+class FileOpenError : public Error {
+ public:
+  FileOpenError(const std::string& file_name, const std::string& reason)
+      : Error("Cannot open file \"" + file_name + "\". " + reason), file_name_(file_name) {}
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+};
+
+// Text that is not an integer: '%s' is not a valid integer value
+class ConvertError : public Error {
+ public:
+  explicit ConvertError(const std::string& text)
+      : Error("'" + text + "' is not a valid integer value") {}
+};
+
+// A registry store that cannot be read, or a value of the wrong type.
+class RegistryError : public Error {
+ public:
+  using Error::Error;
+};
+
+}  // namespace vavazav::platform

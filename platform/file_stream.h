@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vavazav::platform {
+
+// Something a reader may hang on an open stream (for example a decoded index); it lives and dies
+// with the stream, so a re-pointed or closed file set never serves a stale one.
+class StreamAttachment {
+ public:
+  virtual ~StreamAttachment() = default;
+};
+
+// A file opened read-only while other processes keep it open for reading and writing.
+// Every read is a positioned read at the current position (never a mapping: a mapped file that
+// the other application truncates would kill the process).
+class FileStream {
+ public:
+  virtual ~FileStream() = default;
+
+  // The file's current length in bytes.
+  virtual int64_t Size() = 0;
+  int64_t Position() const { return position_; }
+  // Any position may be set; a read from a negative position raises StreamReadError.
+  void Seek(int64_t position) { position_ = position; }
+
+  // Reads exactly `count` bytes or raises StreamReadError. The position advances by what was read.
+  void ReadExact(void* buffer, size_t count);
+  // Reads up to `count` bytes and returns how many came; 0 at or past the end (or before the start).
+  size_t Read(void* buffer, size_t count);
+
+  std::unique_ptr<StreamAttachment>& attachment() { return attachment_; }
+
+  // Number of read calls made on all streams of the process: lets tests prove that a reader
+  // answers from memory, and benchmarks count system calls.
+  static uint64_t TotalReadCalls();
+
+ protected:
+  // Reads up to `count` bytes at `offset` (never negative); returns the number read.
+  virtual size_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
+
+ private:
+  int64_t position_ = 0;
+  std::unique_ptr<StreamAttachment> attachment_;
+};
+
+}  // namespace vavazav::platform

@@ -1,0 +1,1 @@
+// Placeholder until the presenters exist. Delete when implemented.
