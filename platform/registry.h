@@ -39,6 +39,8 @@ class RegistryStore {
 // UTF-16LE with BOM or 8-bit). Parsed once; a malformed file raises RegistryError with the line.
 std::shared_ptr<RegistryStore> ParseRegistryText(std::string_view bytes, const std::string& source_name);
 std::shared_ptr<RegistryStore> LoadRegistryFile(const std::string& path);
+// A store without keys: every open fails (a machine without the other application).
+std::shared_ptr<RegistryStore> MakeEmptyRegistry();
 
 // The platform's own store: the Windows registry, or $WINEPREFIX/system.reg (default ~/.wine).
 std::shared_ptr<RegistryStore> MakeNativeRegistry();

@@ -27,7 +27,8 @@ class StringGrid {
 
   // Any cell, also outside the current shape; "" when never written.
   const std::string& Cell(int col, int row) const;
-  void SetCell(int col, int row, std::string text);
+  // Copies into the cell's own string, so a grid filled again reuses its cells' storage.
+  void SetCell(int col, int row, std::string_view text);
 
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);

@@ -18,9 +18,7 @@ class FakeFiles : public data::IFiles {
   FakeFiles(const std::string& info, const std::string& report, const std::string& day,
             const std::string& min, const std::string& min1) {
     auto fs = platform::MakeNativeFileSystem();
-    auto open = [&](const std::string& p) {
-      return p.empty() ? nullptr : fs->OpenReadShared(p);
-    };
+    auto open = [&](const std::string& p) { return p.empty() ? nullptr : fs->OpenReadShared(p); };
     info_ = open(info);
     report_ = open(report);
     day_ = open(day);
@@ -62,13 +60,27 @@ class FakeContext : public data::IBaseZiLiao {
   void SetFiles(std::shared_ptr<data::IFiles> files) override { files_ = std::move(files); }
   void SetChuQuanSwitch(std::shared_ptr<data::ISetChuQuan> v) override { switch_ = std::move(v); }
   void SetName(const std::string& name) override { name_ = name; }
-  void SetCloseTime(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].close = v; }
-  void SetSessionCount(int32_t n) override { if (n > 0) s_.resize(static_cast<size_t>(n)); }
-  void SetOpenTime(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].open = v; }
-  void SetCloseStamp(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].close_stamp = v; }
-  void SetWindowEnd(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].window_end = v; }
-  void SetOpenStamp(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].open_stamp = v; }
-  void SetWindowStart(int32_t n, int32_t v) override { if (In(n)) s_[n - 1].window_start = v; }
+  void SetCloseTime(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].close = v;
+  }
+  void SetSessionCount(int32_t n) override {
+    if (n > 0) s_.resize(static_cast<size_t>(n));
+  }
+  void SetOpenTime(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].open = v;
+  }
+  void SetCloseStamp(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].close_stamp = v;
+  }
+  void SetWindowEnd(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].window_end = v;
+  }
+  void SetOpenStamp(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].open_stamp = v;
+  }
+  void SetWindowStart(int32_t n, int32_t v) override {
+    if (In(n)) s_[n - 1].window_start = v;
+  }
 
   // Sessions as (open, close) in hours*100+minutes.
   void SetSessions(const std::vector<std::pair<int32_t, int32_t>>& sessions) {

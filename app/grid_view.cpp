@@ -1,0 +1,148 @@
+#include "app/grid_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
+#include <map>
+#include <set>
+
+namespace vavazav::app {
+
+namespace {
+
+// Tabs and line breaks inside a cell would break the rows of the copied text.
+QString CopyField(const QString& text) {
+  QString field = text;
+  for (QChar& ch : field) {
+    if (ch == u'\t' || ch == u'\n' || ch == u'\r') ch = u' ';
+  }
+  return field;
+}
+
+}  // namespace
+
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), grid_(this), model_(new GridModel(&grid_, this)) {
+  setModel(model_);
+  setFrameShape(QFrame::NoFrame);
+  setShowGrid(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+  setPalette(pal);
+
+  QHeaderView* rows = verticalHeader();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  rows->setDefaultSectionSize(kRowHeight);
+  rows->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  rows->setHighlightSections(false);
+
+  QHeaderView* cols = horizontalHeader();
+  cols->setSectionResizeMode(QHeaderView::Interactive);
+  cols->setSectionsMovable(true);
+  cols->setMinimumSectionSize(1);
+  cols->setFixedHeight(kRowHeight);
+  cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  cols->setHighlightSections(false);
+
+  // The corner cell is the view's corner button; it is drawn with the grid's text on it.
+  corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (corner_ != nullptr) corner_->installEventFilter(this);
+
+  ApplyColumnWidths();
+}
+
+void GridView::Present(const std::function<void()>& presentation) {
+  try {
+    model_->Update(presentation);
+  } catch (...) {
+    ApplyColumnWidths();
+    throw;
+  }
+  ApplyColumnWidths();
+}
+
+void GridView::ApplyColumnWidths() {
+  QHeaderView* cols = horizontalHeader();
+  for (int c = 1; c < grid_.ColCount(); ++c) cols->resizeSection(c - 1, grid_.ColWidth(c));
+  verticalHeader()->setFixedWidth(grid_.ColWidth(0));
+  if (corner_ != nullptr) corner_->update();
+}
+
+QString GridView::SelectedText() const {
+  const QItemSelectionModel* selection = selectionModel();
+  if (selection == nullptr) return {};
+  std::set<int> rows;
+  std::map<int, int> columns;  // visual position -> logical column
+  const QHeaderView* cols = horizontalHeader();
+  for (const QItemSelectionRange& range : selection->selection()) {
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.insert(r);
+    for (int c = range.left(); c <= range.right(); ++c) columns[cols->visualIndex(c)] = c;
+  }
+  QString text;
+  for (int r : rows) {
+    QStringList fields;
+    fields << CopyField(model_->headerData(r, Qt::Vertical).toString());
+    for (const auto& [visual, c] : columns) {
+      const QModelIndex index = model_->index(r, c);
+      fields << (selection->isSelected(index) ? CopyField(index.data().toString()) : QString());
+    }
+    text += fields.join(u'\t');
+    text += u'\n';
+  }
+  return text;
+}
+
+void GridView::CopySelection() {
+  const QString text = SelectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+int GridView::TextWidth(std::string_view utf8) {
+  return QFontMetrics(font()).horizontalAdvance(
+      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelection();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == corner_ && event->type() == QEvent::Paint) {
+    PaintCorner();
+    return true;
+  }
+  return QTableView::eventFilter(watched, event);
+}
+
+void GridView::PaintCorner() {
+  QStylePainter painter(corner_);
+  QStyleOptionHeader option;
+  option.initFrom(corner_);
+  option.rect = corner_->rect();
+  option.position = QStyleOptionHeader::OnlyOneSection;
+  option.text = model_->CornerText();
+  option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  option.state |= QStyle::State_Raised;
+  painter.drawControl(QStyle::CE_Header, option);
+}
+
+}  // namespace vavazav::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QTableView>
+#include <string_view>
+
+#include "app/grid_model.h"
+#include "view/string_grid.h"
+
+class QAbstractButton;
+
+namespace vavazav::app {
+
+// The window's string grid: a table view over its own StringGrid. Grid row 0 and column 0 are
+// the view's headers (they stay in view while scrolling, as fixed cells do) and cell (0, 0) is
+// drawn in the corner. The view measures texts for the presenters with its own font.
+class GridView : public QTableView, public view::TextMeasurer {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 24;
+
+  explicit GridView(QWidget* parent = nullptr);
+
+  view::StringGrid& Grid() { return grid_; }
+  GridModel* Model() const { return model_; }
+
+  // Runs a presentation inside one model reset and applies the grid's column widths after it,
+  // also when it throws.
+  void Present(const std::function<void()>& presentation);
+  void ApplyColumnWidths();
+
+  // The selected cells as tab-separated lines, each led by its row's fixed cell; columns in the
+  // order they are shown.
+  QString SelectedText() const;
+  void CopySelection();
+
+  int TextWidth(std::string_view utf8) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PaintCorner();
+
+  view::StringGrid grid_;
+  GridModel* model_;
+  QAbstractButton* corner_ = nullptr;
+};
+
+}  // namespace vavazav::app

@@ -1,0 +1,133 @@
+// Start-up cost of the catalog: two markets of 5,000 stocks (stkInfo60.dat of 5,120 slots, four
+// block-indexed files of 5,000 entries each), against the entry-by-entry index scan that a
+// reader would do without the shared index (one seek and one 10-byte read per entry, per stock,
+// per file), measured on a sample of 100 stocks and scaled to the whole catalog.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/ivek.h"
+#include "platform/bytes.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "tests/support/catalog.h"
+#include "tests/support/installation.h"
+
+namespace {
+
+using namespace vavazav;
+
+constexpr int kStocksPerMarket = 5000;
+constexpr int kCapacity = 5120;
+constexpr int kSample = 100;
+const char* const kMarkets[] = {"SH", "SZ"};
+const char* const kIndexedFiles[] = {"Report.dat", "day.dat", "min.dat", "min1.dat"};
+
+std::string Code(int market, int slot) {
+  return std::to_string((market == 0 ? 600000 : 0) + 100000 * market + slot + 1);
+}
+
+struct Installation {
+  testing::TempDir dir;
+  testing::WrittenInstallation written;
+
+  Installation() {
+    testing::InstallationSpec spec;
+    for (int m = 0; m < 2; ++m) {
+      testing::MarketSpec market;
+      market.name = kMarkets[m];
+      market.capacity = kCapacity;
+      for (int i = 0; i < kStocksPerMarket; ++i) {
+        testing::StockSpec stock;
+        stock.code = Code(m, i);
+        stock.name_gbk = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";
+        market.stocks.push_back(std::move(stock));
+      }
+      spec.markets.push_back(std::move(market));
+    }
+    written = testing::WriteInstallation(spec, dir.path());
+  }
+};
+
+const Installation& TheInstallation() {
+  static const Installation installation;
+  return installation;
+}
+
+// The index search as the format describes it, without any shared state.
+bool LiteralFind(platform::FileStream& s, const std::string& code) {
+  uint8_t header[8];
+  s.Seek(8);
+  s.ReadExact(header, sizeof header);
+  const int32_t count = platform::LoadI32(header + 4);
+  for (int32_t k = 0; k < count; ++k) {
+    char field[10];
+    s.Seek(24 + int64_t{k} * 64);
+    s.ReadExact(field, sizeof field);
+    if (platform::Trim(std::string_view(field, sizeof field)) == code) return true;
+  }
+  return false;
+}
+
+// Seconds the literal scans of the whole catalog would take, from the last literal run.
+double literal_catalog_seconds = 0;
+
+void BM_LiteralIndexScanSample(benchmark::State& state) {
+  const auto& w = TheInstallation().written;
+  auto fs = platform::MakeNativeFileSystem();
+  std::vector<std::unique_ptr<platform::FileStream>> streams;
+  for (const char* file : kIndexedFiles) {
+    streams.push_back(fs->OpenReadShared(w.market_dir("SZ") + "/" + file));
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    int found = 0;
+    // Evenly spaced, so that the sample's mean position in the index is the catalog's.
+    for (int i = 0; i < kSample; ++i) {
+      const std::string code = Code(1, i * (kStocksPerMarket / kSample));
+      for (auto& s : streams) found += LiteralFind(*s, code);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (found != kSample * 4) state.SkipWithError("a sampled stock was not found");
+    literal_catalog_seconds = elapsed.count() * (2.0 * kStocksPerMarket / kSample);
+  }
+  state.counters["catalog_s"] = literal_catalog_seconds;
+}
+BENCHMARK(BM_LiteralIndexScanSample)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_CatalogLoad(benchmark::State& state) {
+  const auto& w = TheInstallation().written;
+  double seconds = 0;
+  uint64_t reads = 0;
+  for (auto _ : state) {
+    const uint64_t reads_before = platform::FileStream::TotalReadCalls();
+    const auto start = std::chrono::steady_clock::now();
+    auto root = testing::OpenCatalog(w);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    seconds += elapsed.count();
+    reads += platform::FileStream::TotalReadCalls() - reads_before;
+    if (root->GetMarketCount() != 2 || root->GetMarket(1)->GetStockCount() != kStocksPerMarket) {
+      state.SkipWithError("the catalog did not load");
+    }
+    state.PauseTiming();
+    root.reset();  // releasing is not part of the start-up
+    state.ResumeTiming();
+  }
+  const double per_load = seconds / static_cast<double>(state.iterations());
+  state.counters["reads"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
+  if (literal_catalog_seconds > 0) state.counters["literal_ratio"] = literal_catalog_seconds / per_load;
+}
+BENCHMARK(BM_CatalogLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,160 @@
+// Speed of the exporter: formatting a bar grid (goal: 2 million bars per second or better on one
+// core, Release), and a whole-market --all day export of 5,000 stocks with 2,000 daily bars.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/installation.h"
+#include "tools/export/exporter.h"
+#include "tools/export/table_format.h"
+#include "view/string_grid.h"
+
+namespace {
+
+using vavazav::tools::OutputFormat;
+
+constexpr int kGridBars = 6400;  // the most daily bars a stock can hold
+constexpr int kMarketStocks = 5000;
+constexpr int kMarketDays = 2000;
+
+// A bar grid as the presenter leaves it: header row, then one row per bar with texts of the
+// usual lengths (FloatText of float32 prices gives up to 15 digits).
+const vavazav::view::StringGrid& FilledBarGrid() {
+  static const vavazav::view::StringGrid grid = [] {
+    vavazav::view::StringGrid g;
+    g.SetColCount(8);
+    g.SetRowCount(kGridBars + 1);
+    const char* headers[] = {"", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"};
+    for (int c = 1; c < 8; ++c) g.SetCell(c, 0, headers[c]);
+    for (int i = 1; i <= kGridBars; ++i) {
+      const int row = kGridBars - i + 1;
+      const float price = 10.0f + static_cast<float>(i % 97) * 0.01f;
+      g.SetCell(0, row, vavazav::platform::IntText(i));
+      g.SetCell(1, row, vavazav::platform::DateTimeText(
+                            vavazav::platform::EpochToDateTime(1000000000 + i * 86400)));
+      for (int c = 2; c <= 5; ++c) {
+        g.SetCell(c, row, vavazav::platform::FloatText(price + 0.01f * static_cast<float>(c)));
+      }
+      g.SetCell(6, row, vavazav::platform::FloatText(123456.0f + static_cast<float>(i)));
+      g.SetCell(7, row, vavazav::platform::FloatText(1234567.5f * price));
+    }
+    return g;
+  }();
+  return grid;
+}
+
+void BM_FormatBarGrid(benchmark::State& state) {
+  const OutputFormat format = state.range(0) == 0 ? OutputFormat::kCsv : OutputFormat::kTsv;
+  const auto& grid = FilledBarGrid();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    vavazav::tools::AppendGrid(out, grid, format);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kGridBars);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+  state.SetLabel(format == OutputFormat::kCsv ? "csv, items = bars" : "tsv, items = bars");
+}
+BENCHMARK(BM_FormatBarGrid)->Arg(0)->Arg(1);
+
+// Formatting and writing: the buffer goes to a file in one write, as the program does.
+void BM_FormatAndWriteBarGrid(benchmark::State& state) {
+  const auto& grid = FilledBarGrid();
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    vavazav::tools::AppendGrid(out, grid, OutputFormat::kCsv);
+    std::fwrite(out.data(), 1, out.size(), sink);
+    std::fflush(sink);
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(state.iterations() * kGridBars);
+  state.SetLabel("csv to /dev/null, items = bars");
+}
+BENCHMARK(BM_FormatAndWriteBarGrid);
+
+class NullConsole : public vavazav::tools::Console {
+ public:
+  void Out(std::string_view) override {}
+  void Err(std::string_view text) override { last_err = std::string(text); }
+  bool ErrIsTerminal() override { return false; }
+  std::string last_err;
+};
+
+// One market of 5,000 stocks with 2,000 daily bars each, written once.
+struct BigMarket {
+  vavazav::testing::TempDir dir;
+  vavazav::testing::WrittenInstallation installation;
+  BigMarket() {
+    vavazav::testing::InstallationSpec spec;
+    vavazav::testing::MarketSpec market;
+    market.name = "SZ";
+    market.capacity = 5120;
+    market.stocks.resize(kMarketStocks);
+    const int32_t first_day = 1262304000;  // 2010-01-01
+    for (int s = 0; s < kMarketStocks; ++s) {
+      auto& stock = market.stocks[static_cast<size_t>(s)];
+      char code[8];
+      std::snprintf(code, sizeof code, "%06d", s + 1);
+      stock.code = code;
+      stock.name_gbk = "STOCK";
+      stock.day.resize(kMarketDays);
+      float price = 5.0f + static_cast<float>(s % 200);
+      for (int d = 0; d < kMarketDays; ++d) {
+        auto& bar = stock.day[static_cast<size_t>(d)];
+        price *= (d % 3 == 0) ? 1.011f : 0.995f;
+        bar.time = first_day + d * 86400;
+        bar.open = price;
+        bar.high = price * 1.02f;
+        bar.low = price * 0.98f;
+        bar.close = price * 1.005f;
+        bar.volume = 10000.0f + static_cast<float>(d);
+        bar.amount = bar.volume * price;
+      }
+    }
+    spec.markets.push_back(std::move(market));
+    installation = vavazav::testing::WriteInstallation(spec, dir.path() + "/prefix");
+  }
+};
+
+void BM_ExportAllDay(benchmark::State& state) {
+  static BigMarket market;
+  vavazav::testing::TempDir out;
+  vavazav::tools::ExportOptions options;
+  options.kind = vavazav::tools::Kind::kDay;
+  options.all = true;
+  options.out_dir = out.path() + "/export";
+  NullConsole console;
+  for (auto _ : state) {
+    // The whole run as a user starts it: catalog load, presenters, formatting, files.
+    const int status = vavazav::tools::RunExport(
+        options, vavazav::testing::EnvironmentFor(market.installation), console);
+    if (status != vavazav::tools::kExitOk) {
+      state.SkipWithError(("export failed: " + console.last_err).c_str());
+      return;
+    }
+  }
+  const double bars = static_cast<double>(kMarketStocks) * kMarketDays;
+  state.counters["stocks"] = kMarketStocks;
+  state.counters["bars_per_s"] =
+      benchmark::Counter(bars * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(console.last_err.substr(0, console.last_err.find('\n')));
+}
+BENCHMARK(BM_ExportAllDay)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,205 @@
+// Filling the grid: presenter plus grid, without painting. Goal: 6,400 daily bars and 5,900 ticks
+// each under 15 ms median in Release. Measured over in-memory readers (presenter and grid alone)
+// and over the real readers of a written installation, loaded once before the timing as the
+// window's second presentation finds them.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/support/catalog.h"
+#include "tests/support/installation.h"
+#include "tests/view/fakes.h"
+#include "view/presenters.h"
+#include "view/string_grid.h"
+
+namespace vavazav::view {
+namespace {
+
+constexpr char kKey[] = "SZ000001";
+
+class ByteCount : public TextMeasurer {
+ public:
+  int TextWidth(std::string_view utf8) override { return static_cast<int>(utf8.size()); }
+};
+
+std::shared_ptr<testing::FakeTicks> MakeTicks(int n) {
+  std::vector<testing::TickValues> ticks;
+  ticks.reserve(static_cast<size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    testing::TickValues t;
+    t.time_text = "2024-01-02 " + std::to_string(9 + k / 3600) + ":" +
+                  std::to_string(k / 60 % 60) + ":" + std::to_string(k % 60);
+    t.trade_count = k * 3;
+    t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
+    t.current_volume = static_cast<float>(k % 500);
+    t.buy = k % 2 == 0;
+    for (int j = 0; j < 5; ++j) {
+      t.ask_price[j] = t.price + 0.01f * static_cast<float>(j + 1);
+      t.bid_price[j] = t.price - 0.01f * static_cast<float>(j + 1);
+      t.ask_volume[j] = static_cast<float>(100 * j + k % 77);
+      t.bid_volume[j] = static_cast<float>(100 * j + k % 91);
+    }
+    t.volume = 150.0f * static_cast<float>(k);
+    t.amount = 1534.5f * static_cast<float>(k);
+    ticks.push_back(std::move(t));
+  }
+  auto fake = std::make_shared<testing::FakeTicks>(nullptr, std::move(ticks));
+  fake->SetLogIndexed(false);
+  return fake;
+}
+
+std::shared_ptr<testing::FakeBars> MakeBars(int n) {
+  std::vector<testing::BarValues> bars;
+  bars.reserve(static_cast<size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    testing::BarValues b;
+    b.time_text = platform::DateTimeText(platform::EpochToDateTime(631152000 + k * 86400));
+    b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
+    b.high = b.open * 1.05f;
+    b.low = b.open * 0.97f;
+    b.close = b.open * 1.01f;
+    b.volume = 12345.0f * static_cast<float>(k % 1000);
+    b.amount = b.volume * b.close;
+    bars.push_back(std::move(b));
+  }
+  auto fake = std::make_shared<testing::FakeBars>(nullptr, std::move(bars));
+  fake->SetLogIndexed(false);
+  return fake;
+}
+
+struct Setup {
+  std::shared_ptr<testing::FakeStock> stock;
+  std::shared_ptr<testing::FakeCatalog> catalog;
+};
+
+Setup MakeSetup() {
+  platform::SetFormats(platform::IsoFormats());
+  Setup s;
+  s.stock = std::make_shared<testing::FakeStock>(nullptr, "平安银行");
+  s.catalog = std::make_shared<testing::FakeCatalog>(nullptr, kKey, s.stock);
+  return s;
+}
+
+// The window's grid is reused from one presentation to the next.
+void BM_TicksIntoGrid(benchmark::State& state) {
+  Setup s = MakeSetup();
+  s.stock->ticks = MakeTicks(static_cast<int>(state.range(0)));
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PresentTicks(kKey, grid, s.catalog));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TicksIntoGrid)->Arg(5900)->Unit(benchmark::kMillisecond);
+
+void BM_DailyBarsIntoGrid(benchmark::State& state) {
+  Setup s = MakeSetup();
+  s.stock->bars = MakeBars(static_cast<int>(state.range(0)));
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PresentBars(kKey, true, 1, s.catalog, grid, true));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DailyBarsIntoGrid)->Arg(6400)->Unit(benchmark::kMillisecond);
+
+// The first presentation into a fresh grid, where every row is allocated.
+void BM_TicksIntoFreshGrid(benchmark::State& state) {
+  Setup s = MakeSetup();
+  s.stock->ticks = MakeTicks(static_cast<int>(state.range(0)));
+  ByteCount measurer;
+  for (auto _ : state) {
+    StringGrid grid(&measurer);
+    benchmark::DoNotOptimize(PresentTicks(kKey, grid, s.catalog));
+  }
+}
+BENCHMARK(BM_TicksIntoFreshGrid)->Arg(5900)->Arg(13000)->Unit(benchmark::kMillisecond);
+
+// One stock with the most daily bars and ticks an index entry can address.
+struct Written {
+  testing::TempDir dir;
+  std::shared_ptr<data::IZongLi> catalog;
+};
+
+Written& Installation() {
+  static Written* written = [] {
+    platform::SetFormats(platform::IsoFormats());
+    auto* w = new Written;
+    testing::StockSpec s;
+    s.code = "000001";
+    s.name_gbk = platform::Utf8ToCp936("平安银行");
+    constexpr int32_t kFirstDay = 631152000;  // 1990-01-01
+    for (int k = 0; k < 6400; ++k) {
+      testing::BarSpec b;
+      b.time = kFirstDay + k * 86400;
+      b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
+      b.high = b.open * 1.05f;
+      b.low = b.open * 0.97f;
+      b.close = b.open * 1.01f;
+      b.volume = 12345.0f * static_cast<float>(k % 1000);
+      b.amount = b.volume * b.close;
+      s.day.push_back(b);
+    }
+    s.quote.time = s.day.back().time + 15 * 3600;  // the last stored day: no bar of today added
+    const int32_t open = s.day.back().time + 9 * 3600 + 30 * 60;
+    for (int k = 0; k < 5900; ++k) {
+      testing::TickSpec t;
+      t.time = open + k * 3;
+      t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
+      t.volume = 150.0f * static_cast<float>(k + 1);
+      t.amount = 1534.5f * static_cast<float>(k + 1);
+      t.trade_count_low = static_cast<uint16_t>(k * 3);
+      t.flags = k % 2 ? 128 : 192;
+      for (size_t j = 0; j < 5; ++j) {
+        t.bid_volume[j] = static_cast<int16_t>(100 * j + k % 91);
+        t.ask_volume[j] = static_cast<int16_t>(100 * j + k % 77);
+        t.bid_offset[j] = static_cast<int8_t>(-1 - static_cast<int>(j));
+        t.ask_offset[j] = static_cast<int8_t>(1 + j);
+      }
+      s.ticks.push_back(t);
+    }
+    testing::MarketSpec sz;
+    sz.stocks = {s};
+    testing::InstallationSpec spec;
+    spec.markets = {sz};
+    w->catalog = testing::OpenCatalog(testing::WriteInstallation(spec, w->dir.path() + "/p"));
+    return w;
+  }();
+  return *written;
+}
+
+void BM_RealTicksIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  PresentTicks(kKey, grid, catalog);  // loads the ticks
+  if (grid.RowCount() != 5901) state.SkipWithError("the ticks did not load");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PresentTicks(kKey, grid, catalog));
+  }
+}
+BENCHMARK(BM_RealTicksIntoGrid)->Unit(benchmark::kMillisecond);
+
+void BM_RealDailyBarsIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  PresentBars(kKey, true, 1, catalog, grid, false);  // loads the bars
+  if (grid.RowCount() != 6401) state.SkipWithError("the bars did not load");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PresentBars(kKey, true, 1, catalog, grid, false));
+  }
+}
+BENCHMARK(BM_RealDailyBarsIntoGrid)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vavazav::view
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#include "data/bars/dayhq.h"
+
+#include <utility>
+
+#include "data/catalog/block_file.h"
+#include "data/readers.h"
+
+namespace vavazav::data::bars {
+
+Tdayhq::Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
+               std::shared_ptr<Ihq0> quote, std::shared_ptr<IChuQuan> ex_rights)
+    : DaySeriesBase(-1.0f, -1),
+      context_(std::move(context)),
+      ex_rights_(std::move(ex_rights)),
+      quote_(std::move(quote)),
+      stored_(catalog::kDayBlockSize, /*keep_tail=*/true) {
+  stored_.FindEntry(DayStream(), code);
+}
+
+platform::FileStream* Tdayhq::DayStream() {
+  if (context_ == nullptr) return nullptr;
+  const std::shared_ptr<IFiles> files = context_->GetFiles();
+  return files != nullptr ? files->GetDayStream() : nullptr;
+}
+
+void Tdayhq::Reload() {
+  const bool switch_on = context_ != nullptr && ChuQuanSwitchOn(*context_);
+  // Room for today's bar after the stored bars.
+  const int32_t stored = stored_.Update(DayStream(), switch_on, ex_rights_.get(), bars_, 1);
+  count_ = stored;
+
+  if (quote_ == nullptr) return;
+  quote_->Refresh();
+  const int32_t t = quote_->GetTime();
+  if (stored < 1) return;
+  const Bar& last = bars_[static_cast<size_t>(stored) - 1];
+  if (static_cast<int64_t>(t) <= static_cast<int64_t>(last.Time) + kSecondsPerDay) return;
+  // Today's bar is made in the current-bar record, so it keeps whatever Tail that record holds.
+  current_.Time = t - t % kSecondsPerDay;
+  current_.Open = quote_->GetOpen();
+  current_.High = quote_->GetHigh();
+  current_.Low = quote_->GetLow();
+  current_.Close = quote_->GetClose();
+  current_.Volume = quote_->GetVolume();
+  current_.Amount = quote_->GetAmount();
+  bars_[static_cast<size_t>(stored)] = current_;
+  count_ = stored + 1;
+}
+
+}  // namespace vavazav::data::bars
+
+namespace vavazav::data {
+
+std::shared_ptr<IDayhq> CreateDayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
+                                    std::shared_ptr<Ihq0> quote,
+                                    std::shared_ptr<IChuQuan> ex_rights) {
+  return std::make_shared<bars::Tdayhq>(std::move(context), code, std::move(quote),
+                                        std::move(ex_rights));
+}
+
+}  // namespace vavazav::data

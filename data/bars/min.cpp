@@ -1,0 +1,54 @@
+#include "data/bars/min.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "data/bars/today_bars.h"
+#include "data/catalog/block_file.h"
+#include "data/readers.h"
+
+namespace vavazav::data::bars {
+
+Tmin::Tmin(std::shared_ptr<IBaseZiLiao> context, const std::string& code, int32_t period,
+           std::shared_ptr<IFenBi> ticks, std::shared_ptr<IChuQuan> ex_rights)
+    : SeriesBase<Imin>(0.0f, 0),
+      context_(std::move(context)),
+      ex_rights_(std::move(ex_rights)),
+      ticks_(std::move(ticks)),
+      period_(period),
+      stored_(period == 1 ? catalog::kMin1BlockSize : catalog::kMinBlockSize,
+              /*keep_tail=*/false) {
+  stored_.FindEntry(Stream(), code);
+}
+
+platform::FileStream* Tmin::Stream() {
+  if (context_ == nullptr) return nullptr;
+  const std::shared_ptr<IFiles> files = context_->GetFiles();
+  if (files == nullptr) return nullptr;
+  return period_ == 1 ? files->GetMin1Stream() : files->GetMinStream();
+}
+
+void Tmin::Reload() {
+  if (context_ == nullptr) return;
+  const bool switch_on = ChuQuanSwitchOn(*context_);
+  // Room for a trading day of today's bars (bounded: the capacity of garbage sessions is huge).
+  const int32_t room = std::clamp(
+      capacity_, 0, TodayAdvanceLimit(period_, context_->GetSessionCount()) + 1);
+  const int32_t stored = stored_.Update(Stream(), switch_on, ex_rights_.get(), bars_, room);
+  count_ = stored;
+  if (ticks_ == nullptr) return;
+  count_ = BuildTodayBars(*context_, *ticks_, period_, stored, bars_, capacity_);
+}
+
+}  // namespace vavazav::data::bars
+
+namespace vavazav::data {
+
+std::shared_ptr<Imin> CreateMin(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
+                                int32_t period, std::shared_ptr<IFenBi> ticks,
+                                std::shared_ptr<IChuQuan> ex_rights) {
+  return std::make_shared<bars::Tmin>(std::move(context), code, period, std::move(ticks),
+                                      std::move(ex_rights));
+}
+
+}  // namespace vavazav::data

@@ -1,0 +1,79 @@
+#include "data/bars/stored_bars.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "data/bars/chu_quan_adjust.h"
+#include "data/catalog/block_file.h"
+
+namespace vavazav::data::bars {
+
+namespace {
+
+void EnsureSize(std::vector<Bar>& bars, int64_t size) {
+  if (size > 0 && bars.size() < static_cast<size_t>(size)) bars.resize(static_cast<size_t>(size));
+}
+
+}  // namespace
+
+bool ChuQuanSwitchOn(IBaseZiLiao& context) {
+  const std::shared_ptr<ISetChuQuan> sw = context.GetChuQuanSwitch();
+  return sw != nullptr && sw->GetEnabled() != 0;
+}
+
+void StoredBars::FindEntry(platform::FileStream* stream, const std::string& code) {
+  has_entry_ = false;
+  if (stream == nullptr) return;
+  const catalog::EntrySearch search = catalog::FindIndexEntry(*stream, code);
+  has_entry_ = search.found;
+  entry_position_ = search.entry_position;
+}
+
+int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQuan* ex_rights,
+                           std::vector<Bar>& bars, int32_t room) {
+  room = std::max(room, 0);
+  if (has_entry_ && stream == nullptr) {
+    // The file set is closed: nothing can be read, and whatever comes next is read in full.
+    entry_count_.reset();
+    stored_ = 0;
+    adjusted_ = false;
+    EnsureSize(bars, room);
+    return 0;
+  }
+  // A stock without an entry never reads the file: its count is 0.
+  const int16_t n = has_entry_ ? catalog::ReadEntryCount(*stream, entry_position_) : 0;
+
+  if (entry_count_ == n && adjusted_ == switch_on) {
+    // Nothing changed.
+  } else if (entry_count_ == n && !adjusted_ && switch_on) {
+    ApplyChuQuan(std::span<Bar>(bars.data(), static_cast<size_t>(stored_)), ex_rights);
+    adjusted_ = true;
+  } else {
+    entry_count_.reset();
+    std::vector<Bar> fresh;
+    int32_t stored = 0;
+    if (has_entry_) {
+      const catalog::EntryState state = catalog::ReadEntryState(*stream, entry_position_);
+      std::vector<uint8_t> raw;
+      catalog::ReadRecords(*stream, state.blocks, n, block_size_, kBarRecordSize, raw);
+      stored = static_cast<int32_t>(raw.size() / kBarRecordSize);
+      fresh.resize(static_cast<size_t>(stored) + static_cast<size_t>(room));
+      for (int32_t i = 0; i < stored; ++i) {
+        fresh[static_cast<size_t>(i)] =
+            DecodeBar(raw.data() + static_cast<size_t>(i) * kBarRecordSize, keep_tail_);
+      }
+    } else {
+      fresh.resize(static_cast<size_t>(room));
+    }
+    if (switch_on) ApplyChuQuan(std::span<Bar>(fresh.data(), static_cast<size_t>(stored)), ex_rights);
+    bars = std::move(fresh);
+    stored_ = stored;
+    adjusted_ = switch_on;
+    entry_count_ = n;
+  }
+  EnsureSize(bars, static_cast<int64_t>(stored_) + room);
+  return stored_;
+}
+
+}  // namespace vavazav::data::bars

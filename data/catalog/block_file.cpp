@@ -1,0 +1,198 @@
+#include "data/catalog/block_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "data/catalog/stock_info.h"
+#include "platform/bytes.h"
+#include "platform/errors.h"
+
+namespace vavazav::data::catalog {
+
+namespace {
+
+constexpr int64_t kChangeStampOffset = 8;  // int32 ChangeStamp, then int32 EntryCount
+constexpr size_t kHeaderFieldsSize = 8;
+constexpr size_t kEntryStateSize = 54;  // FirstCount, SecondCount, 25 block numbers
+constexpr size_t kEntryCountsSize = 4;
+// The index is read in pieces of this many entries (4 MiB), so an EntryCount the file cannot
+// hold never sizes a buffer; a real index (a few thousand entries) is one read.
+constexpr int64_t kEntriesPerRead = 65536;
+
+// The decoded index of one stream: trimmed code -> first entry with that code. It hangs on the
+// stream, so it goes when the file set closes or is re-pointed.
+class IndexCache : public platform::StreamAttachment {
+ public:
+  bool valid = false;
+  int32_t change_stamp = 0;
+  int32_t entry_count = 0;
+  int64_t file_size = 0;  // when the index was read
+  // Entries whose 10 code bytes lay inside the file. When fewer than EntryCount, an entry-by-entry
+  // scan that matched none of them would have failed at entry `readable`.
+  int64_t readable = 0;
+  std::unordered_map<std::string, int32_t> first_entry;
+
+  // IndexTrustScope nesting on this stream, and whether the header was checked inside it.
+  int trust_depth = 0;
+  bool checked_in_scope = false;
+
+  int64_t Wanted() const { return std::max<int32_t>(entry_count, 0); }
+};
+
+IndexCache& CacheOf(FileStream& stream) {
+  auto& slot = stream.attachment();
+  auto* cache = dynamic_cast<IndexCache*>(slot.get());
+  if (cache == nullptr) {
+    auto fresh = std::make_unique<IndexCache>();
+    cache = fresh.get();
+    slot = std::move(fresh);
+  }
+  return *cache;
+}
+
+void Rebuild(FileStream& stream, IndexCache& cache, int32_t change_stamp, int32_t entry_count) {
+  cache.valid = false;
+  cache.first_entry.clear();
+  cache.readable = 0;
+  cache.change_stamp = change_stamp;
+  cache.entry_count = entry_count;
+  cache.file_size = stream.Size();
+
+  const int64_t wanted = cache.Wanted();
+  std::vector<uint8_t> buffer;
+  for (int64_t k0 = 0; k0 < wanted;) {
+    const int64_t begin = kHeaderSize + k0 * kEntrySize;
+    const int64_t entries = std::min(kEntriesPerRead, wanted - k0);
+    // The last entry of the piece only needs its code bytes.
+    int64_t bytes = (entries - 1) * kEntrySize + kEntryCodeSize;
+    bytes = std::min(bytes, cache.file_size - begin);
+    if (bytes < kEntryCodeSize) break;
+    buffer.resize(static_cast<size_t>(bytes));
+    stream.Seek(begin);
+    const int64_t got = static_cast<int64_t>(stream.Read(buffer.data(), buffer.size()));
+    if (got < kEntryCodeSize) break;
+    const int64_t complete = std::min(entries, (got - kEntryCodeSize) / kEntrySize + 1);
+    for (int64_t k = 0; k < complete; ++k) {
+      const char* code = reinterpret_cast<const char*>(buffer.data() + k * kEntrySize);
+      cache.first_entry.emplace(CodeText(std::string_view(code, kEntryCodeSize)),
+                                static_cast<int32_t>(k0 + k));
+    }
+    cache.readable = k0 + complete;
+    if (complete < entries) break;
+    k0 += entries;
+  }
+  cache.valid = true;
+}
+
+// Rounded to nearest with ties to even, as the producer's reader rounds.
+int32_t RecordsPerBlock(int32_t block_size, int32_t record_size) {
+  if (block_size <= 0 || record_size <= 0) return 0;
+  return static_cast<int32_t>(
+      std::nearbyint(static_cast<double>(block_size) / static_cast<double>(record_size)));
+}
+
+}  // namespace
+
+EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
+  IndexCache& cache = CacheOf(stream);
+  if (!(cache.valid && cache.trust_depth > 0 && cache.checked_in_scope)) {
+    cache.checked_in_scope = false;
+    uint8_t header[kHeaderFieldsSize];
+    stream.Seek(kChangeStampOffset);
+    stream.ReadExact(header, sizeof header);
+    const int32_t stamp = platform::LoadI32(header);
+    const int32_t count = platform::LoadI32(header + 4);
+    const bool stale = !cache.valid || stamp != cache.change_stamp || count != cache.entry_count ||
+                       (cache.readable < cache.Wanted() && stream.Size() != cache.file_size);
+    if (stale) Rebuild(stream, cache, stamp, count);
+    cache.checked_in_scope = cache.trust_depth > 0;
+  }
+
+  EntrySearch result;
+  result.change_stamp = cache.change_stamp;
+  auto it = cache.first_entry.find(std::string(code));
+  if (it != cache.first_entry.end()) {
+    result.found = true;
+    result.entry_position = kHeaderSize + int64_t{it->second} * kEntrySize + kEntryCodeSize;
+    return result;
+  }
+  if (cache.readable < cache.Wanted()) throw platform::StreamReadError();
+  return result;
+}
+
+IndexTrustScope::IndexTrustScope(std::initializer_list<FileStream*> streams) {
+  for (FileStream* stream : streams) {
+    if (stream == nullptr) continue;
+    IndexCache& cache = CacheOf(*stream);
+    if (cache.trust_depth++ == 0) cache.checked_in_scope = false;
+    streams_.push_back(stream);
+  }
+}
+
+IndexTrustScope::~IndexTrustScope() {
+  for (FileStream* stream : streams_) {
+    auto* cache = dynamic_cast<IndexCache*>(stream->attachment().get());
+    if (cache == nullptr || cache->trust_depth == 0) continue;
+    if (--cache->trust_depth == 0) cache->checked_in_scope = false;
+  }
+}
+
+int32_t ReadChangeStamp(FileStream& stream) {
+  uint8_t bytes[4];
+  stream.Seek(kChangeStampOffset);
+  stream.ReadExact(bytes, sizeof bytes);
+  return platform::LoadI32(bytes);
+}
+
+EntryState ReadEntryState(FileStream& stream, int64_t entry_position) {
+  uint8_t bytes[kEntryStateSize];
+  stream.Seek(entry_position);
+  stream.ReadExact(bytes, sizeof bytes);
+  EntryState state;
+  state.count = static_cast<int16_t>(platform::LoadI16(bytes) + platform::LoadI16(bytes + 2));
+  for (int j = 0; j < kBlockListSize; ++j) state.blocks[j] = platform::LoadI16(bytes + 4 + 2 * j);
+  return state;
+}
+
+int16_t ReadEntryCount(FileStream& stream, int64_t entry_position) {
+  uint8_t bytes[kEntryCountsSize];
+  stream.Seek(entry_position);
+  stream.ReadExact(bytes, sizeof bytes);
+  return static_cast<int16_t>(platform::LoadI16(bytes) + platform::LoadI16(bytes + 2));
+}
+
+int32_t AddressableCount(int32_t count, int32_t block_size, int32_t record_size) {
+  if (count <= 0) return 0;
+  const int64_t per_block = RecordsPerBlock(block_size, record_size);
+  return static_cast<int32_t>(std::min<int64_t>(count, per_block * kBlockListSize));
+}
+
+void ReadRecords(FileStream& stream, const BlockList& blocks, int32_t count, int32_t block_size,
+                 int32_t record_size, std::vector<uint8_t>& dest) {
+  const int32_t n = AddressableCount(count, block_size, record_size);
+  const int32_t per_block = RecordsPerBlock(block_size, record_size);
+  const size_t record_bytes = static_cast<size_t>(record_size);
+  dest.clear();
+  dest.reserve(static_cast<size_t>(n) * record_bytes);
+  int32_t done = 0;
+  for (int j = 0; j < kBlockListSize && done < n; ++j) {
+    // The product of a 16-bit block number and a block size of this format fits in 32 bits.
+    const int64_t position = kDataStart + int64_t{blocks[j]} * block_size;
+    if (position < 0) throw platform::StreamReadError();
+    const int32_t take = std::min(per_block, n - done);
+    const size_t wanted = static_cast<size_t>(take) * record_bytes;
+    dest.resize(dest.size() + wanted);
+    stream.Seek(position);
+    const size_t got = stream.Read(dest.data() + dest.size() - wanted, wanted);
+    if (got < wanted) {
+      // Keep only the records that came complete.
+      dest.resize(dest.size() - wanted + got / record_bytes * record_bytes);
+      throw platform::StreamReadError();
+    }
+    done += take;
+  }
+}
+
+}  // namespace vavazav::data::catalog

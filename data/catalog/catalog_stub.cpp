@@ -1,1 +1,0 @@
-// Placeholder until the catalog exists. Delete when implemented.

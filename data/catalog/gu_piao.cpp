@@ -1,0 +1,112 @@
+#include "data/catalog/gu_piao.h"
+
+#include <string_view>
+
+#include "data/catalog/stock_info.h"
+#include "data/readers.h"
+#include "platform/file_stream.h"
+#include "platform/text.h"
+
+namespace vavazav::data::catalog {
+
+namespace {
+
+FileStream* InfoStream(IBaseZiLiao& context) {
+  auto files = context.GetFiles();
+  return files ? files->GetInfoStream() : nullptr;
+}
+
+}  // namespace
+
+TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
+                 const StockPrefetch* prefetch)
+    : context_(std::move(context)) {
+  if (!context_) return;
+  FileStream* info = InfoStream(*context_);
+  if (info == nullptr) return;  // a closed file set: no code, no name, no readers
+
+  std::array<char, kCodeSize + kNameSize> record;
+  if (prefetch != nullptr && prefetch->record) {
+    record = *prefetch->record;
+  } else {
+    info->Seek(StockRecordOffset(record_base, slot));
+    info->ReadExact(record.data(), kCodeSize);
+    info->ReadExact(record.data() + kCodeSize, kNameSize);
+  }
+  code_ = CodeText(std::string_view(record.data(), kCodeSize));
+  name_raw_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
+  CreateReaders(slot, record_base, prefetch);
+}
+
+void TGuPiao::CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch) {
+  uint8_t ex_rights_count = 0;
+  if (prefetch != nullptr && prefetch->ex_rights_count) {
+    ex_rights_count = *prefetch->ex_rights_count;
+  } else {
+    FileStream* info = InfoStream(*context_);
+    if (info == nullptr) return;
+    info->Seek(ExRightsCountOffset(slot));
+    info->ReadExact(&ex_rights_count, 1);
+  }
+  if (ex_rights_count != 0) chu_quan_ = CreateChuQuan(context_, StockBlockOffset(slot));
+  hq0_ = CreateHq0(context_, QuoteOffset(record_base, slot));
+  cw0_ = CreateCw0(context_, FinanceOffset(slot));
+  CreateFenBi();
+  CreateDayhq();
+  min1_ = CreateMinSeries(1);
+  five_min_ = CreateMinSeries(5);
+}
+
+void TGuPiao::CreateFenBi() { fen_bi_ = data::CreateFenBi(context_, code_); }
+
+void TGuPiao::CreateDayhq() { dayhq_ = data::CreateDayhq(context_, code_, hq0_, chu_quan_); }
+
+std::shared_ptr<Imin> TGuPiao::CreateMinSeries(int32_t period) {
+  return data::CreateMin(context_, code_, period, fen_bi_, chu_quan_);
+}
+
+bool TGuPiao::GetChuQuanEnabled() {
+  auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
+  return sw && sw->GetEnabled() != 0;
+}
+
+void TGuPiao::SetChuQuanEnabled(bool value) {
+  auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
+  if (sw) sw->SetEnabled(value ? 1 : 0);
+}
+
+std::string TGuPiao::GetName() {
+  if (!name_) name_ = platform::Cp936ToUtf8(name_raw_);
+  return *name_;
+}
+
+std::shared_ptr<IDayhq> TGuPiao::GetDayhq(int32_t n) {
+  if (!dayhq_ && context_) CreateDayhq();
+  if (n <= 0) return nullptr;
+  if (n == 1) return dayhq_;
+  if (duo_day_ && duo_day_->GetPeriod() != n) duo_day_.reset();
+  // Without a daily series there is nothing to build on.
+  if (!duo_day_ && dayhq_) duo_day_ = CreateDuoDay(n, dayhq_);
+  return duo_day_;
+}
+
+std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
+  if (!fen_bi_ && context_) CreateFenBi();
+  const int32_t r = n % 5;  // truncating: 1..4 only for positive n that are not multiples of 5
+  if (r >= 1) {
+    if (!min1_ && context_) min1_ = CreateMinSeries(1);
+    if (n == 1) return min1_;
+    if (duo_min_ && duo_min_->GetPeriod() != n) duo_min_.reset();
+    if (!duo_min_ && min1_) duo_min_ = CreateDuoMin(n, min1_);
+    return duo_min_;
+  }
+  if (!five_min_ && context_) five_min_ = CreateMinSeries(5);
+  if (n > 5) {
+    // Over the 5-minute series a new one every call; it replaces whatever is cached.
+    duo_min_ = five_min_ ? CreateDuoMin(n, five_min_) : nullptr;
+    return duo_min_;
+  }
+  return five_min_;
+}
+
+}  // namespace vavazav::data::catalog

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/ivek.h"
+
+namespace vavazav::data::catalog {
+
+// What a market that read stkInfo60.dat in bulk already holds for one slot. A part that is
+// absent (it lay past the end of the bulk read) is read by the stock itself, exactly.
+struct StockPrefetch {
+  std::optional<std::array<char, 30>> record;  // the 10-byte code, then the 20-byte name
+  std::optional<uint8_t> ex_rights_count;
+};
+
+// One slot of a market's stkInfo60.dat with the readers of everything known about the stock.
+// Holds the context and its readers, never its market.
+class TGuPiao : public IGuPiao {
+ public:
+  // Reads the slot's code and name and creates the base readers. Read errors (and errors of the
+  // readers' constructors) leave the constructor.
+  TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
+          const StockPrefetch* prefetch = nullptr);
+
+  std::string GetCode() override { return code_; }
+  bool GetChuQuanEnabled() override;
+  std::shared_ptr<IChuQuan> GetChuQuan() override { return chu_quan_; }
+  std::shared_ptr<Icw0> GetCw0() override { return cw0_; }
+  std::shared_ptr<IDayhq> GetDayhq(int32_t n) override;
+  std::shared_ptr<IFenBi> GetFenBi() override { return fen_bi_; }
+  std::shared_ptr<Ihq0> GetHq0() override { return hq0_; }
+  std::shared_ptr<Imin> GetMin(int32_t n) override;
+  std::string GetName() override;
+  void SetChuQuanEnabled(bool value) override;
+
+ private:
+  void CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch);
+  void CreateFenBi();
+  void CreateDayhq();
+  std::shared_ptr<Imin> CreateMinSeries(int32_t period);
+
+  std::shared_ptr<Imin> five_min_;
+  std::shared_ptr<IDayhq> duo_day_;
+  std::shared_ptr<Imin> duo_min_;
+  std::shared_ptr<IBaseZiLiao> context_;
+  std::shared_ptr<IChuQuan> chu_quan_;
+  std::shared_ptr<Icw0> cw0_;
+  std::shared_ptr<IDayhq> dayhq_;
+  std::string code_;  // trimmed, decoded
+  // Trimmed CP936 bytes; decoded on the first GetName (most stocks are never shown).
+  std::string name_raw_;
+  std::optional<std::string> name_;
+  std::shared_ptr<IFenBi> fen_bi_;
+  std::shared_ptr<Ihq0> hq0_;
+  std::shared_ptr<Imin> min1_;
+};
+
+}  // namespace vavazav::data::catalog

@@ -1,0 +1,166 @@
+#include "data/catalog/shi_chang.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "data/catalog/base_zi_liao.h"
+#include "data/catalog/block_file.h"
+#include "data/catalog/files.h"
+#include "data/catalog/gu_piao.h"
+#include "data/catalog/stock_info.h"
+#include "platform/bytes.h"
+
+namespace vavazav::data::catalog {
+
+namespace {
+
+// Count bytes are taken from pieces of this many per-stock blocks (about 280 KiB a read).
+constexpr int32_t kBlocksPerRead = 128;
+
+// stkInfo60.dat read in few large reads instead of three small ones per stock. A slot whose bytes
+// lie past the end of what could be read gets no prefetched part; the stock then reads it itself
+// and fails (or not) exactly as the per-stock reads would.
+class InfoPrefetcher {
+ public:
+  InfoPrefetcher(FileStream& info, int64_t record_base, int32_t count)
+      : info_(info), record_base_(record_base), length_(info.Size()) {
+    // The records region, bounded by the file: a count the file cannot hold sizes nothing.
+    if (record_base_ >= 0 && record_base_ < length_) {
+      const int64_t wanted = std::min<int64_t>(int64_t{count} * kStockRecordSize,
+                                               length_ - record_base_);
+      records_.resize(static_cast<size_t>(wanted));
+      info_.Seek(record_base_);
+      records_.resize(info_.Read(records_.data(), records_.size()));
+    }
+  }
+
+  StockPrefetch For(int32_t slot) {
+    StockPrefetch result;
+    const int64_t at = int64_t{slot} * kStockRecordSize;
+    if (at + kCodeSize + kNameSize <= static_cast<int64_t>(records_.size())) {
+      std::array<char, kCodeSize + kNameSize> record;
+      std::copy_n(records_.data() + at, record.size(), record.data());
+      result.record = record;
+    }
+    if (slot < counts_first_ || slot >= counts_first_ + static_cast<int32_t>(counts_.size())) {
+      ReadCounts(slot);
+    }
+    const size_t k = static_cast<size_t>(slot - counts_first_);
+    if (k < counts_.size() && counts_valid_[k]) result.ex_rights_count = counts_[k];
+    return result;
+  }
+
+ private:
+  void ReadCounts(int32_t first) {
+    counts_first_ = first;
+    counts_.assign(kBlocksPerRead, 0);
+    counts_valid_.assign(kBlocksPerRead, false);
+    const int64_t begin = ExRightsCountOffset(first);
+    int64_t bytes = (kBlocksPerRead - 1) * kStockBlockSize + 1;
+    bytes = std::min(bytes, length_ - begin);
+    if (bytes <= 0) return;
+    buffer_.resize(static_cast<size_t>(bytes));
+    info_.Seek(begin);
+    const size_t got = info_.Read(buffer_.data(), buffer_.size());
+    for (int32_t k = 0; k < kBlocksPerRead; ++k) {
+      const size_t at = static_cast<size_t>(k * kStockBlockSize);
+      if (at >= got) break;
+      counts_[k] = buffer_[at];
+      counts_valid_[k] = true;
+    }
+  }
+
+  FileStream& info_;
+  int64_t record_base_;
+  int64_t length_;
+  std::vector<char> records_;
+  int32_t counts_first_ = 0;
+  std::vector<uint8_t> counts_;
+  std::vector<bool> counts_valid_;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace
+
+TShiChang::TShiChang(const std::string& dir, std::shared_ptr<ISetChuQuan> chu_quan_switch,
+                     const std::string& name, std::shared_ptr<platform::FileSystem> file_system)
+    : file_system_(std::move(file_system)) {
+  context_ = std::make_shared<TBaseZiLiao>();
+  context_->SetName(name);
+  context_->SetFiles(std::make_shared<TFiles>(dir, file_system_));
+  context_->SetChuQuanSwitch(std::move(chu_quan_switch));
+  LoadStocks();
+}
+
+TShiChang::~TShiChang() {
+  context_.reset();
+  working_stock_.reset();
+  ReleaseStocks();
+}
+
+void TShiChang::ReleaseStocks() {
+  while (!stocks_.empty()) stocks_.pop_back();
+}
+
+void TShiChang::LoadStocks() {
+  auto files = context_->GetFiles();
+  if (!files) return;
+  FileStream* info = files->GetInfoStream();
+  if (info == nullptr) return;
+
+  const int64_t record_base = RecordBase(info->Size());
+  uint8_t header[8];
+  info->Seek(kInfoStampOffset);
+  info->ReadExact(header, sizeof header);
+  info_stamp_ = platform::LoadI32(header);
+  const int32_t count = platform::LoadI32(header + 4);
+  if (count <= 0) return;
+
+  struct ClearWorking {
+    std::shared_ptr<IGuPiao>& stock;
+    ~ClearWorking() { stock.reset(); }
+  } clear_working{working_stock_};
+  // Every stock's readers search the four indexes: one header check per file for the whole load.
+  IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
+                         files->GetMin1Stream()});
+  InfoPrefetcher prefetch(*info, record_base, count);
+  for (int32_t slot = 0; slot < count; ++slot) {
+    const StockPrefetch bytes = prefetch.For(slot);
+    working_stock_ = std::make_shared<TGuPiao>(context_, slot, record_base, &bytes);
+    stocks_.push_back(working_stock_);
+  }
+}
+
+std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
+  for (const auto& stock : stocks_) {
+    if (stock->GetCode() == code) return stock;
+  }
+  return nullptr;
+}
+
+std::string TShiChang::GetName() { return context_->GetName(); }
+
+std::string TShiChang::GetPath() {
+  auto files = context_->GetFiles();
+  return files ? files->GetPath() : std::string();
+}
+
+void TShiChang::SetName(const std::string& name) { context_->SetName(name); }
+
+void TShiChang::SetPath(const std::string& path) {
+  auto files = context_->GetFiles();
+  if (files && path == files->GetPath()) return;
+  if (files) files->Close();
+  context_->SetFiles(std::make_shared<TFiles>(path, file_system_));
+  files.reset();
+  ReleaseStocks();
+  LoadStocks();
+}
+
+std::shared_ptr<IGuPiao> TShiChang::GetStock(int32_t slot) {
+  if (slot < 0 || slot >= GetStockCount()) return nullptr;
+  return stocks_[static_cast<size_t>(slot)];
+}
+
+}  // namespace vavazav::data::catalog

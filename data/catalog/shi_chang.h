@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/ivek.h"
+#include "platform/file_system.h"
+
+namespace vavazav::data::catalog {
+
+// One exchange directory of the installation: its context (name, files, switch, sessions) and one
+// stock per used slot of its stkInfo60.dat.
+class TShiChang : public IShiChang {
+ public:
+  // Opens the file set on `dir` and loads the stocks. An open error or a read error of
+  // stkInfo60.dat leaves the constructor.
+  TShiChang(const std::string& dir, std::shared_ptr<ISetChuQuan> chu_quan_switch,
+            const std::string& name, std::shared_ptr<platform::FileSystem> file_system);
+  ~TShiChang() override;
+
+  std::shared_ptr<IBaseZiLiao> GetContext() override { return context_; }
+  int32_t GetStockCount() override { return static_cast<int32_t>(stocks_.size()); }
+  std::shared_ptr<IGuPiao> FindStock(const std::string& code) override;
+  std::string GetName() override;
+  std::string GetPath() override;
+  void SetName(const std::string& name) override;
+  void SetPath(const std::string& path) override;
+  std::shared_ptr<IGuPiao> GetStock(int32_t slot) override;
+
+  int32_t info_stamp() const { return info_stamp_; }
+
+ private:
+  void LoadStocks();
+  void ReleaseStocks();
+
+  std::shared_ptr<IBaseZiLiao> context_;
+  // The stock being created or compared; empty between operations so that it never keeps a stock
+  // of an earlier list alive.
+  std::shared_ptr<IGuPiao> working_stock_;
+  std::vector<std::shared_ptr<IGuPiao>> stocks_;
+  int32_t info_stamp_ = 0;
+  std::shared_ptr<platform::FileSystem> file_system_;
+};
+
+}  // namespace vavazav::data::catalog

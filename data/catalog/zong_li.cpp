@@ -1,0 +1,138 @@
+#include "data/catalog/zong_li.h"
+
+#include <string_view>
+#include <utility>
+
+#include "data/catalog/shi_chang.h"
+#include "data/readers.h"
+#include "platform/text.h"
+
+namespace vavazav::data::catalog {
+
+namespace {
+
+constexpr std::string_view kProductKey = "Software\\vek\\VELTRANO";
+constexpr std::string_view kMarketKey = "Market";
+constexpr int32_t kMaxSessions = 10;  // only Closetime1 .. Closetime10 are probed
+
+// The messages of a failed discovery, in CP936 in the producer's program; UTF-8 here.
+constexpr const char* kNoInstallation = "无Korvel路径";
+constexpr const char* kNoMarkets = "无市场";
+
+// Byte length of the first `n` characters of UTF-8 text (a continuation byte never starts one).
+size_t PrefixBytes(std::string_view text, size_t n) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size() && chars < n; ++chars) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+// Drops the working reference however the operation ends.
+struct ClearOnExit {
+  std::shared_ptr<IShiChang>& ref;
+  ~ClearOnExit() { ref.reset(); }
+};
+
+}  // namespace
+
+TZongLi::TZongLi() : TZongLi(platform::DefaultEnvironment()) {}
+
+TZongLi::TZongLi(platform::Environment env) : env_(std::move(env)) {
+  switch_ = CreateSetChuQuan();
+  Load();
+}
+
+TZongLi::~TZongLi() {
+  working_market_.reset();
+  switch_.reset();
+  ReleaseMarkets();
+}
+
+void TZongLi::ReleaseMarkets() {
+  while (!markets_.empty()) markets_.pop_back();
+}
+
+bool TZongLi::Load() {
+  if (!inst_path_.empty()) return true;
+  return Discover();
+}
+
+bool TZongLi::Discover() {
+  ClearOnExit clear_working{working_market_};
+  auto registry = env_.registry->OpenSession();
+  if (!registry->OpenKey(kProductKey)) {
+    env_.messages->ShowMessage(kNoInstallation);
+    return false;
+  }
+  if (inst_path_.empty()) inst_path_ = registry->ReadString("InstPath");
+  if (!registry->OpenKey(kMarketKey)) {
+    env_.messages->ShowMessage(kNoMarkets);
+    return false;
+  }
+  const std::vector<std::string> names = registry->GetKeyNames();
+  // A discovery that runs again because InstPath was empty builds the list afresh instead of
+  // appending a second set of the same markets.
+  ReleaseMarkets();
+  for (const std::string& name : names) {
+    const std::string dir = inst_path_ + "\\data\\" + name + "\\";
+    working_market_ = std::make_shared<TShiChang>(dir, switch_, name, env_.files);
+    registry->CloseKey();
+    // Not checked: without the key no value exists and the market gets no sessions.
+    registry->OpenKey("\\" + std::string(kProductKey) + "\\" + std::string(kMarketKey) + "\\" +
+                      name);
+    LoadSessions(*registry, *working_market_->GetContext());
+    registry->CloseKey();
+    markets_.push_back(working_market_);
+  }
+  return true;
+}
+
+void TZongLi::LoadSessions(platform::RegistrySession& registry, IBaseZiLiao& context) {
+  int32_t count = 0;
+  for (int32_t n = kMaxSessions; n >= 1; --n) {
+    if (registry.ValueExists("Closetime" + std::to_string(n))) {
+      count = n;
+      break;
+    }
+  }
+  context.SetSessionCount(count);
+  for (int32_t n = 1; n <= count; ++n) {
+    const std::string close = "closetime" + std::to_string(n);
+    if (!registry.ValueExists(close)) break;
+    context.SetCloseTime(n, registry.ReadInteger(close));
+    const std::string open = "opentime" + std::to_string(n);
+    if (registry.ValueExists(open)) context.SetOpenTime(n, registry.ReadInteger(open));
+  }
+}
+
+std::shared_ptr<IGuPiao> TZongLi::FindStock(const std::string& key) {
+  const std::string trimmed = platform::Trim(key);
+  const size_t prefix = PrefixBytes(trimmed, 2);
+  auto market = FindMarket(platform::UpperAZ(std::string_view(trimmed).substr(0, prefix)));
+  if (!market) return nullptr;
+  return market->FindStock(trimmed.substr(prefix));
+}
+
+std::shared_ptr<IShiChang> TZongLi::FindMarket(const std::string& name) {
+  for (const auto& market : markets_) {
+    if (market->GetName() == name) return market;
+  }
+  return nullptr;
+}
+
+void TZongLi::SetInstPath(const std::string& path) {
+  std::string trimmed = platform::Trim(path);
+  if (trimmed == inst_path_) return;
+  ReleaseMarkets();
+  inst_path_ = std::move(trimmed);
+  Discover();
+}
+
+std::shared_ptr<IShiChang> TZongLi::GetMarket(int32_t index0) {
+  if (index0 < 0 || index0 >= GetMarketCount()) return nullptr;
+  return markets_[static_cast<size_t>(index0)];
+}
+
+}  // namespace vavazav::data::catalog

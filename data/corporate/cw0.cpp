@@ -1,0 +1,81 @@
+#include "data/corporate/cw0.h"
+
+#include <utility>
+
+#include "data/readers.h"
+#include "platform/bytes.h"
+#include "platform/file_stream.h"
+#include "platform/text.h"
+
+namespace vavazav::data::corporate {
+
+namespace {
+
+// The info stream of the context's file set, or null when the file set is closed or absent.
+FileStream* InfoStream(const std::shared_ptr<IBaseZiLiao>& context) {
+  std::shared_ptr<IFiles> files = context ? context->GetFiles() : nullptr;
+  return files ? files->GetInfoStream() : nullptr;
+}
+
+}  // namespace
+
+FinanceBlock DecodeFinanceBlock(std::span<const uint8_t, kFinanceBlockSize> bytes) {
+  const uint8_t* p = bytes.data();
+  FinanceBlock b;
+  b.UpdateDate = platform::LoadI32(p + kFinanceUpdateDateOffset);
+  b.ReportDate = platform::LoadI32(p + kFinanceReportDateOffset);
+  b.ListingDate = platform::LoadI32(p + kFinanceListingDateOffset);
+  for (size_t k = 0; k < kFinanceFigureCount; ++k) {
+    b.*kFinanceFigures[k] = platform::LoadF32(p + kFinanceFiguresOffset + 4 * k);
+  }
+  return b;
+}
+
+TCw0::TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset)
+    : context_(std::move(context)), block_offset_(block_offset) {}
+
+// Without a stream (closed file set) nothing is read and the block held stays as it is.
+void TCw0::ReadBlock() {
+  FileStream* stream = InfoStream(context_);
+  if (stream == nullptr) return;
+  // Read aside: a short read raises and leaves the block we hold whole.
+  std::array<uint8_t, kFinanceBlockSize> bytes;
+  stream->Seek(block_offset_);
+  stream->ReadExact(bytes.data(), bytes.size());
+  block_ = DecodeFinanceBlock(bytes);
+  loaded_ = true;
+}
+
+void TCw0::RefreshIfChanged() {
+  FileStream* stream = InfoStream(context_);
+  if (stream == nullptr) return;
+  uint8_t stamp[4];
+  stream->Seek(block_offset_ + kFinanceUpdateDateOffset);
+  stream->ReadExact(stamp, sizeof stamp);
+  if (platform::LoadI32(stamp) == block_.UpdateDate) return;
+  ReadBlock();
+}
+
+const FinanceBlock& TCw0::Checked() {
+  RefreshIfChanged();
+  return block_;
+}
+
+const FinanceBlock& TCw0::Loaded() {
+  if (!loaded_) RefreshIfChanged();
+  return block_;
+}
+
+std::string TCw0::GetUpdateDateText() { return platform::IntText(Loaded().UpdateDate); }
+std::string TCw0::GetReportDateText() { return platform::IntText(Loaded().ReportDate); }
+std::string TCw0::GetListingDateText() { return platform::IntText(Loaded().ListingDate); }
+
+}  // namespace vavazav::data::corporate
+
+namespace vavazav::data {
+
+std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset) {
+  return std::make_shared<corporate::TCw0>(std::move(context), block_offset);
+}
+
+}  // namespace vavazav::data

@@ -1,0 +1,133 @@
+#pragma once
+
+// The ticks of the day of one stock, from the market's report file (Report.dat or Reportl.dat),
+// a block-indexed file of 52-byte records, 236 to a 12272-byte block.
+//
+//   TickRecord (52 bytes, little-endian; "f32" = IEEE-754 single)
+//   off  size  type      field
+//     0     4  int32     Time             seconds since 1970-01-01 00:00:00
+//     4     4  f32       Price
+//     8     4  f32       Volume           cumulative for the day
+//    12     4  f32       Amount           cumulative for the day
+//    16     2  uint16    TradeCountLow
+//    18     2  -         (not read)
+//    20     1  uint8     TradeCountHigh   weight 4096
+//    21     1  uint8     Flags            buy mark and offset divisor, see TickFlags
+//    22    10  int16[5]  BidVolume        level 1 first
+//    32    10  int16[5]  AskVolume
+//    42     5  int8[5]   BidOffset        bid price = offset / divisor + Price
+//    47     5  int8[5]   AskOffset
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/catalog/block_file.h"
+#include "data/ivek.h"
+
+namespace vavazav::data::realtime {
+
+inline constexpr size_t kTickRecordSize = 52;
+inline constexpr size_t kTickTimeOffset = 0;
+inline constexpr size_t kTickPriceOffset = 4;
+inline constexpr size_t kTickVolumeOffset = 8;
+inline constexpr size_t kTickAmountOffset = 12;
+inline constexpr size_t kTickTradeCountLowOffset = 16;
+inline constexpr size_t kTickTradeCountHighOffset = 20;
+inline constexpr size_t kTickFlagsOffset = 21;
+inline constexpr size_t kTickBidVolumeOffset = 22;  // 5 x int16
+inline constexpr size_t kTickAskVolumeOffset = 32;  // 5 x int16
+inline constexpr size_t kTickBidOffsetOffset = 42;  // 5 x int8
+inline constexpr size_t kTickAskOffsetOffset = 47;  // 5 x int8
+inline constexpr int32_t kTradeCountHighWeight = 4096;
+// Spare entries beyond the loaded count in every freshly loaded table.
+inline constexpr int32_t kTickTableSpare = 240;
+
+// Flags: 128 buy /100, 192 sell /100, 224 buy /1000, anything else sell /1000.
+struct TickFlags {
+  bool is_buy;
+  int32_t divisor;
+};
+TickFlags DecodeTickFlags(uint8_t flags);
+
+// The expanded tick held in memory.
+struct Tick {
+  int32_t Time = 0;
+  float Price = 0;
+  float Volume = 0;  // cumulative
+  float Amount = 0;  // cumulative
+  int32_t TradeCount = 0;
+  bool IsBuy = false;
+  std::array<float, 5> AskPrice{};
+  std::array<float, 5> AskVolume{};
+  std::array<float, 5> BidPrice{};
+  std::array<float, 5> BidVolume{};
+  float CurrentVolume = 0;  // Volume minus the previous tick's Volume; the first tick: its Volume
+};
+
+// Expands one record; `previous` is the tick before it, or null for the first tick of the day.
+Tick ExpandTick(std::span<const uint8_t, kTickRecordSize> record, const Tick* previous);
+
+class TFenBi : public IFenBi {
+ public:
+  // Searches the report file's index for `code` once (none when the file set has no report
+  // stream). Reads no tick.
+  TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code);
+
+  int32_t GetTime(int32_t index) override;
+  std::string GetTimeText(int32_t index) override;
+  int32_t GetCount() override;
+  bool IsBuy(int32_t index) override;
+  float GetAmount(int32_t index) override;
+  float GetAskPrice1(int32_t index) override { return AskPrice(index, 0); }
+  float GetAskPrice2(int32_t index) override { return AskPrice(index, 1); }
+  float GetAskPrice3(int32_t index) override { return AskPrice(index, 2); }
+  float GetAskPrice4(int32_t index) override { return AskPrice(index, 3); }
+  float GetAskPrice5(int32_t index) override { return AskPrice(index, 4); }
+  float GetAskVolume1(int32_t index) override { return AskVolume(index, 0); }
+  float GetAskVolume2(int32_t index) override { return AskVolume(index, 1); }
+  float GetAskVolume3(int32_t index) override { return AskVolume(index, 2); }
+  float GetAskVolume4(int32_t index) override { return AskVolume(index, 3); }
+  float GetAskVolume5(int32_t index) override { return AskVolume(index, 4); }
+  float GetBidPrice1(int32_t index) override { return BidPrice(index, 0); }
+  float GetBidPrice2(int32_t index) override { return BidPrice(index, 1); }
+  float GetBidPrice3(int32_t index) override { return BidPrice(index, 2); }
+  float GetBidPrice4(int32_t index) override { return BidPrice(index, 3); }
+  float GetBidPrice5(int32_t index) override { return BidPrice(index, 4); }
+  float GetBidVolume1(int32_t index) override { return BidVolume(index, 0); }
+  float GetBidVolume2(int32_t index) override { return BidVolume(index, 1); }
+  float GetBidVolume3(int32_t index) override { return BidVolume(index, 2); }
+  float GetBidVolume4(int32_t index) override { return BidVolume(index, 3); }
+  float GetBidVolume5(int32_t index) override { return BidVolume(index, 4); }
+  float GetPrice(int32_t index) override;
+  float GetCurrentVolume(int32_t index) override;
+  int32_t GetTradeCount(int32_t index) override;
+  float GetVolume(int32_t index) override;
+
+ private:
+  // Reads all ticks again when the file's ChangeStamp differs from the one of creation or the
+  // entry's count differs from the loaded count.
+  void Reload();
+  // The tick of a 1-based index; out of range, one Reload and a second look; null if still out.
+  const Tick* TickAt(int32_t index);
+  float AskPrice(int32_t index, size_t level);
+  float AskVolume(int32_t index, size_t level);
+  float BidPrice(int32_t index, size_t level);
+  float BidVolume(int32_t index, size_t level);
+
+  std::shared_ptr<IBaseZiLiao> context_;
+  bool has_entry_ = false;
+  int64_t entry_position_ = 0;
+  int32_t creation_stamp_ = 0;  // never renewed: after the first change every Reload loads
+  std::vector<Tick> table_;     // loaded_count_ valid ticks, then spare entries
+  int32_t loaded_count_ = 0;
+  // Scratch space of a load, kept to reuse its storage; its content means nothing between loads.
+  std::vector<uint8_t> record_bytes_;
+  std::vector<Tick> spare_table_;
+};
+
+}  // namespace vavazav::data::realtime

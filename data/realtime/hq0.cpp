@@ -1,0 +1,75 @@
+#include "data/realtime/hq0.h"
+
+#include <utility>
+
+#include "data/readers.h"
+#include "platform/bytes.h"
+#include "platform/file_stream.h"
+#include "platform/text.h"
+
+namespace vavazav::data::realtime {
+
+namespace {
+
+std::array<float, 5> LoadLevels(const uint8_t* p) {
+  std::array<float, 5> levels{};
+  for (size_t k = 0; k < levels.size(); ++k) levels[k] = platform::LoadF32(p + 4 * k);
+  return levels;
+}
+
+}  // namespace
+
+QuoteBlock DecodeQuoteBlock(std::span<const uint8_t, kQuoteBlockSize> bytes) {
+  using platform::LoadF32;
+  using platform::LoadI32;
+  const uint8_t* p = bytes.data();
+  QuoteBlock q;
+  q.Precision = LoadI32(p + kQuotePrecisionOffset);
+  q.Time = LoadI32(p + kQuoteTimeOffset);
+  q.PrevClose = LoadF32(p + kQuotePrevCloseOffset);
+  q.Open = LoadF32(p + kQuoteOpenOffset);
+  q.High = LoadF32(p + kQuoteHighOffset);
+  q.Low = LoadF32(p + kQuoteLowOffset);
+  q.Close = LoadF32(p + kQuoteCloseOffset);
+  q.Volume = LoadF32(p + kQuoteVolumeOffset);
+  q.Amount = LoadF32(p + kQuoteAmountOffset);
+  q.CurrentVolume = LoadF32(p + kQuoteCurrentVolumeOffset);
+  q.BidPrice = LoadLevels(p + kQuoteBidPriceOffset);
+  q.BidVolume = LoadLevels(p + kQuoteBidVolumeOffset);
+  q.AskPrice = LoadLevels(p + kQuoteAskPriceOffset);
+  q.AskVolume = LoadLevels(p + kQuoteAskVolumeOffset);
+  q.TradeCount = LoadI32(p + kQuoteTradeCountOffset);
+  q.LimitUp = LoadF32(p + kQuoteLimitUpOffset);
+  q.LimitDown = LoadF32(p + kQuoteLimitDownOffset);
+  q.InsideVolume = LoadF32(p + kQuoteInsideVolumeOffset);
+  q.OutsideVolume = LoadF32(p + kQuoteOutsideVolumeOffset);
+  return q;
+}
+
+Thq0::Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position)
+    : context_(std::move(context)), block_position_(block_position) {}
+
+std::string Thq0::GetTimeText() {
+  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time));
+}
+
+void Thq0::Refresh() {
+  std::shared_ptr<IFiles> files = context_ ? context_->GetFiles() : nullptr;
+  FileStream* stream = files ? files->GetInfoStream() : nullptr;
+  if (stream == nullptr) return;
+  // The temporary keeps a half-delivered block from mixing with the quote we hold.
+  std::array<uint8_t, kQuoteBlockSize> bytes;
+  stream->Seek(block_position_);
+  stream->ReadExact(bytes.data(), bytes.size());
+  quote_ = DecodeQuoteBlock(bytes);
+}
+
+}  // namespace vavazav::data::realtime
+
+namespace vavazav::data {
+
+std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position) {
+  return std::make_shared<realtime::Thq0>(std::move(context), block_position);
+}
+
+}  // namespace vavazav::data

@@ -1,0 +1,424 @@
+#include "app/main_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/grid_view.h"
+#include "platform/environment.h"
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/installation.h"
+#include "view/presenters.h"
+
+namespace vavazav::app {
+namespace {
+
+namespace support = vavazav::testing;
+
+using support::InstallationSpec;
+using support::MarketSpec;
+using support::StockSpec;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+// 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
+constexpr int32_t kDay = 1700006400;
+
+StockSpec Stock(const std::string& code, const std::string& name) {
+  StockSpec stock;
+  stock.code = code;
+  stock.name_gbk = platform::Utf8ToCp936(name);
+  stock.quote.time = kDay + 9 * 3600 + 35 * 60;
+  stock.quote.open = 10.0f;
+  stock.quote.close = 10.23f;
+  stock.quote.high = 10.5f;
+  stock.quote.low = 9.9f;
+  stock.quote.prev_close = 10.1f;
+  return stock;
+}
+
+// SZ000001 with data of every kind, SH600000 with a quote only.
+InstallationSpec Installation() {
+  StockSpec szse = Stock("000001", "平安银行");
+  for (int i = 0; i < 3; ++i) {
+    support::TickSpec tick;
+    tick.time = kDay + 9 * 3600 + 30 * 60 + 60 * i;
+    tick.price = 10.0f + 0.1f * static_cast<float>(i);
+    tick.volume = 100.0f * static_cast<float>(i + 1);
+    tick.amount = tick.volume * tick.price;
+    szse.ticks.push_back(tick);
+  }
+  for (int i = 0; i < 3; ++i) {
+    support::BarSpec bar;
+    bar.time = kDay - (3 - i) * 86400;
+    bar.open = bar.high = bar.low = bar.close = 9.0f + static_cast<float>(i);
+    bar.volume = 1000;
+    szse.day.push_back(bar);
+  }
+  szse.ex_rights = {{kDay - 2 * 86400, 0.3f, 0, 0, 0.1f}, {kDay - 86400, 0, 0.1f, 5.0f, 0}};
+  szse.finance.report_date = kDay;
+  szse.finance.figures[0] = 0.5f;
+
+  MarketSpec sz;
+  sz.name = "SZ";
+  sz.stocks = {szse};
+  MarketSpec sh;
+  sh.name = "SH";
+  sh.stocks = {Stock("600000", "浦发银行")};
+  InstallationSpec spec;
+  spec.markets = {sz, sh};
+  return spec;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() : saved_(platform::DefaultEnvironment()) {}
+  ~WindowTest() override {
+    window_.reset();
+    g_catalog.reset();
+    platform::DefaultEnvironment() = saved_;
+  }
+
+  // Writes the installation, points the default environment at it and creates the window, with
+  // the modal boxes recorded: messages of discovery and of the window in one list, in order.
+  void Start(const InstallationSpec& spec = Installation()) {
+    written_ = support::WriteInstallation(spec, dir_.path() + "/prefix");
+    platform::DefaultEnvironment() = support::EnvironmentFor(written_, sink_);
+    UiHooks hooks;
+    hooks.show_message = [this](QWidget*, const std::string& text) {
+      sink_->messages.push_back(text);
+    };
+    hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    window_ = std::make_unique<TForm1>(hooks);
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* child = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+
+  // Fills in the panel as a user would and presses 确定.
+  void Request(const char* kind, const std::string& code, bool adjust = false,
+               const char* market = "rb9", const std::string& count = "1") {
+    Find<QRadioButton>(kind)->setChecked(true);
+    Find<QRadioButton>(market)->setChecked(true);
+    Find<QLineEdit>("lbledt1")->setText(QString::fromStdString(code));
+    Find<QLineEdit>("lbledt2")->setText(QString::fromStdString(count));
+    Find<QCheckBox>("chk1")->setChecked(adjust);
+    Find<QPushButton>("btn1")->click();
+  }
+
+  std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
+  int32_t Switch() const { return g_catalog->GetChuQuanSwitch()->GetEnabled(); }
+
+  support::TempDir dir_;
+  support::WrittenInstallation written_;
+  std::shared_ptr<support::RecordingMessageSink> sink_ =
+      std::make_shared<support::RecordingMessageSink>();
+  std::vector<std::string> errors_;
+  std::unique_ptr<TForm1> window_;
+
+ private:
+  platform::Environment saved_;
+};
+
+TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
+  Start();
+  struct Control {
+    const char* name;
+    const char* parent;
+    const char* caption;
+    int left, top, width, height;  // width/height -1: as the control's own size
+  };
+  const Control controls[] = {
+      {"lbl1", "pnl1", "股票名称\r\n", 208, 72, 177, 26},
+      {"rb1", "pnl1", "日线", 8, 8, -1, -1},
+      {"rb2", "pnl1", "分钟", 80, 8, -1, -1},
+      {"rb4", "pnl1", "最新行情", 248, 24, -1, -1},
+      {"rb5", "pnl1", "分笔", 344, 24, -1, -1},
+      {"rb8", "pnl1", "除权\u3000", 448, 17, 65, 32},
+      {"rb6", "pnl1", "财务", 536, 24, -1, -1},
+      {"rb7", "pnl1", "分红送配", 592, 24, -1, -1},
+      {"lbledt1", "pnl1", "000001", 80, 72, 121, -1},
+      {"btn1", "pnl1", "确定", 384, 64, 59, 33},
+      {"chk1", "pnl1", "除权", 448, 56, -1, -1},
+      {"Panel1", "pnl1", "", 1, 48, 65, 56},
+      {"rb9", "Panel1", "深圳", 8, 16, -1, -1},
+      {"rb10", "Panel1", "上海", 8, 40, -1, -1},
+      {"lbledt2", "pnl1", "1", 72, 32, 57, -1},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* widget = Find<QWidget>(c.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), c.parent);
+    QString caption;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) caption = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) caption = edit->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      caption = label->text();
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(caption.toStdString(), c.caption);
+    EXPECT_EQ(widget->x(), c.left);
+    EXPECT_EQ(widget->y(), c.top);
+    if (c.width >= 0) {
+      EXPECT_EQ(widget->width(), c.width);
+    }
+    if (c.height >= 0) {
+      EXPECT_EQ(widget->height(), c.height);
+    }
+  }
+  EXPECT_EQ(Find<QLabel>("lbledt1Label")->text().toStdString(), "代码");
+  EXPECT_EQ(Find<QLabel>("lbledt2Label")->text().toStdString(), "多日线数");
+  EXPECT_EQ(window_->objectName(), "Form1");
+  EXPECT_EQ(window_->windowTitle(), "Form1");
+  EXPECT_EQ(window_->geometry(), QRect(234, 214, 746, 480));
+}
+
+TEST_F(WindowTest, PanelOnTopAndGridFillingTheRest) {
+  Start();
+  window_->show();
+  QWidget* panel = Find<QWidget>("pnl1");
+  QWidget* grid = Find<QWidget>("strngrd1");
+  EXPECT_EQ(panel->geometry(), QRect(0, 0, window_->width(), 105));
+  EXPECT_EQ(grid->geometry(), QRect(0, 105, window_->width(), window_->height() - 105));
+  window_->resize(900, 600);
+  EXPECT_EQ(panel->width(), 900);
+  EXPECT_EQ(grid->height(), 600 - 105);
+}
+
+TEST_F(WindowTest, StartsWithItsDefaultsAndGroupsButtonsByParent) {
+  Start();
+  const char* kinds[] = {"rb1", "rb2", "rb4", "rb5", "rb8", "rb6", "rb7"};
+  for (const char* name : kinds) {
+    EXPECT_EQ(Find<QRadioButton>(name)->isChecked(), std::string(name) == "rb2") << name;
+  }
+  EXPECT_TRUE(Find<QRadioButton>("rb9")->isChecked());
+  EXPECT_FALSE(Find<QRadioButton>("rb10")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("chk1")->isChecked());
+
+  // A kind and a market are chosen independently; within each group one is checked.
+  Find<QRadioButton>("rb10")->click();
+  Find<QRadioButton>("rb6")->click();
+  EXPECT_FALSE(Find<QRadioButton>("rb9")->isChecked());
+  EXPECT_TRUE(Find<QRadioButton>("rb10")->isChecked());
+  for (const char* name : kinds) {
+    EXPECT_EQ(Find<QRadioButton>(name)->isChecked(), std::string(name) == "rb6") << name;
+  }
+}
+
+TEST_F(WindowTest, TabsThroughThePanelInItsOrder) {
+  Start();
+  const std::vector<std::string> expected = {"rb1", "rb2",  "rb4",     "rb5",  "rb8",
+                                             "rb6", "rb7",  "lbledt1", "btn1", "chk1",
+                                             "rb9", "rb10", "lbledt2"};
+  std::vector<std::string> order;
+  QWidget* widget = Find<QWidget>("rb1");
+  for (size_t i = 0; i < 200 && order.size() < expected.size();
+       ++i, widget = widget->nextInFocusChain()) {
+    const std::string name = widget->objectName().toStdString();
+    if (std::find(expected.begin(), expected.end(), name) != expected.end()) order.push_back(name);
+  }
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
+  InstallationSpec spec = Installation();
+  spec.product_key = false;
+  Start(spec);
+  EXPECT_THAT(sink_->messages, ElementsAre("无Korvel路径", "无Korvel路径", "无数据Korvel"));
+  EXPECT_THAT(errors_, IsEmpty());
+  ASSERT_NE(g_catalog, nullptr);
+  Request("rb4", "000001");
+  EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
+}
+
+TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
+  InstallationSpec spec = Installation();
+  spec.market_key = false;
+  Start(spec);
+  EXPECT_THAT(sink_->messages, ElementsAre("无市场"));
+  EXPECT_THAT(errors_, IsEmpty());
+  ASSERT_NE(g_catalog, nullptr);
+}
+
+TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) {
+  InstallationSpec spec = Installation();
+  spec.markets[0].omit_files = {"day.dat"};
+  Start(spec);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_THAT(errors_[0], ::testing::HasSubstr("day.dat"));
+  EXPECT_EQ(g_catalog, nullptr);
+  const char* kinds[] = {"rb1", "rb2", "rb4", "rb5", "rb8", "rb6", "rb7"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    Request(kind, "000001", true);
+    if (std::string(kind) != "rb7") {
+      EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
+    }
+  }
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
+  Start();
+  EXPECT_THAT(sink_->messages, IsEmpty());
+  struct Case {
+    const char* kind;
+    int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
+    int header_col;
+    const char* header;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"rb4", 36, 2, 1, "时间", "平安银行 ms:[0-9]+"},
+      {"rb5", 28, 4, 0, "数量", "平安银行 ms:[0-9]+"},
+      {"rb8", 5, 3, 0, "日期", "平安银行2"},
+      {"rb6", 52, 2, 1, "报告期", "平安银行"},
+      {"rb1", 8, -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
+      {"rb2", 8, -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Request(c.kind, "000001");
+    EXPECT_THAT(errors_, IsEmpty());
+    EXPECT_THAT(Label(), MatchesRegex(c.label));
+    EXPECT_EQ(Grid().ColCount(), c.cols);
+    EXPECT_EQ(Grid().Cell(c.header_col, 0), c.header);
+    int rows = c.rows;
+    if (rows < 0)
+      rows = platform::StrToInt(Label().substr(Label().find(' ') + 1,
+                                               Label().find(" ms:") - Label().find(' ') - 1)) +
+             1;
+    EXPECT_EQ(Grid().RowCount(), rows);
+    // The view follows the grid: one reset per presentation, widths applied.
+    GridView* view = window_->Grid();
+    EXPECT_EQ(view->model()->rowCount(), Grid().RowCount() - 1);
+    EXPECT_EQ(view->model()->columnCount(), Grid().ColCount() - 1);
+    EXPECT_EQ(view->verticalHeader()->width(), Grid().ColWidth(0));
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(0), Grid().ColWidth(1));
+  }
+  // 日线 with count 1 shows the three stored days, newest first, then today's bar if any.
+  Request("rb1", "000001");
+  EXPECT_GE(Grid().RowCount(), 4);
+
+  // 分红送配 has no presenter: nothing visible changes.
+  const std::string label = Label();
+  const auto revision = Grid().Revision();
+  Request("rb7", "000001");
+  EXPECT_EQ(Label(), label);
+  EXPECT_EQ(Grid().Revision(), revision);
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowTest, AnEmptyCodeDoesNothingNotEvenTheSwitch) {
+  Start();
+  Request("rb7", "000001", /*adjust=*/true);
+  ASSERT_EQ(Switch(), 1);
+  const std::string label = Label();
+  const auto revision = Grid().Revision();
+  for (const char* code : {"", "   ", "\t"}) {
+    SCOPED_TRACE(::testing::Message() << "'" << code << "'");
+    for (const char* kind : {"rb4", "rb1", "rb7"}) {
+      Request(kind, code, /*adjust=*/false, "rb9", "x");
+      EXPECT_EQ(Switch(), 1);
+      EXPECT_EQ(Label(), label);
+      EXPECT_EQ(Grid().Revision(), revision);
+    }
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowTest, SetsTheSwitchFromTheCheckBoxAfterAQuote) {
+  Start();
+  ASSERT_EQ(Switch(), 0);
+  Request("rb4", "000001", /*adjust=*/true);
+  EXPECT_THAT(Label(), MatchesRegex("平安银行 ms:[0-9]+"));
+  EXPECT_EQ(Switch(), 1);
+  Request("rb8", "000001", /*adjust=*/false);
+  EXPECT_EQ(Switch(), 0);
+}
+
+TEST_F(WindowTest, ACountThatIsNoIntegerIsShownAfterTheSwitchWasSet) {
+  Start();
+  Request("rb4", "000001");
+  const std::string label = Label();
+  const auto revision = Grid().Revision();
+  for (const char* count : {"x", "", " "}) {
+    SCOPED_TRACE(::testing::Message() << "'" << count << "'");
+    errors_.clear();
+    Request("rb1", "000001", /*adjust=*/true, "rb9", count);
+    EXPECT_THAT(errors_, ElementsAre(std::string("'") + count + "' is not a valid integer value"));
+    EXPECT_EQ(Switch(), 1);
+    EXPECT_EQ(Label(), label);
+    EXPECT_EQ(Grid().Revision(), revision);
+    Request("rb7", "000001", /*adjust=*/false);
+  }
+}
+
+TEST_F(WindowTest, AReadErrorInAPresenterIsShownAndKeepsWhatWasWritten) {
+  Start();
+  Request("rb8", "000001");
+  const std::string label = Label();
+  // The other application cut the file in the middle of the quote block.
+  support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
+                        support::QuoteOffset(1152, 0) + 10);
+  ASSERT_EQ(Switch(), 0);
+  Request("rb4", "000001", /*adjust=*/true);
+  EXPECT_THAT(errors_, ElementsAre("Stream read error"));
+  EXPECT_EQ(Label(), label);
+  // The switch is set only after the presenter ran, so the error left it as it was.
+  EXPECT_EQ(Switch(), 0);
+  // The quote grid's shape and headers were written before the read; the view shows them.
+  QAbstractItemModel* model = window_->Grid()->model();
+  EXPECT_EQ(model->columnCount(), 35);
+  EXPECT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "时间");
+}
+
+TEST_F(WindowTest, BuildsTheKeyFromTheMarketAndTheUntrimmedCode) {
+  Start();
+  struct Case {
+    const char* market;
+    const char* code;
+    std::string label;  // a regex
+  };
+  const Case cases[] = {
+      {"rb9", "000001", "平安银行 ms:[0-9]+"},
+      {"rb9", "000001 ", "平安银行 ms:[0-9]+"},
+      {"rb10", "600000", "浦发银行 ms:[0-9]+"},
+      {"rb9", " 000001", ""},
+      {"rb10", "000001", ""},
+      {"rb9", "600000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.market << " '" << c.code << "'");
+    Request("rb4", c.code, false, c.market);
+    if (c.label.empty()) {
+      const std::string key = (std::string(c.market) == "rb9" ? "SZ" : "SH") + std::string(c.code);
+      EXPECT_EQ(Label(), view::NoStockText(key));
+    } else {
+      EXPECT_THAT(Label(), MatchesRegex(c.label));
+    }
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+}  // namespace
+}  // namespace vavazav::app

@@ -1,0 +1,522 @@
+#include "platform/registry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/unicode.h"
+#include "tests/platform/temp_files.h"
+
+namespace vavazav::platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+// A system.reg as Wine 8 writes it after `wine reg add ... /reg:32`: the product's keys under
+// Wow6432Node, and no section for the Market key, which only has subkeys.
+constexpr const char kWineSystemReg[] =
+    "WINE REGISTRY Version 2\n"
+    ";; All keys relative to \\\\Machine\n"
+    "\n"
+    "#arch=win64\n"
+    "\n"
+    "[Software\\\\Classes\\\\.txt] 1797945360\n"
+    "#time=1db5e0c4f1a2b3c\n"
+    "@=\"txtfile\"\n"
+    "\"Content Type\"=\"text/plain\"\n"
+    "\n"
+    "[Software\\\\Wow6432Node\\\\vek\\\\VELTRANO] 1797945362\n"
+    "#time=1db5e0c4f1a2b3d\n"
+    "\"InstPath\"=\"C:\\\\VELTRANO\"\n"
+    "\"Version\"=dword:0000046a\n"
+    "\n"
+    "[Software\\\\Wow6432Node\\\\vek\\\\VELTRANO\\\\Market\\\\SH] 1797945362\n"
+    "#time=1db5e0c4f1a2b3e\n"
+    "\"Closetime1\"=dword:0000046a\n"
+    "\"closetime2\"=dword:000005dc\n"
+    "\"opentime1\"=dword:000003a2\n"
+    "\"opentime2\"=dword:00000514\n"
+    "\n"
+    "[Software\\\\Wow6432Node\\\\vek\\\\VELTRANO\\\\Market\\\\SZ] 1797945362\n"
+    "#time=1db5e0c4f1a2b3f\n"
+    "\"Closetime1\"=dword:0000046a\n";
+
+std::unique_ptr<RegistrySession> SessionOver(const std::string& text,
+                                             const std::string& name = "system.reg") {
+  return ParseRegistryText(text, name)->OpenSession();
+}
+
+std::string Utf16File(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : Utf8ToUtf16(utf8)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// The reads of an installation discovery, in its order.
+TEST(WineRegistryTest, ReadsTheProductKeysAsDiscoveryDoes) {
+  auto s = SessionOver(kWineSystemReg);
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "C:\\VELTRANO");
+  ASSERT_TRUE(s->OpenKey("Market"));  // exists only through its subkeys
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("SH", "SZ"));
+  s->CloseKey();
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO\\Market\\SH"));
+  EXPECT_TRUE(s->ValueExists("Closetime1"));
+  EXPECT_TRUE(s->ValueExists("Closetime2"));  // written as closetime2
+  EXPECT_FALSE(s->ValueExists("Closetime3"));
+  EXPECT_EQ(s->ReadInteger("closetime1"), 1130);
+  EXPECT_EQ(s->ReadInteger("closetime2"), 1500);
+  EXPECT_EQ(s->ReadInteger("opentime1"), 930);
+  EXPECT_EQ(s->ReadInteger("OPENTIME2"), 1300);
+  s->CloseKey();
+  EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO\\Market\\HK"));
+}
+
+TEST(WineRegistryTest, KeysThatOnlyExistThroughDescendants) {
+  auto s = SessionOver(kWineSystemReg);
+  for (const char* path : {"Software", "Software\\Wow6432Node", "Software\\Wow6432Node\\vek",
+                           "Software\\vek", "Software\\vek\\VELTRANO\\Market"}) {
+    SCOPED_TRACE(path);
+    s->CloseKey();
+    EXPECT_TRUE(s->OpenKey(path));
+    EXPECT_FALSE(s->ValueExists("InstPath"));
+  }
+}
+
+TEST(WineRegistryTest, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling) {
+  auto s = SessionOver(kWineSystemReg);
+  ASSERT_TRUE(s->OpenKey("SOFTWARE\\VEK\\veltrano\\mARKET"));
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("SH", "SZ"));
+  ASSERT_TRUE(s->OpenKey("sh"));
+  EXPECT_EQ(s->ReadInteger("CLOSETIME1"), 1130);
+  // A fresh session: the first one is in the 32-bit view, which has no Classes key.
+  auto t = SessionOver(kWineSystemReg);
+  ASSERT_TRUE(t->OpenKey("software\\classes\\.TXT"));
+  EXPECT_EQ(t->ReadString(""), "txtfile");  // @= is the default value
+  EXPECT_EQ(t->ReadString("content type"), "text/plain");
+}
+
+TEST(WineRegistryTest, SubkeysEnumerateSortedByLowerCaseFolding) {
+  // Sections in file order sz2, SZ, _x, AA, SH, and SZ again in other case (the same key).
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[M\\\\sz2]\n\"a\"=\"1\"\n"
+      "[M\\\\SZ]\n\"a\"=\"2\"\n"
+      "[M\\\\_x]\n"
+      "[M\\\\AA]\n"
+      "[M\\\\SH]\n"
+      "[m\\\\sz]\n\"b\"=\"3\"\n");
+  ASSERT_TRUE(s->OpenKey("M"));
+  // '_' (0x5F) sorts before the lower-case letters, as with Wine's folding.
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("_x", "AA", "SH", "SZ", "sz2"));
+  ASSERT_TRUE(s->OpenKey("sz"));
+  EXPECT_EQ(s->ReadString("a"), "2");
+  EXPECT_EQ(s->ReadString("b"), "3");
+}
+
+TEST(WineRegistryTest, StringEscapes) {
+  const struct {
+    const char* line;  // the value as written in the file
+    std::string text;  // what ReadString gives
+  } cases[] = {
+      {"\"C:\\\\VELTRANO\\\\\"", "C:\\VELTRANO\\"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"a\\tb\\nc\\rd\\ee\"", "a\tb\nc\rd\x1b" "e"},
+      {"\"\\a\\b\\f\\v\"", "\a\b\f\v"},
+      {"\"\\101\\60\\0061\"", "A0\x06" "1"},               // octal: at most three digits
+      {"\"\\x4e2d\\x6587\"", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 as UTF-16 units
+      {"\"\\x41g\\x4e2d5\"", "Ag\xE4\xB8\xAD" "5"},        // one to four hex digits
+      {"\"\\xd83d\\xde00\"", "\xF0\x9F\x98\x80"},          // a surrogate pair
+      {"\"\\xd83d\"", "\xEF\xBF\xBD"},                     // an unpaired surrogate
+      {"\"\xE4\xB8\xAD\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87"},  // raw UTF-8
+      {"\"\\[x\\]\\q\"", "[x]q"},
+      {"str(2):\"%SystemRoot%\\\\x\"", "%SystemRoot%\\x"},
+      {"hex(2):43,00,3a,00,5c,00,00,00", "C:\\"},
+      {"hex(1):2d,4e,87,65,00,00", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"\"\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto s = SessionOver(std::string("WINE REGISTRY Version 2\n[K]\n\"v\"=") + c.line + "\n");
+    ASSERT_TRUE(s->OpenKey("K"));
+    EXPECT_EQ(s->ReadString("v"), c.text);
+  }
+}
+
+TEST(WineRegistryTest, KeyNamesUnescape) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[Software\\\\a\\[1\\]\\\\\\x4e2d] 1797945362\n"
+      "\"v\"=\"x\"\n");
+  ASSERT_TRUE(s->OpenKey("Software\\a[1]"));
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("\xE4\xB8\xAD"));
+  ASSERT_TRUE(s->OpenKey("\xE4\xB8\xAD"));
+  EXPECT_EQ(s->ReadString("v"), "x");
+}
+
+TEST(WineRegistryTest, ValueTypes) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[K]\n"
+      "\"sz\"=\"text\"\n"
+      "\"expand\"=str(2):\"%TEMP%\"\n"
+      "\"multi\"=str(7):\"a\\0b\\0\"\n"
+      "\"dword\"=dword:ffffffff\n"
+      "\"short\"=dword:1\n"
+      "\"hex4\"=hex(4):2a,00,00,00\n"
+      "\"hex4short\"=hex(4):2a,00\n"
+      "\"bin\"=hex:01,02,\\\n"
+      "  03,04\n"
+      "\"qword\"=hex(b):01,00,00,00,00,00,00,00\n"
+      "\"long\"=hex(2):43,00,3a,00,5c,00,56,00,\\\n"
+      "  45,00,4c,00,\\\n"
+      "  00,00\n"
+      "\"after\"=dword:00000007\n");
+  ASSERT_TRUE(s->OpenKey("K"));
+  EXPECT_EQ(s->ReadString("sz"), "text");
+  EXPECT_EQ(s->ReadString("expand"), "%TEMP%");
+  EXPECT_EQ(s->ReadInteger("dword"), -1);
+  EXPECT_EQ(s->ReadInteger("short"), 1);
+  EXPECT_EQ(s->ReadInteger("hex4"), 42);
+  EXPECT_EQ(s->ReadString("long"), "C:\\VEL");
+  EXPECT_EQ(s->ReadInteger("after"), 7);  // continuation lines were taken by "long"
+  for (const char* name : {"multi", "bin", "qword", "hex4short", "dword"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(s->ValueExists(name));
+  }
+}
+
+TEST(RegistryValueTest, WrongTypesAndAbsentIntegersNameTheValue) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[K]\n"
+      "\"closetime1\"=\"1130\"\n"
+      "\"InstPath\"=dword:00000001\n"
+      "\"multi\"=str(7):\"a\\0\"\n"
+      "\"bin\"=hex:01,02,03,04\n"
+      "\"hex4short\"=hex(4):2a,00\n");
+  ASSERT_TRUE(s->OpenKey("K"));
+  EXPECT_THAT([&] { s->ReadString("InstPath"); },
+              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'InstPath'")));
+  EXPECT_THAT([&] { s->ReadString("multi"); },
+              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'multi'")));
+  EXPECT_THAT([&] { s->ReadInteger("closetime1"); },
+              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'closetime1'")));
+  EXPECT_THAT([&] { s->ReadInteger("bin"); },
+              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'bin'")));
+  EXPECT_THAT([&] { s->ReadInteger("hex4short"); },
+              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'hex4short'")));
+  EXPECT_THAT([&] { s->ReadInteger("opentime1"); },
+              ThrowsMessage<RegistryError>(StrEq("Failed to get data for 'opentime1'")));
+  EXPECT_EQ(s->ReadString("absent"), "");
+}
+
+TEST(RegistrySessionTest, OpensRelativeToTheCurrentKeyOrAbsolute) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[A\\\\B\\\\C]\n\"v\"=\"abc\"\n"
+      "[B]\n\"v\"=\"b\"\n");
+  EXPECT_TRUE(s->OpenKey("B"));  // no key open: from the top
+  EXPECT_EQ(s->ReadString("v"), "b");
+  EXPECT_TRUE(s->OpenKey("\\A\\B"));  // leading '\': from the top
+  EXPECT_TRUE(s->OpenKey("C"));       // relative
+  EXPECT_EQ(s->ReadString("v"), "abc");
+  EXPECT_FALSE(s->OpenKey("B"));  // not under A\B\C: fails and keeps the current key
+  EXPECT_EQ(s->ReadString("v"), "abc");
+  EXPECT_TRUE(s->OpenKey(""));  // the current key again
+  EXPECT_EQ(s->ReadString("v"), "abc");
+  s->CloseKey();
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("A", "B"));  // no key open: the top's subkeys
+  EXPECT_TRUE(s->OpenKey("A\\\\B\\"));  // doubled and trailing separators are harmless
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("C"));
+}
+
+// Both views hold the product key with different values; other keys exist in one view only.
+constexpr const char kTwoViews[] =
+    "WINE REGISTRY Version 2\n"
+    "[Software\\\\Wow6432Node\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"32\"\n"
+    "[Software\\\\Wow6432Node\\\\Only32]\n"
+    "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"64\"\n"
+    "[Software\\\\Only64]\n"
+    "[System\\\\Setup]\n";
+
+TEST(RegistryViewTest, FirstAbsoluteOpenPrefersThe32BitViewAndTheSessionKeepsIt) {
+  auto s = SessionOver(kTwoViews);
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "32");
+  s->CloseKey();
+  EXPECT_TRUE(s->OpenKey("Software\\Only32"));
+  s->CloseKey();
+  EXPECT_FALSE(s->OpenKey("Software\\Only64"));  // the session stays in the 32-bit view
+  EXPECT_TRUE(s->OpenKey("System\\Setup"));       // not under Software: no view
+  EXPECT_TRUE(s->OpenKey("\\Software\\Wow6432Node\\Only32"));  // named explicitly
+}
+
+TEST(RegistryViewTest, NativeViewWhenThe32BitOneLacksTheKey) {
+  auto s = SessionOver(kTwoViews);
+  ASSERT_TRUE(s->OpenKey("Software\\Only64"));
+  s->CloseKey();
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "64");
+  s->CloseKey();
+  EXPECT_FALSE(s->OpenKey("Software\\Only32"));
+}
+
+TEST(RegistryViewTest, AFailedFirstOpenDecidesNothingAndEachSessionStartsAfresh) {
+  auto store = ParseRegistryText(kTwoViews, "two.reg");
+  auto s = store->OpenSession();
+  EXPECT_FALSE(s->OpenKey("Software\\Nowhere"));
+  EXPECT_TRUE(s->OpenKey("Software\\Only64"));
+  auto t = store->OpenSession();
+  EXPECT_TRUE(t->OpenKey("Software\\Only32"));
+  EXPECT_FALSE(t->OpenKey("\\Software\\Only64"));
+}
+
+TEST(RegistryViewTest, ASixtyFourBitOnlyInstallationIsFound) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      "[Software\\\\vek\\\\VELTRANO\\\\Market\\\\SH]\n\"Closetime1\"=dword:0000046a\n"
+      "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"/srv/v\"\n");
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "/srv/v");
+  ASSERT_TRUE(s->OpenKey("Market"));
+  s->CloseKey();
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO\\Market\\SH"));
+  EXPECT_EQ(s->ReadInteger("closetime1"), 1130);
+}
+
+TEST(WineRegistryTest, AUsersFileHasNoMachineKeys) {
+  auto s = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+      "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"C:\\\\V\"\n");
+  EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));
+  auto old = SessionOver(
+      "WINE REGISTRY Version 2\n"
+      ";; All keys relative to REGISTRY\\\\Machine\n"
+      "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"C:\\\\V\"\n");
+  EXPECT_TRUE(old->OpenKey("Software\\vek\\VELTRANO"));
+}
+
+// 中文 in the installation path.
+constexpr const char kChinese[] = "\xE4\xB8\xAD\xE6\x96\x87";
+
+TEST(RegeditRegistryTest, Utf16ExportWithOtherHivesAndDeletions) {
+  const std::string text = std::string(
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\vek\\VELTRANO]\r\n"
+      "\"InstPath\"=\"C:\\\\user\"\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO]\r\n"
+      "\"InstPath\"=\"C:\\\\") + kChinese + "\\\\VELTRANO\"\r\n"
+      "\"Note\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n"
+      "\"Gone\"=-\r\n"
+      "\r\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\Old]\r\n"
+      "\r\n"
+      "[hkey_local_machine\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO\\Market\\SZ]\r\n"
+      "\"Closetime1\"=dword:0000046a\r\n"
+      "@=\"default\"\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINEX\\Software\\X]\r\n"
+      "[HKEY_CLASSES_ROOT\\.dat]\r\n"
+      "@=\"datfile\"\r\n";
+  auto s = SessionOver(Utf16File(text), "export.reg");
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), std::string("C:\\") + kChinese + "\\VELTRANO");
+  EXPECT_EQ(s->ReadString("Note"), "%TEMP%");
+  EXPECT_FALSE(s->ValueExists("Gone"));
+  EXPECT_FALSE(s->OpenKey("\\Software\\vek\\Old"));
+  ASSERT_TRUE(s->OpenKey("Market"));
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("SZ"));
+  ASSERT_TRUE(s->OpenKey("SZ"));
+  EXPECT_EQ(s->ReadInteger("closetime1"), 1130);
+  EXPECT_EQ(s->ReadString(""), "default");
+  s->CloseKey();
+  EXPECT_THAT(s->GetKeyNames(), ElementsAre("SOFTWARE"));  // nothing from the other hives
+}
+
+TEST(RegeditRegistryTest, Regedit4InTheCodePageAndInUtf8) {
+  // 中文 in CP936 is D6 D0 CE C4.
+  const std::string gbk =
+      "REGEDIT4\n\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO]\n"
+      "\"InstPath\"=\"D:\\\\\xD6\xD0\xCE\xC4\"\n"
+      "\"Expand\"=hex(2):44,3a,5c,d6,d0,ce,c4,00\n";
+  auto s = SessionOver(gbk, "gbk.reg");
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), std::string("D:\\") + kChinese);
+  EXPECT_EQ(s->ReadString("Expand"), std::string("D:\\") + kChinese);
+
+  const std::string utf8 = std::string(
+      "\xEF\xBB\xBFREGEDIT4\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO]\n"
+      "\"InstPath\"=\"D:\\\\") + kChinese + "\"\n";
+  auto t = SessionOver(utf8, "utf8.reg");
+  ASSERT_TRUE(t->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(t->ReadString("InstPath"), std::string("D:\\") + kChinese);
+}
+
+TEST(MalformedRegistryTest, ErrorsNameTheFileAndLine) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", "bad.reg:1: empty file, not a registry file"},
+      {"REGEDIT5\n[K]\n", "bad.reg:1: not a registry file (unknown first line)"},
+      {"WINE REGISTRY Version 2\n\"v\"=\"x\"\n", "bad.reg:2: value outside of a key"},
+      {"WINE REGISTRY Version 2\n[K]\n\n\"v\"=\"x\n", "bad.reg:4: unterminated string"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v=\"x\"\n", "bad.reg:3: value without '='"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=\"x\" y\n",
+       "bad.reg:3: unexpected text after the value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=dword:12345678a\n", "bad.reg:3: bad dword value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=dword:\n", "bad.reg:3: bad dword value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=dword:-1\n", "bad.reg:3: bad dword value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=hex:01,\\\n  02,zz\n", "bad.reg:4: bad hex byte"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=hex:123\n", "bad.reg:3: bad hex byte"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=hex(x):01\n", "bad.reg:3: bad value type"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=hex(2)01\n", "bad.reg:3: bad hex() value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=str(2)\"x\"\n", "bad.reg:3: bad str() value"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=qword:1\n", "bad.reg:3: unknown value type"},
+      {"WINE REGISTRY Version 2\n[K]\n\"v\"=\n", "bad.reg:3: unknown value type"},
+      {"WINE REGISTRY Version 2\n[K\n", "bad.reg:2: key name without its closing ']'"},
+      {"WINE REGISTRY Version 2\n[K\\]\n", "bad.reg:2: key name without its closing ']'"},
+      {"WINE REGISTRY Version 2\n[] 0\n", "bad.reg:2: empty key name"},
+      {"WINE REGISTRY Version 2\n[K]\nInstPath=x\n",
+       "bad.reg:3: unexpected text, neither a key nor a value"},
+      {"REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\K\r\n", "bad.reg:2: key name without its closing ']'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_THAT([&] { ParseRegistryText(c.text, "bad.reg"); },
+                ThrowsMessage<RegistryError>(StrEq(c.message)));
+  }
+  EXPECT_THAT([] { ParseRegistryText(Utf16File("REGEDIT4\r\n\r\n\"v\"=\"x\"\r\n"), "u.reg"); },
+              ThrowsMessage<RegistryError>(StrEq("u.reg:3: value outside of a key")));
+}
+
+// This parser reads files that other programs write: every cut and every damaged byte must end
+// in a store or a RegistryError, never in a crash (the sanitizer build checks the memory side).
+TEST(MalformedRegistryTest, CutOrDamagedFilesNeverCrash) {
+  std::vector<std::string> samples = {
+      kWineSystemReg, kTwoViews,
+      "WINE REGISTRY Version 2\n[K\\\\\\[x\\]]\n\"a\\x4e2d\\101\"=str(7):\"a\\0\\\"b\\\\\"\n"
+      "\"h\"=hex(2):41,00,\\\n 42,00,\\\n",
+      Utf16File("Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\A]\r\n"
+                "\"v\"=hex:01,02,\\\r\n  03\r\n@=dword:00000001\r\n[-HKEY_LOCAL_MACHINE\\B]\r\n")};
+  std::mt19937 random(20261222);
+  size_t parsed = 0;
+  for (const std::string& sample : samples) {
+    std::vector<std::string> variants;
+    for (size_t n = 0; n <= sample.size(); ++n) variants.push_back(sample.substr(0, n));
+    for (int k = 0; k < 300; ++k) {
+      std::string damaged = sample;
+      for (int flips = 0; flips < 3; ++flips) {
+        damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+      }
+      variants.push_back(damaged);
+    }
+    for (const std::string& v : variants) {
+      try {
+        auto s = ParseRegistryText(v, "x.reg")->OpenSession();
+        ++parsed;
+        for (const std::string& name : s->GetKeyNames()) {
+          if (s->OpenKey(name)) s->GetKeyNames();
+          s->CloseKey();
+        }
+      } catch (const RegistryError&) {
+      }
+    }
+  }
+  EXPECT_GT(parsed, 0u);
+}
+
+TEST(RegistryFileTest, LoadsAFileAndReportsAMissingOne) {
+  vavazav::testing::ScratchDir dir;
+  const std::string path = dir.Write("system.reg", kWineSystemReg);
+  auto s = LoadRegistryFile(path)->OpenSession();
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "C:\\VELTRANO");
+  EXPECT_THROW(LoadRegistryFile(dir.path() + "/none.reg"), FileOpenError);
+  dir.Write("bad.reg", "WINE REGISTRY Version 2\n[K]\n\"v\"\n");
+  EXPECT_THAT([&] { LoadRegistryFile(dir.path() + "/bad.reg"); },
+              ThrowsMessage<RegistryError>(StrEq(dir.path() + "/bad.reg:3: value without '='")));
+}
+
+TEST(RegistryFileTest, EmptyStoreOpensNothing) {
+  auto s = MakeEmptyRegistry()->OpenSession();
+  EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_THAT(s->GetKeyNames(), IsEmpty());
+  EXPECT_EQ(s->ReadString("InstPath"), "");
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+TEST(NativeRegistryTest, ReadsThePrefixsSystemRegAtTheFirstSession) {
+  vavazav::testing::ScratchDir dir;
+  ScopedEnv prefix("WINEPREFIX", dir.path().c_str());
+  EXPECT_EQ(DefaultWinePrefix(), dir.path());
+  auto store = MakeNativeRegistry();  // nothing read yet
+  dir.Write("system.reg", kWineSystemReg);
+  auto s = store->OpenSession();
+  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_EQ(s->ReadString("InstPath"), "C:\\VELTRANO");
+  // Read once: a later change of the file is not seen by this store.
+  dir.Write("system.reg", "WINE REGISTRY Version 2\n");
+  EXPECT_TRUE(store->OpenSession()->OpenKey("Software\\vek\\VELTRANO"));
+}
+
+TEST(NativeRegistryTest, NoPrefixMeansNoInstallation) {
+  vavazav::testing::ScratchDir dir;
+  ScopedEnv prefix("WINEPREFIX", (dir.path() + "/missing").c_str());
+  auto s = MakeNativeRegistry()->OpenSession();
+  EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));
+}
+
+TEST(NativeRegistryTest, DefaultPrefixIsInTheHomeFolder) {
+  ScopedEnv prefix("WINEPREFIX", nullptr);
+  ScopedEnv home("HOME", "/home/someone");
+  EXPECT_EQ(DefaultWinePrefix(), "/home/someone/.wine");
+  ScopedEnv empty("WINEPREFIX", "");
+  EXPECT_EQ(DefaultWinePrefix(), "/home/someone/.wine");
+}
+
+}  // namespace
+}  // namespace vavazav::platform

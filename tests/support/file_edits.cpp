@@ -1,0 +1,94 @@
+// Whole-file and in-place edits, and the temporary folder.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/support/installation.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace vavazav::testing {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void PatchFile(const std::string& path, int64_t offset, const void* bytes, size_t count) {
+  File f(std::fopen(path.c_str(), "r+b"));
+  if (!f) Fail("cannot open", path);
+  if (offset < 0) throw std::invalid_argument("negative patch offset");
+    // fseek takes a long, which is 32 bits on Windows.
+#ifdef _WIN32
+  if (_fseeki64(f.get(), offset, SEEK_SET) != 0) Fail("cannot seek in", path);
+#else
+  if (fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET) != 0) Fail("cannot seek in", path);
+#endif
+  if (std::fwrite(bytes, 1, count, f.get()) != count) Fail("cannot write", path);
+  if (std::fclose(f.release()) != 0) Fail("cannot close", path);
+}
+
+void TruncateFile(const std::string& path, int64_t size) {
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) Fail("cannot create", path);
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    Fail("cannot write", path);
+  }
+  if (std::fclose(f.release()) != 0) Fail("cannot close", path);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) Fail("cannot open", path);
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    Fail("cannot read", path);
+  }
+  return bytes;
+}
+
+TempDir::TempDir() {
+#ifdef _WIN32
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const auto candidate = base / ("vavazav-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+  }
+  if (path_.empty()) throw std::runtime_error("cannot create a temporary folder");
+#else
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vavazav-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create", pattern);
+  path_ = pattern;
+#endif
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace vavazav::testing

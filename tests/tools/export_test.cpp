@@ -1,0 +1,481 @@
+// The exporter as scripts use it: the built program against written installations.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/catalog/zong_li.h"
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/installation.h"
+#include "tests/tools/run_program.h"
+#include "tools/export/exporter.h"
+#include "tools/export/table_format.h"
+#include "view/string_grid.h"
+
+#ifndef _WIN32
+
+namespace vavazav::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+constexpr char kProgram[] = VAVAZAV_EXPORT_PROGRAM;
+
+int32_t Day(int y, unsigned m, unsigned d) {
+  using namespace std::chrono;
+  return static_cast<int32_t>(sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count()) *
+         86400;
+}
+
+BarSpec Bar(int32_t time, float o, float h, float l, float c, float v, float a) {
+  BarSpec b;
+  b.time = time;
+  b.open = o;
+  b.high = h;
+  b.low = l;
+  b.close = c;
+  b.volume = v;
+  b.amount = a;
+  return b;
+}
+
+StockSpec Stock(const std::string& code, const std::string& name_utf8) {
+  StockSpec s;
+  s.code = code;
+  s.name_gbk = platform::Utf8ToCp936(name_utf8);
+  return s;
+}
+
+// SZ000001 with everything; the other stocks test names and codes.
+InstallationSpec MainSpec() {
+  StockSpec pingan = Stock("000001", "平安银行");
+  pingan.day = {Bar(Day(2024, 1, 2), 10, 10.5f, 9.5f, 10, 1000, 10000),
+                Bar(Day(2024, 1, 3), 10, 11, 10, 10.5f, 2000, 21000),
+                Bar(Day(2024, 1, 4), 10.5f, 11, 10, 11, 1500, 16000)};
+  pingan.ex_rights = {{Day(2023, 6, 1), 0.3f, 0, 0, 0}, {Day(2024, 1, 4), 0, 0, 0, 0.5f}};
+  QuoteSpec& q = pingan.quote;
+  q.time = Day(2024, 1, 8) + 10 * 3600;
+  q.prev_close = 11;
+  q.open = 11;
+  q.high = 11.5f;
+  q.low = 10.75f;
+  q.close = 11.25f;
+  q.volume = 800;
+  q.amount = 9000;
+  q.limit_up = 12.1f;
+  q.limit_down = 9.9f;
+  q.bid_price = {11.25f, 11.24f, 11.23f, 11.22f, 11.21f};
+  q.bid_volume = {10, 20, 30, 40, 50};
+  q.ask_price = {11.26f, 11.27f, 11.28f, 11.29f, 11.3f};
+  q.ask_volume = {1, 2, 3, 4, 5};
+  const int32_t open = Day(2024, 1, 8) + 9 * 3600 + 30 * 60;
+  for (int i = 0; i < 3; ++i) {
+    TickSpec t;
+    t.time = open + 60 * i;
+    t.price = 11 + 0.125f * static_cast<float>(i);
+    t.volume = i == 0 ? 100 : i == 1 ? 300 : 450;
+    t.amount = t.volume * 11;
+    t.trade_count_low = static_cast<uint16_t>(i + 1);
+    t.flags = i == 1 ? 192 : 128;
+    pingan.ticks.push_back(t);
+  }
+  pingan.min1 = {Bar(Day(2024, 1, 5) + 9 * 3600 + 31 * 60, 10, 10.25f, 10, 10.25f, 10, 100),
+                 Bar(Day(2024, 1, 5) + 9 * 3600 + 32 * 60, 10.25f, 10.5f, 10.25f, 10.5f, 20, 205)};
+  pingan.finance.update_date = 20240105;
+  pingan.finance.report_date = 20230930;
+  pingan.finance.listing_date = 19910403;
+  for (size_t i = 0; i < pingan.finance.figures.size(); ++i) {
+    pingan.finance.figures[i] = static_cast<float>(i) + 0.5f;
+  }
+
+  MarketSpec sh;
+  sh.name = "SH";
+  sh.stocks = {Stock("600000", "浦发银行")};
+  sh.stocks[0].day = {Bar(Day(2024, 1, 4), 7, 7.5f, 6.5f, 7.25f, 100, 725)};
+  MarketSpec sz;
+  sz.name = "SZ";
+  sz.stocks = {pingan,
+               Stock("000002", "=1+2"),
+               Stock("../x", "坏代码"),
+               Stock("", "空"),
+               Stock(".hid", "隐藏"),
+               Stock("000001", "重复"),
+               Stock("000003", "a\tb,c")};
+  sz.stocks[1].day = {Bar(Day(2024, 1, 4), 20, 21, 19, 20.5f, 300, 6150)};
+  InstallationSpec spec;
+  spec.markets = {sh, sz};
+  return spec;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    main_ = new WrittenInstallation(WriteInstallation(MainSpec(), dir_->path() + "/prefix"));
+  }
+  static void TearDownTestSuite() {
+    delete main_;
+    delete dir_;
+  }
+
+  // The program with --registry of the main installation.
+  ProgramResult Export(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), {"--registry", main_->registry_file});
+    return Run(args, env);
+  }
+  ProgramResult Run(const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
+    return RunProgram(kProgram, args, scratch_.path(), env);
+  }
+
+  static TempDir* dir_;
+  static WrittenInstallation* main_;
+  TempDir scratch_;
+};
+
+TempDir* ExportTest::dir_ = nullptr;
+WrittenInstallation* ExportTest::main_ = nullptr;
+
+TEST_F(ExportTest, DailyBarsExactlyAsTheGridShowsThem) {
+  const std::string header = ",时间,开盘,最高,最低,收盘,成交量,成交额\r\n";
+  const std::string today = "4,2024-01-08,11,11.5,10.75,11.25,800,9000\r\n";
+  const std::string on_event = "3,2024-01-04,10.5,11,10,11,1500,16000\r\n";
+  {
+    ProgramResult r = Export({"day", "SZ000001"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, header + today + on_event +
+                         "2,2024-01-03,10,11,10,10.5,2000,21000\r\n"
+                         "1,2024-01-02,10,10.5,9.5,10,1000,10000\r\n");
+    EXPECT_THAT(r.err, MatchesRegex("label: 平安银行 4 ms:[0-9]+\n"));
+  }
+  {
+    // The dividend of 0.5 on 2024-01-04 lowers the prices of the two bars before it.
+    ProgramResult r = Export({"--adjust", "day", "SZ000001"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, header + today + on_event +
+                         "2,2024-01-03,9.5,10.5,9.5,10,2000,21000\r\n"
+                         "1,2024-01-02,9.5,10,9,9.5,1000,10000\r\n");
+  }
+}
+
+TEST_F(ExportTest, ExRightsRecordsExactly) {
+  ProgramResult r = Export({"exrights", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "日期,送股比例,配股比例,配股价格,分红\r\n"
+            "2023-06-01,0.300000011920929,0,0,0\r\n"
+            "2024-01-04,0,0,0,0.5\r\n");
+  EXPECT_EQ(r.err, "label: 平安银行2\n");
+}
+
+TEST_F(ExportTest, StocksListingInCsvAndTsv) {
+  ProgramResult csv = Export({"stocks"});
+  EXPECT_EQ(csv.exit_status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "market,slot,code,name\r\n"
+            "SH,0,600000,浦发银行\r\n"
+            "SZ,0,000001,平安银行\r\n"
+            "SZ,1,000002,'=1+2\r\n"
+            "SZ,2,../x,坏代码\r\n"
+            "SZ,3,,空\r\n"
+            "SZ,4,.hid,隐藏\r\n"
+            "SZ,5,000001,重复\r\n"
+            "SZ,6,000003,\"a\tb,c\"\r\n");
+  EXPECT_EQ(csv.err, "");
+
+  ProgramResult tsv = Export({"--format", "tsv", "stocks"});
+  EXPECT_EQ(tsv.exit_status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "market\tslot\tcode\tname\n"
+            "SH\t0\t600000\t浦发银行\n"
+            "SZ\t0\t000001\t平安银行\n"
+            "SZ\t1\t000002\t=1+2\n"
+            "SZ\t2\t../x\t坏代码\n"
+            "SZ\t3\t\t空\n"
+            "SZ\t4\t.hid\t隐藏\n"
+            "SZ\t5\t000001\t重复\n"
+            "SZ\t6\t000003\ta b,c\n");
+}
+
+// Every kind prints exactly the grid its presenter fills in a fresh window, all rows, every
+// row with ColCount cells.
+TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
+  const struct {
+    std::vector<std::string> args;
+    tools::Kind kind;
+    int32_t count;
+    bool adjust;
+    int rows, cols;
+  } cases[] = {
+      {{"quote", "SZ000001"}, tools::Kind::kQuote, 1, false, 2, 36},
+      {{"ticks", "SZ000001"}, tools::Kind::kTicks, 1, false, 4, 28},
+      {{"day", "SZ000001"}, tools::Kind::kDay, 1, false, 5, 8},
+      // Multi-period series hand out no bars: the header row alone.
+      {{"--count", "3", "day", "SZ000001"}, tools::Kind::kDay, 3, false, 1, 8},
+      {{"--count", "15", "minute", "SZ000001"}, tools::Kind::kMinute, 15, false, 1, 8},
+      {{"minute", "SZ000001"}, tools::Kind::kMinute, 1, false, -1, 8},
+      {{"--count", "5", "--adjust", "minute", "SZ000001"}, tools::Kind::kMinute, 5, true, -1, 8},
+      {{"--count", "0", "minute", "SZ000001"}, tools::Kind::kMinute, 0, false, -1, 8},
+      {{"finance", "SZ000001"}, tools::Kind::kFinance, 1, false, 2, 52},
+      {{"exrights", "SZ000001"}, tools::Kind::kExRights, 1, false, 3, 5},
+      {{"exrights", "SH600000"}, tools::Kind::kExRights, 1, false, 1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ProgramResult r = Export(c.args);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+
+    platform::SetFormats(platform::IsoFormats());
+    auto catalog = std::make_shared<data::catalog::TZongLi>(EnvironmentFor(*main_));
+    tools::ExportOptions options;
+    options.kind = c.kind;
+    options.key = c.args.back();
+    options.count = c.count;
+    options.adjust = c.adjust;
+    view::StringGrid grid;
+    tools::Present(options, catalog, grid);
+    std::string expected;
+    tools::AppendGrid(expected, grid, tools::OutputFormat::kCsv);
+    EXPECT_EQ(r.out, expected);
+
+    if (c.rows >= 0) {
+      EXPECT_EQ(grid.RowCount(), c.rows);
+    }
+    EXPECT_EQ(grid.ColCount(), c.cols);
+    EXPECT_GE(grid.RowCount(), 1);
+    EXPECT_THAT(r.err, StartsWith("label: "));
+  }
+}
+
+TEST_F(ExportTest, KeysGoToTheCatalogUnchanged) {
+  const std::string expected = Export({"exrights", "SZ000001"}).out;
+  for (std::string key : {"sz000001", "  SZ000001 ", "\tsZ000001\n"}) {
+    SCOPED_TRACE(key);
+    ProgramResult r = Export({"exrights", key});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+  // The catalog trims only the ends of the whole key: the code is " 000001".
+  // ("SZ" alone would find the stock with the empty code.)
+  for (std::string key : {"SZ 000001", "SZ000001X", "HK000001", "S", "  ", "sh000001"}) {
+    SCOPED_TRACE(key);
+    ProgramResult r = Export({"day", key});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "no stock: " + key + "\n");
+  }
+}
+
+TEST_F(ExportTest, WithoutRegistryTheWinePrefixIsUsed) {
+  const std::string expected = Export({"exrights", "SZ000001"}).out;
+  ProgramResult r = Run({"exrights", "SZ000001"}, {"WINEPREFIX=" + main_->prefix_dir});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(ExportTest, BomOnRequest) {
+  ProgramResult r = Export({"--bom", "exrights", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(r.out.substr(3), Export({"exrights", "SZ000001"}).out);
+}
+
+TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
+  const std::vector<std::string> german = {"LC_ALL=de_DE.UTF-8"};
+  ProgramResult r = Export({"--system-formats", "day", "SZ000001"}, german);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\r\n4,08.01.2024,11,\"11,5\",\"10,75\",\"11,25\",800,9000\r\n"));
+  EXPECT_THAT(r.out, HasSubstr("\r\n1,02.01.2024,10,\"10,5\",\"9,5\",10,1000,10000\r\n"));
+
+  ProgramResult ticks = Export({"--system-formats", "--format", "tsv", "ticks", "SZ000001"}, german);
+  EXPECT_EQ(ticks.exit_status, 0) << ticks.err;
+  EXPECT_THAT(ticks.out, HasSubstr("\n3\t08.01.2024 09:32:00\t"));
+  EXPECT_THAT(ticks.out, HasSubstr("\t11,25\t"));
+
+  // Without the option the locale does not matter.
+  ProgramResult iso = Export({"day", "SZ000001"}, german);
+  EXPECT_EQ(iso.out, Export({"day", "SZ000001"}).out);
+}
+
+TEST_F(ExportTest, HelpAndVersion) {
+  ProgramResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* word :
+       {"Examples", "quote", "ticks", "day", "minute", "finance", "exrights", "stocks",
+        "--registry", "--format", "--system-formats", "--count", "--adjust", "--bom", "--all",
+        "--out", "--version"}) {
+    EXPECT_THAT(help.out, HasSubstr(word));
+  }
+  ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_THAT(version.out, MatchesRegex("vavazav-export [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST_F(ExportTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bars", "SZ000001"},
+      {"DAY", "SZ000001"},
+      {"day"},
+      {"stocks", "SZ000001"},
+      {"--format", "xml", "day", "SZ000001"},
+      {"--count", "abc", "day", "SZ000001"},
+      {"--count", "", "day", "SZ000001"},
+      {"--count", "0", "day", "SZ000001"},
+      {"--all", "day"},
+      {"--all", "--out", "x", "quote"},
+      {"--all", "--out", "x", "day", "SZ000001"},
+      {"--out", "x", "day", "SZ000001"},
+      {"--no-such-option", "day", "SZ000001"},
+      {"day", "SZ000001", "extra"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ProgramResult r = Export(args);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("--help"));
+  }
+  EXPECT_THAT(Export({"--count", "abc", "day", "SZ000001"}).err,
+              HasSubstr("'abc' is not a valid integer value"));
+}
+
+TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
+  // The viewer's conversion takes hexadecimal with '$' and a sign.
+  EXPECT_EQ(Export({"--count", "$1", "day", "SZ000001"}).out,
+            Export({"--count", "1", "day", "SZ000001"}).out);
+  ProgramResult r = Export({"--count=-3", "minute", "SZ000001"});  // the 5-minute series
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, Export({"--count", "5", "minute", "SZ000001"}).out);
+}
+
+// Broken installations, each written fresh.
+TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
+  struct Case {
+    const char* name;
+    void (*edit_spec)(InstallationSpec&);
+    void (*edit_files)(const WrittenInstallation&);
+    std::string err;  // the whole of stderr, or a part of it when it ends with '*'
+  };
+  const Case cases[] = {
+      {"no product key", [](InstallationSpec& s) { s.product_key = false; }, nullptr,
+       "无Korvel路径\n"},
+      {"no Market key", [](InstallationSpec& s) { s.market_key = false; }, nullptr, "无市场\n"},
+      {"missing day.dat", [](InstallationSpec& s) { s.markets[1].omit_files = {"day.dat"}; },
+       nullptr, "day.dat*"},
+      {"truncated stkInfo60.dat", nullptr,
+       [](const WrittenInstallation& w) {
+         TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
+       },
+       "Stream read error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallationSpec spec = MainSpec();
+    if (c.edit_spec) c.edit_spec(spec);
+    TempDir dir;
+    WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+    if (c.edit_files) c.edit_files(w);
+    for (const char* kind : {"day", "stocks"}) {
+      SCOPED_TRACE(kind);
+      std::vector<std::string> args = {"--registry", w.registry_file, kind};
+      if (std::string(kind) != "stocks") args.push_back("SZ000001");
+      ProgramResult r = Run(args);
+      EXPECT_EQ(r.exit_status, 3);
+      EXPECT_EQ(r.out, "");
+      if (c.err.back() == '*') {
+        EXPECT_THAT(r.err, HasSubstr(c.err.substr(0, c.err.size() - 1)));
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+      } else {
+        EXPECT_EQ(r.err, c.err);
+      }
+    }
+  }
+}
+
+TEST_F(ExportTest, UnreadableRegistryFileExitsWithThree) {
+  ProgramResult r = Run({"--registry", scratch_.path() + "/missing.reg", "stocks"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("missing.reg"));
+}
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
+  const std::string out = scratch_.path() + "/new/folder";
+  ProgramResult r = Export({"--all", "--out", out, "--adjust", "day"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SH600000.csv", "SZ000001.csv",
+                                                 "SZ000002.csv", "SZ000003.csv"}));
+  for (const std::string key : {"SH600000", "SZ000001", "SZ000002", "SZ000003"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"--adjust", "day", key}).out);
+  }
+  // Unsafe codes and the second 000001 are never used as names; stderr is not a terminal, so
+  // there is no progress line.
+  EXPECT_THAT(r.err, HasSubstr("slot 2 of SZ: code \"../x\""));
+  EXPECT_THAT(r.err, HasSubstr("slot 3 of SZ: code \"\""));
+  EXPECT_THAT(r.err, HasSubstr("slot 4 of SZ: code \".hid\""));
+  EXPECT_THAT(r.err, HasSubstr("slot 5 of SZ: the key SZ000001 finds another stock"));
+  EXPECT_THAT(r.err, HasSubstr("written: 4, skipped: 4, failed: 0"));
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
+  EXPECT_EQ(r.err.find("label:"), std::string::npos);
+
+  // Again over the files of the first run: replaced, still no temporary files.
+  ProgramResult again = Export({"--all", "--out", out, "--format", "tsv", "--count", "2", "minute"});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(FilesIn(out).size(), 8u);
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.tsv"),
+            Export({"--format", "tsv", "--count", "2", "minute", "SZ000001"}).out);
+}
+
+TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
+  InstallationSpec spec;
+  MarketSpec sz;
+  sz.stocks = {Stock("000001", "一"), Stock("000002", "二")};
+  sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
+  sz.stocks[1].day = {Bar(Day(2024, 1, 2), 2, 2, 2, 2, 2, 2), Bar(Day(2024, 1, 3), 2, 2, 2, 2, 2, 2)};
+  spec.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+  // The second stock's block is the last one in day.dat: cut its second record.
+  const std::string day = w.market_dir("SZ") + "/day.dat";
+  TruncateFile(day, static_cast<int64_t>(ReadFileBytes(day).size()) - 16);
+
+  const std::string out = scratch_.path() + "/out";
+  ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error\n"));
+  EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
+  EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
+}
+
+TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
+  const std::string file = scratch_.path() + "/file";
+  WriteFileBytes(file, "x");
+  ProgramResult r = Export({"--all", "--out", file, "day"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("cannot create folder"));
+  EXPECT_EQ(ReadFileBytes(file), "x");
+}
+
+}  // namespace
+}  // namespace vavazav::testing
+
+#endif  // _WIN32

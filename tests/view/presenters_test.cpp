@@ -1,0 +1,653 @@
+// The presenters over small in-memory readers: call order, grid shape and texts, labels, the
+// width rule, cells left alone, failing reads and keys that name nothing.
+
+#include "view/presenters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "tests/view/fakes.h"
+
+namespace vavazav::view {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::MatchesRegex;
+using testing::BytesTimesSeven;
+using testing::CallLog;
+using testing::FakeBars;
+using testing::FakeCatalog;
+using testing::FakeExRights;
+using testing::FakeFinance;
+using testing::FakeQuote;
+using testing::FakeStock;
+using testing::FakeTicks;
+
+constexpr char kKey[] = "SZ000001";
+constexpr char kName[] = "平安银行";
+
+// The calls of a log without the indexed ones ("GetPrice(3)"), but with the stock's own calls
+// that carry an argument (GetDayhq(1), SetChuQuanEnabled(true)).
+std::vector<std::string> TopLevel(const CallLog& log) {
+  std::vector<std::string> out;
+  for (const std::string& call : log) {
+    const bool indexed = call.find('(') != std::string::npos;
+    const bool stock_call = call.rfind("GetDayhq", 0) == 0 || call.rfind("GetMin", 0) == 0 ||
+                            call.rfind("SetChuQuanEnabled", 0) == 0;
+    if (!indexed || stock_call) out.push_back(call);
+  }
+  return out;
+}
+
+std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
+  std::vector<std::string> out;
+  for (int c = 0; c < cols; ++c) out.push_back(grid.Cell(c, row));
+  return out;
+}
+
+testing::TickValues Tick(int k) {
+  testing::TickValues t;
+  // The oldest tick has the longest time text: it must not widen its column.
+  t.time_text = k == 1 ? "2024-01-02 09:30:01" : "09:30:0" + std::to_string(k);
+  t.trade_count = 10 * k;
+  t.price = 10.23f + static_cast<float>(k);
+  t.current_volume = 100.0f * static_cast<float>(k);
+  t.buy = k % 2 == 1;
+  for (int j = 0; j < 5; ++j) {
+    t.ask_price[j] = static_cast<float>(1000 * k + 10 + j);
+    t.bid_price[j] = static_cast<float>(1000 * k + 20 + j);
+    t.ask_volume[j] = static_cast<float>(1000 * k + 30 + j);
+    t.bid_volume[j] = static_cast<float>(1000 * k + 40 + j);
+  }
+  t.volume = 450.0f * static_cast<float>(k);
+  t.amount = 0.5f * static_cast<float>(k);
+  return t;
+}
+
+testing::BarValues Bar(int k) {
+  testing::BarValues b;
+  // The oldest bar has the longest time text: it must not widen its column.
+  b.time_text = k == 1 ? "2023-12-29 15:00:00" : "2024-01-0" + std::to_string(k);
+  b.open = 10.37f + static_cast<float>(k);
+  b.high = 20.0f + static_cast<float>(k);
+  b.low = 5.0f + static_cast<float>(k);
+  b.close = 15.0f + static_cast<float>(k);
+  b.volume = 1000.0f * static_cast<float>(k);
+  b.amount = 1e5f * static_cast<float>(k);
+  return b;
+}
+
+class PresentersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetFormats(platform::IsoFormats());
+    stock_ = std::make_shared<FakeStock>(&log_, kName);
+    catalog_ = std::make_shared<FakeCatalog>(&log_, kKey, stock_);
+    grid_.SetMeasurer(&measurer_);
+  }
+
+  std::shared_ptr<FakeQuote> AddQuote() {
+    testing::QuoteValues v;
+    v.time_text = "2024-01-02 15:00:00";
+    v.precision = 3;
+    v.close = 10.23f;
+    v.open = 10.0f;
+    v.current_volume = 5;
+    for (int j = 0; j < 5; ++j) {
+      v.ask_price[j] = static_cast<float>(11 + j);
+      v.bid_price[j] = static_cast<float>(21 + j);
+      v.ask_volume[j] = static_cast<float>(31 + j);
+      v.bid_volume[j] = static_cast<float>(41 + j);
+    }
+    v.volume = 50;
+    v.amount = 51;
+    v.high = 52;
+    v.low = 53;
+    v.inside_volume = 54;
+    v.outside_volume = 55;
+    v.limit_up = 56;
+    v.limit_down = 57;
+    v.prev_close = 58;
+    v.trade_count = 99;
+    auto quote = std::make_shared<FakeQuote>(&log_, v);
+    stock_->quote = quote;
+    return quote;
+  }
+
+  std::shared_ptr<FakeTicks> AddTicks(int n) {
+    std::vector<testing::TickValues> ticks;
+    for (int k = 1; k <= n; ++k) ticks.push_back(Tick(k));
+    auto fake = std::make_shared<FakeTicks>(&log_, ticks);
+    stock_->ticks = fake;
+    return fake;
+  }
+
+  std::shared_ptr<FakeBars> AddBars(int n) {
+    std::vector<testing::BarValues> bars;
+    for (int k = 1; k <= n; ++k) bars.push_back(Bar(k));
+    auto fake = std::make_shared<FakeBars>(&log_, bars);
+    stock_->bars = fake;
+    return fake;
+  }
+
+  std::shared_ptr<FakeExRights> AddExRights(int n) {
+    std::vector<testing::ExRightsValues> records;
+    for (int k = 1; k <= n; ++k) {
+      records.push_back({"2020-0" + std::to_string(k) + "-01", 0.3f * static_cast<float>(k),
+                         static_cast<float>(k), 5.5f, 0.25f});
+    }
+    auto fake = std::make_shared<FakeExRights>(&log_, records);
+    stock_->ex_rights = fake;
+    return fake;
+  }
+
+  std::shared_ptr<FakeFinance> AddFinance() {
+    std::array<float, 48> figures{};
+    for (int k = 0; k < 48; ++k) figures[static_cast<size_t>(k)] = 100.0f + static_cast<float>(k);
+    auto fake = std::make_shared<FakeFinance>(
+        &log_, std::array<std::string, 3>{"20240331", "20231231", "19910403"}, figures);
+    stock_->finance = fake;
+    return fake;
+  }
+
+  // Fills the grid with marks outside every presenter's reach, to see what is kept.
+  void MarkGrid() {
+    grid_.SetRowCount(60);
+    grid_.SetColCount(60);
+    for (int r = 0; r < 60; ++r) {
+      for (int c = 0; c < 60; ++c) grid_.SetCell(c, r, "old");
+    }
+  }
+
+  std::string Ms() const { return " ms:[0-9]+"; }
+
+  CallLog log_;
+  std::shared_ptr<FakeStock> stock_;
+  std::shared_ptr<FakeCatalog> catalog_;
+  BytesTimesSeven measurer_;
+  StringGrid grid_;
+};
+
+// --- Order of calls ---------------------------------------------------------------------------
+
+TEST_F(PresentersTest, QuoteCallsInOrder) {
+  AddQuote();
+  PresentQuote(kKey, grid_, catalog_);
+  EXPECT_THAT(log_, ElementsAre("FindStock", "GetHq0", "GetName", "Refresh", "GetTimeText",
+                                "GetClose", "GetOpen", "GetPrecision", "GetCurrentVolume",
+                                "GetAskPrice1", "GetAskPrice2", "GetAskPrice3", "GetAskPrice4",
+                                "GetAskPrice5", "GetBidPrice1", "GetBidPrice2", "GetBidPrice3",
+                                "GetBidPrice4", "GetBidPrice5", "GetAskVolume1", "GetAskVolume2",
+                                "GetAskVolume3", "GetAskVolume4", "GetAskVolume5",
+                                "GetBidVolume1", "GetBidVolume2", "GetBidVolume3",
+                                "GetBidVolume4", "GetBidVolume5", "GetVolume", "GetAmount",
+                                "GetHigh", "GetLow", "GetInsideVolume", "GetOutsideVolume",
+                                "GetOpen", "GetLimitUp", "GetLimitDown", "GetPrevClose"));
+}
+
+TEST_F(PresentersTest, TicksCallsInOrderNewestLast) {
+  AddTicks(2);
+  PresentTicks(kKey, grid_, catalog_);
+  EXPECT_THAT(TopLevel(log_), ElementsAre("FindStock", "GetFenBi", "GetCount", "GetName"));
+  // Tick by tick, oldest first, each in column order.
+  const std::vector<std::string> per_tick = {
+      "GetTimeText",   "GetTradeCount", "GetPrice",      "GetCurrentVolume", "IsBuy",
+      "GetAskPrice1",  "GetAskPrice2",  "GetAskPrice3",  "GetAskPrice4",     "GetAskPrice5",
+      "GetBidPrice1",  "GetBidPrice2",  "GetBidPrice3",  "GetBidPrice4",     "GetBidPrice5",
+      "GetAskVolume1", "GetAskVolume2", "GetAskVolume3", "GetAskVolume4",    "GetAskVolume5",
+      "GetBidVolume1", "GetBidVolume2", "GetBidVolume3", "GetBidVolume4",    "GetBidVolume5",
+      "GetVolume",     "GetAmount"};
+  std::vector<std::string> expected = {"FindStock", "GetFenBi", "GetCount"};
+  for (int i = 1; i <= 2; ++i) {
+    for (const std::string& g : per_tick) expected.push_back(g + "(" + std::to_string(i) + ")");
+  }
+  expected.push_back("GetName");
+  EXPECT_THAT(log_, ElementsAreArray(expected));
+}
+
+TEST_F(PresentersTest, BarsCallsInOrder) {
+  struct Case {
+    const char* name;
+    bool daily, adjust;
+    int32_t count;
+    std::vector<std::string> top;
+  };
+  const Case cases[] = {
+      {"daily adjusted", true, true, 1,
+       {"FindStock", "SetChuQuanEnabled(true)", "GetDayhq(1)", "GetCount", "GetName"}},
+      {"daily plain", true, false, 4,
+       {"FindStock", "SetChuQuanEnabled(false)", "GetDayhq(4)", "GetCount", "GetName"}},
+      {"minute", false, true, 5,
+       {"FindStock", "SetChuQuanEnabled(true)", "GetMin(5)", "GetCount", "GetName"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    AddBars(2);
+    PresentBars(kKey, c.daily, c.count, catalog_, grid_, c.adjust);
+    EXPECT_THAT(TopLevel(log_), ElementsAreArray(c.top));
+    // Row by row, oldest bar first.
+    std::vector<std::string> rows;
+    for (const std::string& call : log_) {
+      if (call.find("(1)") != std::string::npos && call.rfind("Get", 0) == 0 &&
+          call.rfind("GetDayhq", 0) != 0 && call.rfind("GetMin", 0) != 0) {
+        rows.push_back(call);
+      }
+    }
+    EXPECT_THAT(rows, ElementsAre("GetTimeText(1)", "GetOpen(1)", "GetHigh(1)", "GetLow(1)",
+                                  "GetClose(1)", "GetVolume(1)", "GetAmount(1)"));
+  }
+}
+
+TEST_F(PresentersTest, FinanceCallsTheGettersInColumnOrderAndNeverRefreshes) {
+  AddFinance();
+  PresentFinance(kKey, grid_, catalog_);
+  ASSERT_EQ(log_.size(), 2u + 51u + 1u);
+  EXPECT_EQ(log_[0], "FindStock");
+  EXPECT_EQ(log_[1], "GetCw0");
+  EXPECT_EQ(log_[2], "GetReportDateText");
+  EXPECT_EQ(log_[3], "GetUpdateDateText");
+  EXPECT_EQ(log_[4], "GetListingDateText");
+  EXPECT_EQ(log_[5], "GetEarningsPerShare");
+  EXPECT_EQ(log_[53], "GetName");
+  for (const std::string& call : log_) {
+    EXPECT_NE(call, "ReadBlock");
+    EXPECT_NE(call, "RefreshIfChanged");
+  }
+}
+
+TEST_F(PresentersTest, ExRightsCallsInOrder) {
+  AddExRights(2);
+  PresentExRights(kKey, grid_, catalog_);
+  EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)",
+                                "GetDateText", "GetBonusRatio", "GetRightsRatio",
+                                "GetRightsPrice", "GetDividend", "SelectRecord(2)",
+                                "GetDateText", "GetBonusRatio", "GetRightsRatio",
+                                "GetRightsPrice", "GetDividend", "GetName"));
+}
+
+// --- Grids and labels ---------------------------------------------------------------------------
+
+TEST_F(PresentersTest, QuoteGrid) {
+  AddQuote();
+  MarkGrid();
+  const std::string label = PresentQuote(kKey, grid_, catalog_);
+
+  EXPECT_THAT(label, MatchesRegex(std::string(kName) + Ms()));
+  EXPECT_EQ(grid_.RowCount(), 2);
+  EXPECT_EQ(grid_.ColCount(), 36);
+  EXPECT_THAT(
+      Row(grid_, 0, 36),
+      ElementsAre("old", "时间", "收盘价", "开盘价", "精度", "现手数", "卖出价1", "卖出价2",
+                  "卖出价3", "卖出价4", "卖出价5", "买入价1", "买入价2", "买入价3", "买入价4",
+                  "买入价5", "卖出量1", "卖出量2", "卖出量3", "卖出量4", "卖出量5", "买入量1",
+                  "买入量2", "买入量3", "买入量4", "买入量5", "总手", "金额", "最高价",
+                  "最低价", "内盘", "外盘", "开盘价", "涨停价", "跌停价", "昨收"));
+  EXPECT_THAT(Row(grid_, 1, 36),
+              ElementsAre("", "2024-01-02 15:00:00", "10.2299995422363", "10", "3", "5", "11",
+                          "12", "13", "14", "15", "21", "22", "23", "24", "25", "31", "32", "33",
+                          "34", "35", "41", "42", "43", "44", "45", "50", "51", "52", "53", "54",
+                          "55", "10", "56", "57", "58"));
+  // Outside the new shape nothing was cleared.
+  EXPECT_EQ(grid_.Cell(36, 0), "old");
+  EXPECT_EQ(grid_.Cell(0, 2), "old");
+}
+
+TEST_F(PresentersTest, TickGridNewestFirst) {
+  AddTicks(3);
+  MarkGrid();
+  const std::string label = PresentTicks(kKey, grid_, catalog_);
+
+  EXPECT_THAT(label, MatchesRegex(std::string(kName) + Ms()));
+  EXPECT_EQ(grid_.RowCount(), 4);
+  EXPECT_EQ(grid_.ColCount(), 28);
+  EXPECT_THAT(Row(grid_, 0, 28),
+              ElementsAre("数量", "时间", "笔数", "最新价", "现手", "买入", "卖出价1",
+                          "卖出价2", "卖出价3", "卖出价4", "卖出价5", "买入价1", "买入价2",
+                          "买入价3", "买入价4", "买入价5", "卖出量1", "卖出量2", "卖出量3",
+                          "卖出量4", "卖出量5", "买入量1", "买入量2", "买入量3", "买入量4",
+                          "买入量5", "总手", "金额"));
+  EXPECT_THAT(Row(grid_, 1, 28),
+              ElementsAre("3", "09:30:03", "30", "13.2299995422363", "300", "-1", "3010", "3011",
+                          "3012", "3013", "3014", "3020", "3021", "3022", "3023", "3024", "3030",
+                          "3031", "3032", "3033", "3034", "3040", "3041", "3042", "3043", "3044",
+                          "1350", "1.5"));
+  EXPECT_EQ(grid_.Cell(0, 2), "2");
+  EXPECT_EQ(grid_.Cell(5, 2), "0");  // tick 2 is a sell
+  EXPECT_EQ(grid_.Cell(0, 3), "1");
+  EXPECT_EQ(grid_.Cell(1, 3), "2024-01-02 09:30:01");
+  EXPECT_EQ(grid_.Cell(5, 3), "-1");
+  EXPECT_EQ(grid_.Cell(28, 1), "old");
+  EXPECT_EQ(grid_.Cell(0, 4), "old");
+}
+
+TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
+  AddBars(3);
+  MarkGrid();
+  grid_.SetCell(0, 0, "数量");  // as a tick presentation left it
+  const std::string label = PresentBars(kKey, true, 1, catalog_, grid_, false);
+
+  EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 3" + Ms()));
+  EXPECT_EQ(grid_.RowCount(), 4);
+  EXPECT_EQ(grid_.ColCount(), 8);
+  EXPECT_THAT(Row(grid_, 0, 8),
+              ElementsAre("数量", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"));
+  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-03", "13.3699998855591", "23", "8",
+                                            "18", "3000", "300000"));
+  EXPECT_THAT(Row(grid_, 3, 8), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591", "21",
+                                            "6", "16", "1000", "100000"));
+  EXPECT_EQ(grid_.Cell(8, 1), "old");
+}
+
+TEST_F(PresentersTest, FinanceGrid) {
+  AddFinance();
+  MarkGrid();
+  const std::string label = PresentFinance(kKey, grid_, catalog_);
+
+  EXPECT_EQ(label, kName);
+  EXPECT_EQ(grid_.RowCount(), 2);
+  EXPECT_EQ(grid_.ColCount(), 52);
+  EXPECT_EQ(grid_.Cell(0, 0), "old");
+  EXPECT_EQ(grid_.Cell(0, 1), "old");
+  const std::vector<std::pair<std::string, std::string>> first_columns = {
+      {"报告期", "20231231"}, {"更新日期", "20240331"}, {"上市日期", "19910403"}};
+  for (int c = 1; c <= 3; ++c) {
+    EXPECT_EQ(grid_.Cell(c, 0), first_columns[static_cast<size_t>(c - 1)].first);
+    EXPECT_EQ(grid_.Cell(c, 1), first_columns[static_cast<size_t>(c - 1)].second);
+  }
+  // Columns 4 to 51 show figures 1 to 48 in file order (the fake gives figure k the value
+  // 99 + k).
+  for (int c = 4; c <= 51; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(grid_.Cell(c, 1), platform::IntText(99 + (c - 3)));
+  }
+  EXPECT_EQ(grid_.Cell(4, 0), "每股收益");
+  EXPECT_EQ(grid_.Cell(14, 0), "调整每股净资产");
+  EXPECT_EQ(grid_.Cell(38, 0), "A 股");
+  EXPECT_EQ(grid_.Cell(51, 0), "优先股或其它");
+  EXPECT_EQ(grid_.Cell(52, 0), "old");
+  EXPECT_EQ(grid_.Cell(1, 2), "old");
+}
+
+TEST_F(PresentersTest, ExRightsGrid) {
+  AddExRights(3);
+  MarkGrid();
+  const std::string label = PresentExRights(kKey, grid_, catalog_);
+
+  EXPECT_EQ(label, std::string(kName) + "3");
+  EXPECT_EQ(grid_.RowCount(), 4);
+  EXPECT_EQ(grid_.ColCount(), 5);
+  EXPECT_THAT(Row(grid_, 0, 5), ElementsAre("日期", "送股比例", "配股比例", "配股价格", "分红"));
+  EXPECT_THAT(Row(grid_, 1, 5),
+              ElementsAre("2020-01-01", "0.300000011920929", "1", "5.5", "0.25"));
+  EXPECT_THAT(Row(grid_, 3, 5),
+              ElementsAre("2020-03-01", "0.900000035762787", "3", "5.5", "0.25"));
+  EXPECT_EQ(grid_.Cell(5, 1), "old");
+  EXPECT_EQ(grid_.Cell(0, 4), "old");
+}
+
+TEST_F(PresentersTest, EmptySeriesShowTheHeaderRowOnly) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> present;
+    int cols;
+    std::string label;  // a regular expression
+  };
+  const Case cases[] = {
+      {"ticks", [&] { AddTicks(0); return PresentTicks(kKey, grid_, catalog_); }, 28,
+       std::string(kName) + Ms()},
+      {"bars", [&] { AddBars(0); return PresentBars(kKey, true, 3, catalog_, grid_, true); },
+       8, std::string(kName) + " 0" + Ms()},
+      {"ex-rights", [&] { AddExRights(0); return PresentExRights(kKey, grid_, catalog_); }, 5,
+       std::string(kName) + "0"},
+      {"no ex-rights reader",
+       [&] {
+         stock_->ex_rights = nullptr;
+         return PresentExRights(kKey, grid_, catalog_);
+       },
+       5, std::string(kName) + "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkGrid();
+    EXPECT_THAT(c.present(), MatchesRegex(c.label));
+    EXPECT_EQ(grid_.RowCount(), 1);
+    EXPECT_EQ(grid_.ColCount(), c.cols);
+    EXPECT_NE(grid_.Cell(1, 0), "old");
+    EXPECT_EQ(grid_.Cell(1, 1), "old");  // hidden, not cleared
+  }
+}
+
+// The width of each column follows rows 0 and 1 only: max of both (7 px per byte) plus 8.
+TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> present;
+    int last_col;
+    bool long_last_row;  // column 1 of the last row is wider than rows 0 and 1
+  };
+  const Case cases[] = {
+      {"quote", [&] { AddQuote(); return PresentQuote(kKey, grid_, catalog_); }, 35, false},
+      {"ticks", [&] { AddTicks(3); return PresentTicks(kKey, grid_, catalog_); }, 27, true},
+      {"bars",
+       [&] { AddBars(3); return PresentBars(kKey, false, 1, catalog_, grid_, false); }, 7,
+       true},
+      {"finance", [&] { AddFinance(); return PresentFinance(kKey, grid_, catalog_); }, 51,
+       false},
+      {"ex-rights", [&] { AddExRights(3); return PresentExRights(kKey, grid_, catalog_); }, 4,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkGrid();
+    for (int col = 0; col < 60; ++col) grid_.SetColWidth(col, 64);
+    c.present();
+    for (int col = 0; col <= c.last_col; ++col) {
+      SCOPED_TRACE(col);
+      const size_t widest = std::max(grid_.Cell(col, 0).size(), grid_.Cell(col, 1).size());
+      EXPECT_EQ(grid_.ColWidth(col), static_cast<int>(widest) * 7 + 8);
+    }
+    EXPECT_EQ(grid_.ColWidth(c.last_col + 1), 64);
+    if (c.long_last_row) {
+      const int last = grid_.RowCount() - 1;
+      EXPECT_GT(grid_.Cell(1, last).size() * 7 + 8, static_cast<size_t>(grid_.ColWidth(1)));
+    }
+  }
+}
+
+TEST_F(PresentersTest, AWiderLabelOrAWiderValueSetsTheFinanceColumn) {
+  AddFinance();
+  PresentFinance(kKey, grid_, catalog_);
+  // The label "调整每股净资产" (21 bytes) over the value "110".
+  EXPECT_EQ(grid_.Cell(14, 1), "110");
+  EXPECT_EQ(grid_.ColWidth(14), 21 * 7 + 8);
+
+  // A long number under the short label "总资产" (9 bytes, column 15).
+  std::array<float, 48> figures{};
+  figures[11] = 1099511627776.0f;  // 2^40 as total assets, figure 12 in file order
+  stock_->finance = std::make_shared<FakeFinance>(
+      &log_, std::array<std::string, 3>{"1", "2", "3"}, figures);
+  PresentFinance(kKey, grid_, catalog_);
+  EXPECT_EQ(grid_.Cell(15, 1), "1099511627776");
+  EXPECT_EQ(grid_.ColWidth(15), 13 * 7 + 8);
+}
+
+TEST_F(PresentersTest, ExRightsIgnoreTheSwitch) {
+  AddExRights(2);
+  stock_->enabled = false;
+  PresentExRights(kKey, grid_, catalog_);
+  const std::vector<std::string> off = Row(grid_, 1, 5);
+  stock_->enabled = true;
+  log_.clear();
+  PresentExRights(kKey, grid_, catalog_);
+  EXPECT_EQ(Row(grid_, 1, 5), off);
+  for (const std::string& call : log_) EXPECT_EQ(call.find("ChuQuanEnabled"), std::string::npos);
+}
+
+// --- Failing reads ----------------------------------------------------------------------------
+
+TEST_F(PresentersTest, AFailingQuoteRefreshLeavesShapeAndHeadersOverTheOldDataRow) {
+  auto quote = AddQuote();
+  MarkGrid();
+  quote->FailAt("Refresh");
+  EXPECT_THROW(PresentQuote(kKey, grid_, catalog_), platform::StreamReadError);
+  EXPECT_EQ(grid_.RowCount(), 2);
+  EXPECT_EQ(grid_.ColCount(), 36);
+  EXPECT_EQ(grid_.Cell(0, 0), "old");
+  EXPECT_EQ(grid_.Cell(1, 0), "时间");
+  EXPECT_EQ(grid_.Cell(35, 0), "昨收");
+  EXPECT_EQ(grid_.Cell(0, 1), "old");
+  EXPECT_EQ(grid_.Cell(35, 1), "old");
+}
+
+TEST_F(PresentersTest, AFailingLoadLeavesTheGridUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void()> present;
+  };
+  const Case cases[] = {
+      {"ticks",
+       [&] {
+         AddTicks(3)->FailAt("GetCount");
+         PresentTicks(kKey, grid_, catalog_);
+       }},
+      {"bars",
+       [&] {
+         AddBars(3)->FailAt("GetCount");
+         PresentBars(kKey, true, 1, catalog_, grid_, true);
+       }},
+      {"ex-rights",
+       [&] {
+         AddExRights(3)->FailAt("GetCount");
+         PresentExRights(kKey, grid_, catalog_);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkGrid();
+    const auto revision = grid_.Revision();
+    EXPECT_THROW(c.present(), platform::StreamReadError);
+    EXPECT_EQ(grid_.Revision(), revision);
+  }
+  // The switch stays as the bar presenter set it.
+  EXPECT_TRUE(stock_->enabled);
+}
+
+TEST_F(PresentersTest, AFailingFinanceGetterStopsAtItsColumn) {
+  AddFinance()->FailAt("GetFixedAssets");  // column 17
+  MarkGrid();
+  EXPECT_THROW(PresentFinance(kKey, grid_, catalog_), platform::StreamReadError);
+  EXPECT_EQ(grid_.RowCount(), 2);
+  EXPECT_EQ(grid_.ColCount(), 52);
+  EXPECT_EQ(grid_.Cell(16, 0), "流动资产");
+  EXPECT_EQ(grid_.Cell(16, 1), "112");
+  EXPECT_EQ(grid_.Cell(17, 0), "固定资产");
+  EXPECT_EQ(grid_.Cell(17, 1), "old");
+  EXPECT_EQ(grid_.Cell(18, 0), "old");
+  EXPECT_EQ(grid_.ColWidth(17), 64);  // widths come last
+}
+
+// --- Keys that name nothing -------------------------------------------------------------------
+
+TEST_F(PresentersTest, NoStockNoCatalogNoReaderLeaveTheGridAlone) {
+  AddQuote();
+  AddTicks(1);
+  AddBars(1);
+  AddExRights(1);
+  AddFinance();
+  const std::shared_ptr<IZongLi> none;
+  struct Case {
+    const char* name;
+    std::function<std::string()> present;
+    std::string label;
+  };
+  const std::string unknown = "SZ999999";
+  const Case cases[] = {
+      {"quote, unknown key", [&] { return PresentQuote(unknown, grid_, catalog_); },
+       "无此股票：SZ999999"},
+      {"ticks, unknown key", [&] { return PresentTicks(unknown, grid_, catalog_); },
+       "无此股票：SZ999999"},
+      {"bars, unknown key",
+       [&] { return PresentBars(unknown, true, 1, catalog_, grid_, true); },
+       "无此股票：SZ999999"},
+      {"finance, unknown key", [&] { return PresentFinance(unknown, grid_, catalog_); },
+       "无此股票：SZ999999"},
+      {"ex-rights, unknown key", [&] { return PresentExRights(unknown, grid_, catalog_); },
+       "无此股票：SZ999999"},
+      {"quote, no catalog", [&] { return PresentQuote(kKey, grid_, none); },
+       "无此股票：SZ000001"},
+      {"ticks, no catalog", [&] { return PresentTicks(kKey, grid_, none); },
+       "无此股票：SZ000001"},
+      {"bars, no catalog", [&] { return PresentBars(kKey, false, 1, none, grid_, false); },
+       "无此股票：SZ000001"},
+      {"finance, no catalog", [&] { return PresentFinance(kKey, grid_, none); },
+       "无此股票：SZ000001"},
+      {"ex-rights, no catalog", [&] { return PresentExRights(kKey, grid_, none); },
+       "无此股票：SZ000001"},
+      {"daily bars, count 0",
+       [&] { return PresentBars(kKey, true, 0, catalog_, grid_, false); }, "无此数据：SZ000001"},
+      {"daily bars, count -1",
+       [&] { return PresentBars(kKey, true, -1, catalog_, grid_, false); },
+       "无此数据：SZ000001"},
+      {"no quote",
+       [&] {
+         stock_->quote = nullptr;
+         return PresentQuote(kKey, grid_, catalog_);
+       },
+       "无此数据：SZ000001"},
+      {"no ticks",
+       [&] {
+         stock_->ticks = nullptr;
+         return PresentTicks(kKey, grid_, catalog_);
+       },
+       "无此数据：SZ000001"},
+      {"no finance",
+       [&] {
+         stock_->finance = nullptr;
+         return PresentFinance(kKey, grid_, catalog_);
+       },
+       "无此数据：SZ000001"},
+      {"no minute series",
+       [&] {
+         stock_->bars = nullptr;
+         return PresentBars(kKey, false, 1, catalog_, grid_, false);
+       },
+       "无此数据：SZ000001"},
+  };
+  MarkGrid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto revision = grid_.Revision();
+    EXPECT_EQ(c.present(), c.label);
+    EXPECT_EQ(grid_.Revision(), revision);
+  }
+}
+
+TEST(ElapsedMsTextTest, RoundsToNearestTiesToEvenAndDropsTheSign) {
+  using std::chrono::duration_cast;
+  using std::chrono::microseconds;
+  using std::chrono::steady_clock;
+  struct Case {
+    int64_t us;
+    const char* text;
+  };
+  const Case cases[] = {{0, "0"},          {400, "0"},    {500, "0"},   {501, "1"},
+                        {1500, "2"},       {2500, "2"},   {3500, "4"},  {16000, "16"},
+                        {-3500, "4"},      {-2500, "2"},  {-600, "1"},  {86400000000, "86400000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.us);
+    EXPECT_EQ(ElapsedMsText(duration_cast<steady_clock::duration>(microseconds(c.us))), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace vavazav::view

@@ -1,0 +1,121 @@
+// vavazav-demo: writes a deterministic demo installation of the other application, laid out as
+// under Wine, for the viewer, the exporter, the benchmarks and the end-to-end tests.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/demo.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vavazav-demo --out PREFIX [options]\n"
+    "\n"
+    "Writes a demo installation into the Wine prefix folder PREFIX: system.reg, dosdevices/c:\n"
+    "and the markets SH and SZ under drive_c/VELTRANO. The same options give the same files.\n"
+    "\n"
+    "options:\n"
+    "  --stocks N      stocks per market (0 to 5999, default 300)\n"
+    "  --seed S        seed of the random walks (default 1)\n"
+    "  --today DATE    the day of the ticks and the quote, YYYY-MM-DD (default 2026-12-18)\n"
+    "  --days D        daily bars per stock (0 to 6400, default 1000)\n"
+    "  --ticks T       ticks of today per stock (0 to 5900, default 3000)\n"
+    "  --min1-days N   trading days of 1-minute bars (0 to 53, default 5)\n"
+    "  --min5-days N   trading days of 5-minute bars (0 to 133, default 20)\n"
+    "  --help          this text\n"
+    "\n"
+    "example:\n"
+    "  vavazav-demo --out build/demo/prefix && WINEPREFIX=build/demo/prefix vavazav\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "vavazav-demo: %s\n\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+// A decimal number without sign, blanks or trailing characters.
+bool ParseUnsigned(std::string_view text, uint64_t max, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vavazav::testing::DemoOptions options;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string_view value;
+    const size_t equals = arg.find('=');
+    if (arg.substr(0, 2) == "--" && equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return Usage(std::string(arg) + " needs a value");
+    }
+    uint64_t number = 0;
+    auto count = [&](int32_t& target, uint64_t max) {
+      if (!ParseUnsigned(value, max, number)) return false;
+      target = static_cast<int32_t>(number);
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--out") {
+      out = value;
+      ok = !out.empty();
+    } else if (arg == "--stocks") {
+      ok = count(options.stocks, vavazav::testing::kMaxDemoStocks);
+    } else if (arg == "--seed") {
+      ok = ParseUnsigned(value, UINT64_MAX, options.seed);
+    } else if (arg == "--today") {
+      options.today = value;
+      ok = vavazav::testing::DaysFromIsoDate(value).has_value();
+    } else if (arg == "--days") {
+      ok = count(options.days, vavazav::testing::kMaxDemoDays);
+    } else if (arg == "--ticks") {
+      ok = count(options.ticks, vavazav::testing::kMaxDemoTicks);
+    } else if (arg == "--min1-days") {
+      ok = count(options.min1_days, vavazav::testing::kMaxDemoMin1Days);
+    } else if (arg == "--min5-days") {
+      ok = count(options.min5_days, vavazav::testing::kMaxDemoMin5Days);
+    } else {
+      return Usage("unknown option " + std::string(arg));
+    }
+    if (!ok) return Usage("bad value for " + std::string(arg) + ": '" + std::string(value) + "'");
+  }
+  if (out.empty()) return Usage("--out PREFIX is required");
+
+  try {
+    std::vector<std::string> notes;
+    vavazav::testing::FitDemoOptions(options, &notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "vavazav-demo: %s\n", note.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const auto w = vavazav::testing::WriteDemoInstallation(options, out);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("wrote %s: markets SH and SZ, %d stocks each, in %.2f s\n", w.inst_dir.c_str(),
+                options.stocks, took.count());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vavazav-demo: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,472 @@
+#include "tools/export/exporter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "data/catalog/zong_li.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/messages.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "view/presenters.h"
+
+#ifndef VAVAZAV_VERSION
+#define VAVAZAV_VERSION "unknown"
+#endif
+
+namespace vavazav::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kProgramName = "vavazav-export";
+
+struct KindName {
+  std::string_view name;
+  Kind kind;
+  std::string_view help;
+};
+constexpr std::array<KindName, 7> kKinds = {{
+    {"quote", Kind::kQuote, "the latest quote (最新行情)"},
+    {"ticks", Kind::kTicks, "the ticks of the day (分笔)"},
+    {"day", Kind::kDay, "daily bars (日线); --count N days, --adjust"},
+    {"minute", Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust"},
+    {"finance", Kind::kFinance, "the financial data (财务)"},
+    {"exrights", Kind::kExRights, "the ex-rights records (除权)"},
+    {"stocks", Kind::kStocks, "every market's stocks: market,slot,code,name (no KEY)"},
+}};
+
+// How often the progress line of --all is redrawn.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// Texts from files and the registry end up on one stderr line each.
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
+
+// A code shown in a warning: bytes that could move the terminal's cursor are escaped.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+// Tenths of a second, without the C library's locale-dependent number formatting.
+std::string SecondsText(Clock::duration span) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(span).count() / 100;
+  return platform::IntText(tenths / 10) + "." + platform::IntText(tenths % 10);
+}
+
+// Discovery's modal messages, one per line on the console; counting them tells whether the
+// discovery in the catalog's constructor failed (it shows a message exactly when Load fails).
+class ConsoleMessageSink : public platform::MessageSink {
+ public:
+  explicit ConsoleMessageSink(Console& console) : console_(console) {}
+  void ShowMessage(const std::string& text) override {
+    console_.Err(OneLine(text) + "\n");
+    ++shown_;
+  }
+  int shown() const { return shown_; }
+
+ private:
+  Console& console_;
+  int shown_ = 0;
+};
+
+bool IsBarKind(Kind kind) { return kind == Kind::kDay || kind == Kind::kMinute; }
+
+// The combinations the contract rules out; the text is the usage error.
+std::optional<std::string> CheckOptions(const ExportOptions& o) {
+  if (o.all) {
+    if (!IsBarKind(o.kind)) return "--all works with the kinds day and minute only";
+    if (o.out_dir.empty()) return "--all needs --out DIR";
+    if (!o.key.empty()) return "--all exports every stock and takes no KEY";
+  } else {
+    if (!o.out_dir.empty()) return "--out is used with --all only";
+    if (o.kind == Kind::kStocks) {
+      if (!o.key.empty()) return "stocks lists every stock and takes no KEY";
+    } else if (o.key.empty()) {
+      return "KEY is required (a market and a code, for example SZ000001)";
+    }
+  }
+  // The stock hands out no daily series for a count below 1; the caller must ask for at least
+  // one day. (Minute counts below 1 select the 5-minute series, as in the viewer.)
+  if (o.kind == Kind::kDay && o.count < 1) return "day needs a --count of at least 1";
+  return std::nullopt;
+}
+
+std::string KindsHelp() {
+  std::string text = "Kinds:\n";
+  for (const KindName& k : kKinds) {
+    text += "  ";
+    text += k.name;
+    text.append(10 - k.name.size(), ' ');
+    text += k.help;
+    text += '\n';
+  }
+  return text;
+}
+
+constexpr std::string_view kExamples =
+    "Examples:\n"
+    "  vavazav-export day SZ000001\n"
+    "  vavazav-export --count 5 minute sh600000 > sh600000-5min.csv\n"
+    "  vavazav-export --adjust --format tsv day SZ000001\n"
+    "  vavazav-export --registry ~/.wine/system.reg stocks\n"
+    "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
+    "  vavazav-export --all --out exported day\n"
+    "\n"
+    "Exit status: 0 success, 1 the key names no stock, 2 usage error, 3 the data could not be\n"
+    "read (installation not found, a missing or damaged file).\n";
+
+void WriteUsageError(Console& console, std::string_view message) {
+  console.Err(std::string(kProgramName) + ": " + std::string(message) +
+              "\nRun with --help for more information.\n");
+}
+
+// Writes `bytes` to a temporary name in the folder, then renames it to `final_path`; the
+// temporary name starts with '.', which no final name does.
+bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes,
+                         std::string& error) {
+  fs::path temp_path = final_path;
+  temp_path.replace_filename("." + final_path.filename().string() + ".tmp");
+  {
+    std::ofstream file(temp_path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file) file.close();
+    if (!file) {
+      std::error_code ignored;
+      fs::remove(temp_path, ignored);
+      error = "cannot write " + temp_path.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp_path, final_path, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp_path, ignored);
+    error = "cannot rename " + temp_path.string() + " to " + final_path.string() + ": " +
+            ec.message();
+    return false;
+  }
+  return true;
+}
+
+// The progress line of --all, drawn in place on a terminal only.
+class Progress {
+ public:
+  Progress(Console& console, int total)
+      : console_(console), enabled_(console.ErrIsTerminal()), total_(total), start_(Clock::now()) {}
+
+  void Update(int done) {
+    if (!enabled_) return;
+    const Clock::time_point now = Clock::now();
+    if (done < total_ && drawn_ && now - last_ < kProgressInterval) return;
+    last_ = now;
+    drawn_ = true;
+    console_.Err("\r" + platform::IntText(done) + "/" + platform::IntText(total_) + " stocks, " +
+                 SecondsText(now - start_) + " s");
+  }
+  // Before any other stderr line: the line under the cursor is cleared first.
+  void Say(const std::string& line) {
+    console_.Err((drawn_ ? "\r\x1b[K" : "") + line + "\n");
+    drawn_ = false;
+  }
+  void Finish() {
+    if (drawn_) console_.Err("\n");
+    drawn_ = false;
+  }
+  Clock::duration Elapsed() const { return Clock::now() - start_; }
+
+ private:
+  Console& console_;
+  bool enabled_;
+  int total_;
+  Clock::time_point start_;
+  Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+}  // namespace
+
+std::optional<Kind> KindFromName(std::string_view name) {
+  for (const KindName& k : kKinds) {
+    if (k.name == name) return k.kind;
+  }
+  return std::nullopt;
+}
+
+bool IsSafeFileStem(std::string_view text) {
+  if (text.empty() || text.front() == '.') return false;
+  for (char c : text) {
+    const bool safe = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '.' || c == '_' || c == '-';
+    if (!safe) return false;
+  }
+  return true;
+}
+
+platform::Environment EnvironmentForOptions(const ExportOptions& options) {
+  platform::Environment env;
+  if (options.registry_file) {
+    env.registry = platform::LoadRegistryFile(*options.registry_file);
+    // Wine layout: the registry file sits in the prefix folder that holds dosdevices/.
+    const fs::path folder = fs::absolute(fs::path(*options.registry_file)).parent_path();
+    env.files = platform::MakeNativeFileSystem(folder.string());
+  } else {
+    env.registry = platform::MakeNativeRegistry();
+    env.files = platform::MakeNativeFileSystem();
+  }
+  return env;
+}
+
+std::string Present(const ExportOptions& o, const std::shared_ptr<data::IZongLi>& catalog,
+                    view::StringGrid& grid) {
+  switch (o.kind) {
+    case Kind::kQuote:
+      return view::PresentQuote(o.key, grid, catalog);
+    case Kind::kTicks:
+      return view::PresentTicks(o.key, grid, catalog);
+    case Kind::kDay:
+      return view::PresentBars(o.key, true, o.count, catalog, grid, o.adjust);
+    case Kind::kMinute:
+      return view::PresentBars(o.key, false, o.count, catalog, grid, o.adjust);
+    case Kind::kFinance:
+      return view::PresentFinance(o.key, grid, catalog);
+    case Kind::kExRights:
+      return view::PresentExRights(o.key, grid, catalog);
+    case Kind::kStocks:
+      break;
+  }
+  return {};
+}
+
+AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
+                     Console& console) {
+  AllSummary summary;
+  const std::string extension = options.format == OutputFormat::kCsv ? ".csv" : ".tsv";
+  const fs::path dir(options.out_dir);
+
+  std::vector<std::shared_ptr<data::IShiChang>> markets;
+  int total = 0;
+  for (int32_t m = 0; m < catalog->GetMarketCount(); ++m) {
+    if (auto market = catalog->GetMarket(m)) {
+      total += market->GetStockCount();
+      markets.push_back(std::move(market));
+    }
+  }
+
+  Progress progress(console, total);
+  ExportOptions one = options;  // the same request, stock by stock
+  std::string bytes;
+  int done = 0;
+  for (const auto& market : markets) {
+    const std::string market_name = market->GetName();
+    const int32_t stocks = market->GetStockCount();
+    for (int32_t slot = 0; slot < stocks; ++slot, progress.Update(++done)) {
+      std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
+      if (!stock) continue;
+      const std::string code = stock->GetCode();
+      const std::string key = market_name + code;
+      const std::string where = "slot " + platform::IntText(slot) + " of " + Printable(market_name);
+      if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
+        progress.Say("warning: skipped " + where + ": code \"" + Printable(code) +
+                     "\" is not safe in a file name");
+        ++summary.skipped;
+        continue;
+      }
+      // The presenters find stocks by key; a second stock with the same code (or a market the
+      // key cannot name) would export another stock's data under this name.
+      if (catalog->FindStock(key) != stock) {
+        progress.Say("warning: skipped " + where + ": the key " + key +
+                     " finds another stock (duplicate code)");
+        ++summary.skipped;
+        continue;
+      }
+      try {
+        view::StringGrid grid;
+        one.key = key;
+        Present(one, catalog, grid);
+        bytes.clear();
+        if (options.bom) bytes.append(kUtf8Bom);
+        AppendGrid(bytes, grid, options.format);
+      } catch (const std::exception& e) {
+        progress.Say("failed: " + key + ": " + OneLine(e.what()));
+        ++summary.failed;
+        continue;
+      }
+      std::string error;
+      if (!WriteFileAtomically(dir / (key + extension), bytes, error)) {
+        progress.Say("failed: " + key + ": " + error);
+        ++summary.failed;
+        continue;
+      }
+      ++summary.written;
+    }
+  }
+  progress.Finish();
+  console.Err("written: " + platform::IntText(summary.written) +
+              ", skipped: " + platform::IntText(summary.skipped) +
+              ", failed: " + platform::IntText(summary.failed) + " (" +
+              SecondsText(progress.Elapsed()) + " s)\n");
+  return summary;
+}
+
+int RunExport(const ExportOptions& options, platform::Environment env, Console& console) {
+  if (auto problem = CheckOptions(options)) {
+    WriteUsageError(console, *problem);
+    return kExitUsage;
+  }
+  platform::SetFormats(options.system_formats ? platform::SystemFormats()
+                                              : platform::IsoFormats());
+  auto sink = std::make_shared<ConsoleMessageSink>(console);
+  env.messages = sink;
+  try {
+    if (options.all) {
+      // Before the catalog is built: a folder we cannot make is not worth loading for.
+      std::error_code ec;
+      fs::create_directories(options.out_dir, ec);
+      if (ec || !fs::is_directory(options.out_dir)) {
+        console.Err("cannot create folder " + options.out_dir + ": " +
+                    (ec ? ec.message() : std::string("not a folder")) + "\n");
+        return kExitFailure;
+      }
+    }
+    auto catalog = std::make_shared<data::catalog::TZongLi>(env);
+    if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
+
+    std::string out;
+    if (options.bom) out.append(kUtf8Bom);
+    if (options.kind == Kind::kStocks) {
+      AppendStocksListing(out, *catalog, options.format);
+      console.Out(out);
+      return kExitOk;
+    }
+    if (options.all) {
+      return ExportAll(options, catalog, console).failed > 0 ? kExitFailure : kExitOk;
+    }
+    // The presenters answer a label for an unknown key; a script needs the exit status.
+    if (!catalog->FindStock(options.key)) {
+      console.Err("no stock: " + options.key + "\n");
+      return kExitNoStock;
+    }
+    view::StringGrid grid;
+    const std::string label = Present(options, catalog, grid);
+    AppendGrid(out, grid, options.format);
+    console.Err("label: " + OneLine(label) + "\n");
+    console.Out(out);
+    return kExitOk;
+  } catch (const std::exception& e) {
+    console.Err(OneLine(e.what()) + "\n");
+    return kExitFailure;
+  }
+}
+
+int ExporterMain(int argc, const char* const* argv, Console& console) {
+  CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
+               std::string(kProgramName));
+  app.footer(KindsHelp() + "\n" + std::string(kExamples));
+  app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
+
+  ExportOptions options;
+  std::string kind_text;
+  std::string count_text = "1";
+  std::string format_text = "csv";
+  std::string registry_file;
+  app.add_option("--registry", registry_file,
+                 "a registry in .reg text form (a Wine prefix's system.reg or a regedit export); "
+                 "C:\\ paths map through its folder's dosdevices")
+      ->type_name("FILE");
+  app.add_option("--format", format_text, "csv (RFC 4180, CRLF) or tsv (tabs, LF)")
+      ->type_name("csv|tsv");
+  app.add_flag("--system-formats", options.system_formats,
+               "the system's date, time and decimal formats instead of ISO");
+  app.add_option("--count", count_text, "the period count of day and minute (default 1)")
+      ->type_name("N");
+  app.add_flag("--adjust", options.adjust, "adjust bar prices for ex-rights events (除权)");
+  app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
+  app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
+  app.add_option("--out", options.out_dir, "the folder for --all (created when missing)")
+      ->type_name("DIR");
+  app.add_option("KIND", kind_text, "quote, ticks, day, minute, finance, exrights or stocks")
+      ->required();
+  app.add_option("KEY", options.key, "a market and a code, for example SZ000001");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    console.Out(app.help());
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    console.Out(std::string(e.what()) + "\n");
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    WriteUsageError(console, e.what());
+    return kExitUsage;
+  }
+
+  const std::optional<Kind> kind = KindFromName(kind_text);
+  if (!kind) {
+    WriteUsageError(console, "unknown kind \"" + kind_text +
+                                 "\" (quote, ticks, day, minute, finance, exrights, stocks)");
+    return kExitUsage;
+  }
+  options.kind = *kind;
+  if (format_text == "csv") {
+    options.format = OutputFormat::kCsv;
+  } else if (format_text == "tsv") {
+    options.format = OutputFormat::kTsv;
+  } else {
+    WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
+    return kExitUsage;
+  }
+  try {
+    // The same conversion as the viewer's 多日线数 edit.
+    options.count = platform::StrToInt(count_text);
+  } catch (const platform::ConvertError& e) {
+    WriteUsageError(console, std::string("--count: ") + e.what());
+    return kExitUsage;
+  }
+  if (!registry_file.empty()) options.registry_file = registry_file;
+
+  if (auto problem = CheckOptions(options)) {
+    WriteUsageError(console, *problem);
+    return kExitUsage;
+  }
+  platform::Environment env;
+  try {
+    env = EnvironmentForOptions(options);
+  } catch (const std::exception& e) {
+    console.Err(OneLine(e.what()) + "\n");
+    return kExitFailure;
+  }
+  return RunExport(options, std::move(env), console);
+}
+
+}  // namespace vavazav::tools

@@ -1,0 +1,85 @@
+#pragma once
+
+// vavazav-export: runs the viewer's catalog and presenters without a window and prints the grid
+// a freshly opened window would show, for scripts and spreadsheets.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/ivek.h"
+#include "platform/environment.h"
+#include "tools/export/table_format.h"
+#include "view/string_grid.h"
+
+namespace vavazav::tools {
+
+// Exit statuses scripts rely on.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoStock = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailure = 3;
+
+enum class Kind { kQuote, kTicks, kDay, kMinute, kFinance, kExRights, kStocks };
+
+// The kind named on the command line ("quote", "ticks", ...); nullopt for any other text.
+std::optional<Kind> KindFromName(std::string_view name);
+
+struct ExportOptions {
+  Kind kind = Kind::kQuote;
+  std::string key;  // handed to FindStock unchanged
+  int32_t count = 1;
+  bool adjust = false;
+  std::optional<std::string> registry_file;
+  OutputFormat format = OutputFormat::kCsv;
+  bool system_formats = false;
+  bool bom = false;
+  bool all = false;
+  std::string out_dir;
+};
+
+// Where the program talks to; the program uses stdout and stderr, tests use strings.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Out(std::string_view bytes) = 0;
+  virtual void Err(std::string_view bytes) = 0;
+  // Progress lines are drawn only for a person watching.
+  virtual bool ErrIsTerminal() = 0;
+};
+
+// Parses the command line and runs. --help and --version print on Out and answer kExitOk.
+int ExporterMain(int argc, const char* const* argv, Console& console);
+
+// The registry and file system the options name: --registry FILE is read as a .reg file and
+// "C:\..." paths map through FILE's folder; without it, the platform's own store.
+platform::Environment EnvironmentForOptions(const ExportOptions& options);
+
+// Runs parsed options against an environment (its message sink is replaced by one that writes
+// discovery's messages to the console).
+int RunExport(const ExportOptions& options, platform::Environment env, Console& console);
+
+// Fills `grid` with the presenter the kind selects (not for kStocks) and returns the label text.
+std::string Present(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
+                    view::StringGrid& grid);
+
+// A file name stem may hold only [0-9A-Za-z._-] and may not start with '.': it never leaves the
+// output folder and never names a hidden or temporary file.
+bool IsSafeFileStem(std::string_view text);
+
+struct AllSummary {
+  int written = 0;
+  int skipped = 0;
+  int failed = 0;
+};
+
+// --all --out DIR: one file per stock of every market, DIR/<market><code>.csv (.tsv for tsv).
+// Each file is written under a temporary name and renamed when complete. A stock whose code is
+// unsafe as a file name, or whose key finds another stock (a duplicate code), is skipped with a
+// warning; a stock that raises is reported and counted as failed.
+AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
+                     Console& console);
+
+}  // namespace vavazav::tools

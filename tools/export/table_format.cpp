@@ -1,0 +1,130 @@
+#include "tools/export/table_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/text.h"
+
+namespace vavazav::tools {
+
+namespace {
+
+// Cells are short; a guess per cell keeps a grid from regrowing the buffer many times.
+constexpr size_t kBytesPerCellGuess = 12;
+
+bool NeedsCsvQuotes(std::string_view cell) {
+  for (char c : cell) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+void AppendCsvField(std::string& out, std::string_view prefix, std::string_view cell) {
+  if (!NeedsCsvQuotes(cell)) {
+    out.append(prefix);
+    out.append(cell);
+    return;
+  }
+  out.push_back('"');
+  out.append(prefix);
+  size_t start = 0;
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '"') {
+      out.append(cell.substr(start, i + 1 - start));  // the quote itself ...
+      out.push_back('"');                              // ... doubled
+      start = i + 1;
+    }
+  }
+  out.append(cell.substr(start));
+  out.push_back('"');
+}
+
+void AppendTsvField(std::string& out, std::string_view cell) {
+  size_t start = 0;
+  for (size_t i = 0; i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (c == '\t' || c == '\r' || c == '\n') {
+      out.append(cell.substr(start, i - start));
+      out.push_back(' ');
+      start = i + 1;
+    }
+  }
+  out.append(cell.substr(start));
+}
+
+bool StartsLikeFormula(std::string_view text) {
+  if (text.empty()) return false;
+  const char c = text.front();
+  return c == '=' || c == '+' || c == '-' || c == '@';
+}
+
+}  // namespace
+
+void AppendField(std::string& out, std::string_view cell, OutputFormat format) {
+  if (format == OutputFormat::kCsv) {
+    AppendCsvField(out, {}, cell);
+  } else {
+    AppendTsvField(out, cell);
+  }
+}
+
+void AppendNameField(std::string& out, std::string_view name, OutputFormat format) {
+  if (format == OutputFormat::kCsv && StartsLikeFormula(name)) {
+    AppendCsvField(out, "'", name);
+  } else {
+    AppendField(out, name, format);
+  }
+}
+
+void AppendSeparator(std::string& out, OutputFormat format) {
+  out.push_back(format == OutputFormat::kCsv ? ',' : '\t');
+}
+
+void AppendLineEnd(std::string& out, OutputFormat format) {
+  if (format == OutputFormat::kCsv) out.push_back('\r');
+  out.push_back('\n');
+}
+
+void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat format) {
+  const int rows = grid.RowCount();
+  const int cols = grid.ColCount();
+  out.reserve(out.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols + 1) *
+                               kBytesPerCellGuess);
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      if (col > 0) AppendSeparator(out, format);
+      AppendField(out, grid.Cell(col, row), format);
+    }
+    AppendLineEnd(out, format);
+  }
+}
+
+void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format) {
+  for (std::string_view header : {"market", "slot", "code", "name"}) {
+    if (header != "market") AppendSeparator(out, format);
+    AppendField(out, header, format);
+  }
+  AppendLineEnd(out, format);
+  const int32_t markets = catalog.GetMarketCount();
+  for (int32_t m = 0; m < markets; ++m) {
+    std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    if (!market) continue;
+    const std::string market_name = market->GetName();
+    const int32_t stocks = market->GetStockCount();
+    for (int32_t slot = 0; slot < stocks; ++slot) {
+      std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
+      if (!stock) continue;
+      AppendField(out, market_name, format);
+      AppendSeparator(out, format);
+      AppendField(out, platform::IntText(slot), format);
+      AppendSeparator(out, format);
+      AppendField(out, stock->GetCode(), format);
+      AppendSeparator(out, format);
+      AppendNameField(out, stock->GetName(), format);
+      AppendLineEnd(out, format);
+    }
+  }
+}
+
+}  // namespace vavazav::tools

@@ -1,0 +1,143 @@
+#include "view/float_cells.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace vavazav::view {
+
+namespace {
+
+// Significant digits of FloatText.
+constexpr int kDigits = 15;
+constexpr uint64_t kTenTo15 = 1000000000000000ULL;
+constexpr uint64_t kTenTo14 = 100000000000000ULL;
+
+// float32: 1 sign bit, 8 exponent bits (bias 127), 23 fraction bits.
+constexpr int kFractionBits = 23;
+constexpr uint32_t kExponentMask = 0xFF;
+constexpr uint32_t kFractionMask = (1U << kFractionBits) - 1;
+// A normal float is (2^23 + fraction) * 2^(exponent - 150).
+constexpr int kExponentOffset = 127 + kFractionBits;
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide;
+
+template <unsigned Base>
+constexpr std::array<Wide, 39> Powers() {
+  std::array<Wide, 39> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * Base;
+  return p;
+}
+constexpr std::array<Wide, 39> kPow10 = Powers<10>();  // 10^38 < 2^127
+constexpr std::array<Wide, 39> kPow5 = Powers<5>();
+
+// Digits of a positive value below 10^38: from its bit length (log10(2) ~ 1233 / 4096), then
+// one comparison.
+int DigitCount(Wide x) {
+  const uint64_t high = static_cast<uint64_t>(x >> 64);
+  const int bits = high ? 128 - std::countl_zero(high)
+                        : 64 - std::countl_zero(static_cast<uint64_t>(x));
+  const int t = (bits * 1233) >> 12;
+  return t + (x >= kPow10[static_cast<size_t>(t)] ? 1 : 0);
+}
+
+// The decimal digits of q (below 10^15) with `point` of them after the separator, trailing
+// zeros of the fraction already removed. Returns the end of the text.
+char* WriteFixed(char* out, uint64_t q, int point, char separator) {
+  char digits[20];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, q);
+  (void)ec;
+  const int length = static_cast<int>(end - digits);
+  if (point <= 0) {
+    std::memcpy(out, digits, static_cast<size_t>(length));
+    out += length;
+    for (int i = 0; i < -point; ++i) *out++ = '0';
+    return out;
+  }
+  if (length > point) {
+    const int integer = length - point;
+    std::memcpy(out, digits, static_cast<size_t>(integer));
+    out += integer;
+    *out++ = separator;
+    std::memcpy(out, digits + integer, static_cast<size_t>(point));
+    return out + point;
+  }
+  *out++ = '0';
+  *out++ = separator;
+  for (int i = 0; i < point - length; ++i) *out++ = '0';
+  std::memcpy(out, digits, static_cast<size_t>(length));
+  return out + length;
+}
+#endif
+
+}  // namespace
+
+std::string_view FloatCells::Text(float value) {
+#ifdef __SIZEOF_INT128__
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
+  // Zero, subnormals, infinities and NaN are left to the general conversion.
+  if (exponent_field != 0 && exponent_field != kExponentMask) {
+    uint64_t m = (bits & kFractionMask) | (1U << kFractionBits);
+    int q = static_cast<int>(exponent_field) - kExponentOffset;  // value = m * 2^q
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    q += zeros;
+
+    char* out = buffer_;
+    if (bits >> 31) *out++ = '-';
+    const char separator = platform::Formats().decimal_separator;
+    if (q >= 0) {
+      // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
+      if (q <= 40 && (m << q) < kTenTo15) {
+        out = WriteFixed(out, m << q, 0, separator);
+        return {buffer_, static_cast<size_t>(out - buffer_)};
+      }
+    } else if (q >= -38) {
+      // m / 2^s = m * 5^s / 10^s: an integer with s decimals, exact in 128 bits (m < 2^24,
+      // 5^38 < 2^89). Any smaller float is below 10^-4 (2^24 / 2^38 < 10^-4), so scientific.
+      const int s = -q;
+      const Wide x = static_cast<Wide>(m) * kPow5[static_cast<size_t>(s)];
+      const int d = DigitCount(x);
+      const int exponent10 = d - 1 - s;
+      // Below 10^-4 the text is scientific; the general conversion does it.
+      if (exponent10 >= -4) {
+        uint64_t digits;
+        int point = s;
+        if (d > kDigits) {
+          const int cut = d - kDigits;
+          const Wide scale = kPow10[static_cast<size_t>(cut)];
+          digits = static_cast<uint64_t>(x / scale);
+          const Wide rest = x % scale;
+          const Wide half = scale / 2;
+          // Nearest, ties to even, as the exact decimal conversion rounds.
+          if (rest > half || (rest == half && (digits & 1))) ++digits;
+          point -= cut;
+          if (digits == kTenTo15) {  // 999...9 rounded up: one digit fewer after the point
+            digits = kTenTo14;
+            --point;
+          }
+        } else {
+          digits = static_cast<uint64_t>(x);
+        }
+        while (point > 0 && digits % 10 == 0) {
+          digits /= 10;
+          --point;
+        }
+        out = WriteFixed(out, digits, point, separator);
+        return {buffer_, static_cast<size_t>(out - buffer_)};
+      }
+    }
+  }
+#endif
+  fallback_ = platform::FloatText(value);
+  return fallback_;
+}
+
+}  // namespace vavazav::view

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vavazav::view {
+
+// The text of platform::FloatText for a float32, written into a buffer of its own: a whole day
+// of ticks needs some 160,000 of them per presentation. Floats in the fixed-notation range are
+// converted exactly with integer arithmetic; everything else goes through platform::FloatText.
+class FloatCells {
+ public:
+  // Valid until the next call.
+  std::string_view Text(float value);
+
+ private:
+  char buffer_[48];
+  std::string fallback_;
+};
+
+}  // namespace vavazav::view

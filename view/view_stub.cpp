@@ -1,1 +1,0 @@
-// Placeholder until the presenters exist. Delete when implemented.
