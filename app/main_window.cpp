@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "app/grid_view.h"
@@ -127,7 +129,6 @@ void TForm1::BuildControls() {
   btn1_ = new QPushButton(QString::fromUtf8("确定"), pnl1_);
   btn1_->setObjectName(QStringLiteral("btn1"));
   btn1_->setGeometry(384, 64, 59, 33);
-  btn1_->setDefault(true);
 
   chk1_ = MakeButton<QCheckBox>(pnl1_, "chk1", "除权", 448, 56);
 

@@ -33,6 +33,8 @@ class TForm1 : public QWidget {
   explicit TForm1(UiHooks hooks = DefaultUiHooks(), QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // The handlers raise what the data layer raises; the window runs them guarded, so errors
+  // reach the error box and never leave a slot.
   void FormCreate();
   void btn1Click();
 

@@ -120,7 +120,8 @@ void BM_CatalogLoad(benchmark::State& state) {
   }
   const double per_load = seconds / static_cast<double>(state.iterations());
   state.counters["reads"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
-  if (literal_catalog_seconds > 0) state.counters["literal_ratio"] = literal_catalog_seconds / per_load;
+  if (literal_catalog_seconds > 0)
+    state.counters["literal_ratio"] = literal_catalog_seconds / per_load;
 }
 BENCHMARK(BM_CatalogLoad)
     ->Unit(benchmark::kMillisecond)

@@ -94,19 +94,24 @@ class NullConsole : public vavazav::tools::Console {
   std::string last_err;
 };
 
-// One market of 5,000 stocks with 2,000 daily bars each, written once.
+// 5,000 stocks with 2,000 daily bars each, written once. Block numbers are int16, so one
+// day.dat addresses at most 32767 blocks of 256 bars: the stocks are split over SH and SZ.
 struct BigMarket {
   vavazav::testing::TempDir dir;
   vavazav::testing::WrittenInstallation installation;
   BigMarket() {
     vavazav::testing::InstallationSpec spec;
-    vavazav::testing::MarketSpec market;
-    market.name = "SZ";
-    market.capacity = 5120;
-    market.stocks.resize(kMarketStocks);
+    for (const char* name : {"SH", "SZ"}) {
+      vavazav::testing::MarketSpec market;
+      market.name = name;
+      market.capacity = 2560;
+      market.stocks.resize(kMarketStocks / 2);
+      spec.markets.push_back(std::move(market));
+    }
     const int32_t first_day = 1262304000;  // 2010-01-01
     for (int s = 0; s < kMarketStocks; ++s) {
-      auto& stock = market.stocks[static_cast<size_t>(s)];
+      auto& market = spec.markets[static_cast<size_t>(s % 2)];
+      auto& stock = market.stocks[static_cast<size_t>(s / 2)];
       char code[8];
       std::snprintf(code, sizeof code, "%06d", s + 1);
       stock.code = code;
@@ -125,7 +130,6 @@ struct BigMarket {
         bar.amount = bar.volume * price;
       }
     }
-    spec.markets.push_back(std::move(market));
     installation = vavazav::testing::WriteInstallation(spec, dir.path() + "/prefix");
   }
 };

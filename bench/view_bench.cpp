@@ -32,8 +32,8 @@ std::shared_ptr<testing::FakeTicks> MakeTicks(int n) {
   ticks.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
     testing::TickValues t;
-    t.time_text = "2024-01-02 " + std::to_string(9 + k / 3600) + ":" +
-                  std::to_string(k / 60 % 60) + ":" + std::to_string(k % 60);
+    t.time_text = "2024-01-02 " + std::to_string(9 + k / 3600) + ":" + std::to_string(k / 60 % 60) +
+                  ":" + std::to_string(k % 60);
     t.trade_count = k * 3;
     t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
     t.current_volume = static_cast<float>(k % 500);
@@ -123,56 +123,60 @@ void BM_TicksIntoFreshGrid(benchmark::State& state) {
 BENCHMARK(BM_TicksIntoFreshGrid)->Arg(5900)->Arg(13000)->Unit(benchmark::kMillisecond);
 
 // One stock with the most daily bars and ticks an index entry can address.
+testing::InstallationSpec BigStock() {
+  testing::StockSpec s;
+  s.code = "000001";
+  s.name_gbk = platform::Utf8ToCp936("平安银行");
+  constexpr int32_t kFirstDay = 631152000;  // 1990-01-01
+  for (int k = 0; k < 6400; ++k) {
+    testing::BarSpec b;
+    b.time = kFirstDay + k * 86400;
+    b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
+    b.high = b.open * 1.05f;
+    b.low = b.open * 0.97f;
+    b.close = b.open * 1.01f;
+    b.volume = 12345.0f * static_cast<float>(k % 1000);
+    b.amount = b.volume * b.close;
+    s.day.push_back(b);
+  }
+  s.quote.time = s.day.back().time + 15 * 3600;  // the last stored day: no bar of today added
+  const int32_t open = s.day.back().time + 9 * 3600 + 30 * 60;
+  for (int k = 0; k < 5900; ++k) {
+    testing::TickSpec t;
+    t.time = open + k * 3;
+    t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
+    t.volume = 150.0f * static_cast<float>(k + 1);
+    t.amount = 1534.5f * static_cast<float>(k + 1);
+    t.trade_count_low = static_cast<uint16_t>(k * 3);
+    t.flags = k % 2 ? 128 : 192;
+    for (size_t j = 0; j < 5; ++j) {
+      t.bid_volume[j] = static_cast<int16_t>(100 * j + k % 91);
+      t.ask_volume[j] = static_cast<int16_t>(100 * j + k % 77);
+      t.bid_offset[j] = static_cast<int8_t>(-1 - static_cast<int>(j));
+      t.ask_offset[j] = static_cast<int8_t>(1 + j);
+    }
+    s.ticks.push_back(t);
+  }
+  testing::MarketSpec sz;
+  sz.stocks = {s};
+  testing::InstallationSpec spec;
+  spec.markets = {sz};
+  return spec;
+}
+
+// Written once per run; the folder goes at exit, after the catalog that reads it.
 struct Written {
+  Written() {
+    platform::SetFormats(platform::IsoFormats());
+    catalog = testing::OpenCatalog(testing::WriteInstallation(BigStock(), dir.path() + "/p"));
+  }
   testing::TempDir dir;
   std::shared_ptr<data::IZongLi> catalog;
 };
 
 Written& Installation() {
-  static Written* written = [] {
-    platform::SetFormats(platform::IsoFormats());
-    auto* w = new Written;
-    testing::StockSpec s;
-    s.code = "000001";
-    s.name_gbk = platform::Utf8ToCp936("平安银行");
-    constexpr int32_t kFirstDay = 631152000;  // 1990-01-01
-    for (int k = 0; k < 6400; ++k) {
-      testing::BarSpec b;
-      b.time = kFirstDay + k * 86400;
-      b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
-      b.high = b.open * 1.05f;
-      b.low = b.open * 0.97f;
-      b.close = b.open * 1.01f;
-      b.volume = 12345.0f * static_cast<float>(k % 1000);
-      b.amount = b.volume * b.close;
-      s.day.push_back(b);
-    }
-    s.quote.time = s.day.back().time + 15 * 3600;  // the last stored day: no bar of today added
-    const int32_t open = s.day.back().time + 9 * 3600 + 30 * 60;
-    for (int k = 0; k < 5900; ++k) {
-      testing::TickSpec t;
-      t.time = open + k * 3;
-      t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
-      t.volume = 150.0f * static_cast<float>(k + 1);
-      t.amount = 1534.5f * static_cast<float>(k + 1);
-      t.trade_count_low = static_cast<uint16_t>(k * 3);
-      t.flags = k % 2 ? 128 : 192;
-      for (size_t j = 0; j < 5; ++j) {
-        t.bid_volume[j] = static_cast<int16_t>(100 * j + k % 91);
-        t.ask_volume[j] = static_cast<int16_t>(100 * j + k % 77);
-        t.bid_offset[j] = static_cast<int8_t>(-1 - static_cast<int>(j));
-        t.ask_offset[j] = static_cast<int8_t>(1 + j);
-      }
-      s.ticks.push_back(t);
-    }
-    testing::MarketSpec sz;
-    sz.stocks = {s};
-    testing::InstallationSpec spec;
-    spec.markets = {sz};
-    w->catalog = testing::OpenCatalog(testing::WriteInstallation(spec, w->dir.path() + "/p"));
-    return w;
-  }();
-  return *written;
+  static Written written;
+  return written;
 }
 
 void BM_RealTicksIntoGrid(benchmark::State& state) {

@@ -29,7 +29,8 @@ class FileStream {
 
   // Reads exactly `count` bytes or raises StreamReadError. The position advances by what was read.
   void ReadExact(void* buffer, size_t count);
-  // Reads up to `count` bytes and returns how many came; 0 at or past the end (or before the start).
+  // Reads up to `count` bytes and returns how many came; 0 at or past the end (or before the
+  // start).
   size_t Read(void* buffer, size_t count);
 
   std::unique_ptr<StreamAttachment>& attachment() { return attachment_; }

@@ -1,5 +1,3 @@
-#include "platform/file_system.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
 
 namespace vavazav::platform {
@@ -37,8 +36,8 @@ class PosixFileStream : public FileStream {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-      ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset) +
-                                                             static_cast<off_t>(done));
+      ssize_t got = ::pread(fd_, out + done, count - done,
+                            static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (got < 0) {
         if (errno == EINTR) continue;
         break;

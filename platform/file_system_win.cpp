@@ -80,9 +80,9 @@ class WinFileSystem : public FileSystem {
   std::unique_ptr<FileStream> OpenReadShared(const std::string& name) override {
     // Sharing writing as well as reading: the other application keeps its files open for
     // writing, and a reader that shares only reading fails with a sharing violation.
-    HANDLE handle = ::CreateFileW(Wide(name).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       throw FileOpenError(name, SystemErrorText(error));

@@ -19,7 +19,8 @@ class RegistrySession {
   // then the native view; every later absolute open of the session uses the view that worked.
   virtual bool OpenKey(std::string_view path) = 0;
   virtual void CloseKey() = 0;
-  // A string value of the current key; "" when absent. A value of another type raises RegistryError.
+  // A string value of the current key; "" when absent. A value of another type raises
+  // RegistryError.
   virtual std::string ReadString(std::string_view name) = 0;
   // Subkey names of the current key, in the store's enumeration order.
   virtual std::vector<std::string> GetKeyNames() = 0;
@@ -37,7 +38,8 @@ class RegistryStore {
 // A store over a .reg text file: a Wine prefix's system.reg ("WINE REGISTRY Version 2", keys
 // relative to HKLM) or a regedit export ("Windows Registry Editor Version 5.00" / "REGEDIT4",
 // UTF-16LE with BOM or 8-bit). Parsed once; a malformed file raises RegistryError with the line.
-std::shared_ptr<RegistryStore> ParseRegistryText(std::string_view bytes, const std::string& source_name);
+std::shared_ptr<RegistryStore> ParseRegistryText(std::string_view bytes,
+                                                 const std::string& source_name);
 std::shared_ptr<RegistryStore> LoadRegistryFile(const std::string& path);
 // A store without keys: every open fails (a machine without the other application).
 std::shared_ptr<RegistryStore> MakeEmptyRegistry();

@@ -1,10 +1,10 @@
-#include "platform/registry.h"
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/registry.h"
 
 namespace vavazav::platform {
 

@@ -1,12 +1,11 @@
 // Registry stores over the .reg text formats: a Wine prefix's system.reg and regedit exports.
-#include "platform/registry.h"
-
 #include <limits>
 #include <map>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/registry.h"
 #include "platform/registry_view.h"
 #include "platform/text.h"
 #include "platform/unicode.h"
@@ -49,7 +48,7 @@ bool EqualsFolded(std::string_view a, std::string_view b) { return FoldName(a) =
 struct RegValue {
   std::string name;  // as first written
   uint32_t type = kRegSz;
-  std::string text;  // string types, as UTF-8 (REG_MULTI_SZ keeps its NULs)
+  std::string text;   // string types, as UTF-8 (REG_MULTI_SZ keeps its NULs)
   std::string bytes;  // the raw data of other types
 };
 
@@ -180,8 +179,7 @@ class Parser {
     if (format_ != Format::kWine || line.substr(0, kWineRelativeTo.size()) != kWineRelativeTo) {
       return;
     }
-    // Wine writes "\\Machine" (older versions "REGISTRY\\Machine"), or "\\User\\S-1-5-..." for a
-    // user's file.
+    // Wine 8 writes "REGISTRY\\Machine" here, and "REGISTRY\\User\\S-1-5-..." in a user's file.
     const std::string root = ParseWineText(TrimSpaces(line.substr(kWineRelativeTo.size())));
     const std::vector<std::string_view> parts = SplitKeyPath(root);
     wine_machine_ = !parts.empty() && EqualsFolded(parts.back(), kWineMachineKey);
@@ -207,14 +205,30 @@ class Parser {
       const char e = body[i + 1];
       i += 2;
       switch (e) {
-        case 'a': units += u'\a'; break;
-        case 'b': units += u'\b'; break;
-        case 'e': units += char16_t{27}; break;
-        case 'f': units += u'\f'; break;
-        case 'n': units += u'\n'; break;
-        case 'r': units += u'\r'; break;
-        case 't': units += u'\t'; break;
-        case 'v': units += u'\v'; break;
+        case 'a':
+          units += u'\a';
+          break;
+        case 'b':
+          units += u'\b';
+          break;
+        case 'e':
+          units += char16_t{27};
+          break;
+        case 'f':
+          units += u'\f';
+          break;
+        case 'n':
+          units += u'\n';
+          break;
+        case 'r':
+          units += u'\r';
+          break;
+        case 't':
+          units += u'\t';
+          break;
+        case 'v':
+          units += u'\v';
+          break;
         case 'x': {
           uint32_t unit = 0;
           size_t digits = 0;

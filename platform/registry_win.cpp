@@ -76,7 +76,8 @@ class WinRegistrySession : public RegistrySession {
     for (;;) {
       DWORD type = 0;
       DWORD size = 0;
-      LSTATUS rc = ::RegQueryValueExW(Current(), value_name.c_str(), nullptr, &type, nullptr, &size);
+      LSTATUS rc =
+          ::RegQueryValueExW(Current(), value_name.c_str(), nullptr, &type, nullptr, &size);
       if (rc != ERROR_SUCCESS) return "";
       if (type != REG_SZ && type != REG_EXPAND_SZ) {
         throw RegistryError("Invalid data type for '" + std::string(name) + "'");

@@ -48,7 +48,8 @@ CivilTime ToCivil(int64_t seconds) {
   t.hour = static_cast<int>(of_day / 3600);
   t.minute = static_cast<int>(of_day / 60 % 60);
   t.second = static_cast<int>(of_day % 60);
-  static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  static constexpr int kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
+                                               181, 212, 243, 273, 304, 334};
   t.day_of_year = kDaysBeforeMonth[t.month - 1] + t.day + (t.month > 2 && IsLeapYear(t.year));
   t.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
   return t;
@@ -66,9 +67,9 @@ void AppendNumber(std::string& out, int64_t value, int width, char pad) {
 
 constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 
 // A strftime-like formatter of our own: the C library's depends on the global locale and a
 // struct tm, and we need neither.
@@ -91,34 +92,88 @@ void AppendFormatted(std::string& out, std::string_view pattern, const CivilTime
     };
     const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     switch (pattern[k]) {
-      case 'Y': number(t.year, 0); break;
-      case 'y': number(((t.year % 100) + 100) % 100, 2); break;
-      case 'C': number(FloorDiv(t.year, 100), 2); break;
-      case 'm': number(t.month, 2); break;
-      case 'd': number(t.day, 2); break;
-      case 'e': number(t.day, 2, ' '); break;
-      case 'H': number(t.hour, 2); break;
-      case 'k': number(t.hour, 2, ' '); break;
-      case 'I': number(hour12, 2); break;
-      case 'l': number(hour12, 2, ' '); break;
-      case 'M': number(t.minute, 2); break;
-      case 'S': number(t.second, 2); break;
-      case 'j': number(t.day_of_year, 3); break;
-      case 'p': out += t.hour < 12 ? "AM" : "PM"; break;
-      case 'P': out += t.hour < 12 ? "am" : "pm"; break;
-      case 'a': out.append(kWeekdayNames[t.weekday], 3); break;
-      case 'A': out += kWeekdayNames[t.weekday]; break;
+      case 'Y':
+        number(t.year, 0);
+        break;
+      case 'y':
+        number(((t.year % 100) + 100) % 100, 2);
+        break;
+      case 'C':
+        number(FloorDiv(t.year, 100), 2);
+        break;
+      case 'm':
+        number(t.month, 2);
+        break;
+      case 'd':
+        number(t.day, 2);
+        break;
+      case 'e':
+        number(t.day, 2, ' ');
+        break;
+      case 'H':
+        number(t.hour, 2);
+        break;
+      case 'k':
+        number(t.hour, 2, ' ');
+        break;
+      case 'I':
+        number(hour12, 2);
+        break;
+      case 'l':
+        number(hour12, 2, ' ');
+        break;
+      case 'M':
+        number(t.minute, 2);
+        break;
+      case 'S':
+        number(t.second, 2);
+        break;
+      case 'j':
+        number(t.day_of_year, 3);
+        break;
+      case 'p':
+        out += t.hour < 12 ? "AM" : "PM";
+        break;
+      case 'P':
+        out += t.hour < 12 ? "am" : "pm";
+        break;
+      case 'a':
+        out.append(kWeekdayNames[t.weekday], 3);
+        break;
+      case 'A':
+        out += kWeekdayNames[t.weekday];
+        break;
       case 'b':
-      case 'h': out.append(kMonthNames[t.month - 1], 3); break;
-      case 'B': out += kMonthNames[t.month - 1]; break;
-      case 'D': AppendFormatted(out, "%m/%d/%y", t); break;
-      case 'F': AppendFormatted(out, "%Y-%m-%d", t); break;
-      case 'T': AppendFormatted(out, "%H:%M:%S", t); break;
-      case 'R': AppendFormatted(out, "%H:%M", t); break;
-      case 'r': AppendFormatted(out, "%I:%M:%S %p", t); break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case '%': out += '%'; break;
+      case 'h':
+        out.append(kMonthNames[t.month - 1], 3);
+        break;
+      case 'B':
+        out += kMonthNames[t.month - 1];
+        break;
+      case 'D':
+        AppendFormatted(out, "%m/%d/%y", t);
+        break;
+      case 'F':
+        AppendFormatted(out, "%Y-%m-%d", t);
+        break;
+      case 'T':
+        AppendFormatted(out, "%H:%M:%S", t);
+        break;
+      case 'R':
+        AppendFormatted(out, "%H:%M", t);
+        break;
+      case 'r':
+        AppendFormatted(out, "%I:%M:%S %p", t);
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '%':
+        out += '%';
+        break;
       default:  // not ours: kept as written
         out.append(pattern.substr(i, k + 1 - i));
         break;
@@ -173,9 +228,8 @@ std::string FloatText(double value) {
   // 15 significant digits, rounded to nearest: "d.dddddddddddddde[+-]x".
   constexpr int kDigits = 15;
   char buf[40];
-  auto [end, ec] =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                    kDigits - 1);
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, kDigits - 1);
   if (ec != std::errc()) return "NAN";  // cannot happen: the buffer holds any double
   std::string_view text(buf, static_cast<size_t>(end - buf));
   const size_t e_pos = text.find('e');
@@ -303,15 +357,32 @@ std::string PatternFromWindowsPicture(std::string_view picture) {
       pattern += run >= 4 ? four : run == 3 ? three : run == 2 ? two : one;
     };
     switch (c) {
-      case 'y': pick("%-y", "%y", "%Y", "%Y"); break;
-      case 'M': pick("%-m", "%m", "%b", "%B"); break;
-      case 'd': pick("%-d", "%d", "%a", "%A"); break;
-      case 'H': pick("%-H", "%H", "%H", "%H"); break;
-      case 'h': pick("%-I", "%I", "%I", "%I"); break;
-      case 'm': pick("%-M", "%M", "%M", "%M"); break;
-      case 's': pick("%-S", "%S", "%S", "%S"); break;
-      case 't': pattern += "%p"; break;
-      case 'g': break;
+      case 'y':
+        pick("%-y", "%y", "%Y", "%Y");
+        break;
+      case 'M':
+        pick("%-m", "%m", "%b", "%B");
+        break;
+      case 'd':
+        pick("%-d", "%d", "%a", "%A");
+        break;
+      case 'H':
+        pick("%-H", "%H", "%H", "%H");
+        break;
+      case 'h':
+        pick("%-I", "%I", "%I", "%I");
+        break;
+      case 'm':
+        pick("%-M", "%M", "%M", "%M");
+        break;
+      case 's':
+        pick("%-S", "%S", "%S", "%S");
+        break;
+      case 't':
+        pattern += "%p";
+        break;
+      case 'g':
+        break;
       default:
         for (size_t k = 0; k < run; ++k) literal(c);
         break;

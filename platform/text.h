@@ -11,8 +11,11 @@ std::string Trim(std::string_view text);
 // Turns a to z into A to Z; nothing else changes.
 std::string UpperAZ(std::string_view text);
 
-// The process-wide text formats. Patterns use strftime conversions (%Y %y %m %d %e %H %I %M %S
-// %p %j, %% and the glibc no-padding flag %-m %-d %-H %-I %-M %-S); names are not used.
+// The process-wide text formats. Patterns use strftime conversions, formatted by our own code
+// whatever the C library's locale: %Y %y %C %m %d %e %H %k %I %l %M %S %p %P %j, the shorthands
+// %D %F %T %R %r, %n %t %%, the no-padding flag (%-d %-m %-y %-H %-I %-M %-S ...) and English
+// names for %a %A %b %B. The locale modifiers E and O are ignored; an unknown conversion is
+// kept as written.
 struct TextFormats {
   std::string short_date;
   std::string long_time;
@@ -34,11 +37,14 @@ DateTime EpochToDateTime(int32_t seconds);
 // Short date, a blank, long time; the date alone when the time of day is exactly 00:00:00.
 std::string DateTimeText(DateTime value);
 
-// At most 15 significant digits, fixed notation for 0 and magnitudes in [1e-4, 1e15), else
-// scientific ("1E-5", "1E16"); a float is widened exactly first.
+// At most 15 significant digits, rounded to nearest, trailing zeros dropped; fixed notation for 0
+// and magnitudes that round into [1e-4, 1e15), else scientific ("1E-5", "1E16", "-1.5E20");
+// the decimal separator of Formats(); "NAN", "INF", "-INF". A float is widened exactly first.
 std::string FloatText(double value);
 std::string IntText(int64_t value);
-// Parses a decimal integer (optional sign, optional "$" hex as well); raises ConvertError.
+// Parses an integer as the other application's run-time library does: leading blanks, an
+// optional sign, then decimal digits, or hex digits after "$" or "0x" (hex may use all 32 bits:
+// "$FFFFFFFF" is -1). Anything else, or a value outside int32, raises ConvertError.
 int32_t StrToInt(std::string_view text);
 
 // CP936 (GBK) bytes to UTF-8. Never fails: a byte that starts no valid character (a name cut in

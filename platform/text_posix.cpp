@@ -46,7 +46,8 @@ class Converter {
       if (error == E2BIG) continue;
       // EILSEQ, EINVAL (a sequence cut at the end) or anything else: replace and go on.
       out += replacement;
-      const size_t n = std::min(src_left, std::max<size_t>(1, skip(std::string_view(src, src_left))));
+      const size_t n =
+          std::min(src_left, std::max<size_t>(1, skip(std::string_view(src, src_left))));
       src += n;
       src_left -= n;
       ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);

@@ -41,8 +41,8 @@ constexpr std::array<Wide, 39> kPow5 = Powers<5>();
 // one comparison.
 int DigitCount(Wide x) {
   const uint64_t high = static_cast<uint64_t>(x >> 64);
-  const int bits = high ? 128 - std::countl_zero(high)
-                        : 64 - std::countl_zero(static_cast<uint64_t>(x));
+  const int bits =
+      high ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(x));
   const int t = (bits * 1233) >> 12;
   return t + (x >= kPow10[static_cast<size_t>(t)] ? 1 : 0);
 }

@@ -65,14 +65,14 @@ constexpr std::array<QuoteGetter, 2> kQuotePrices = {&Ihq0::GetClose, &Ihq0::Get
 
 // Columns 5 to 35. The open price appears a second time in column 32.
 constexpr std::array<QuoteGetter, 31> kQuoteFigures = {
-    &Ihq0::GetCurrentVolume, &Ihq0::GetAskPrice1,  &Ihq0::GetAskPrice2,     &Ihq0::GetAskPrice3,
-    &Ihq0::GetAskPrice4,     &Ihq0::GetAskPrice5,  &Ihq0::GetBidPrice1,     &Ihq0::GetBidPrice2,
-    &Ihq0::GetBidPrice3,     &Ihq0::GetBidPrice4,  &Ihq0::GetBidPrice5,     &Ihq0::GetAskVolume1,
-    &Ihq0::GetAskVolume2,    &Ihq0::GetAskVolume3, &Ihq0::GetAskVolume4,    &Ihq0::GetAskVolume5,
-    &Ihq0::GetBidVolume1,    &Ihq0::GetBidVolume2, &Ihq0::GetBidVolume3,    &Ihq0::GetBidVolume4,
-    &Ihq0::GetBidVolume5,    &Ihq0::GetVolume,     &Ihq0::GetAmount,        &Ihq0::GetHigh,
+    &Ihq0::GetCurrentVolume, &Ihq0::GetAskPrice1,    &Ihq0::GetAskPrice2,     &Ihq0::GetAskPrice3,
+    &Ihq0::GetAskPrice4,     &Ihq0::GetAskPrice5,    &Ihq0::GetBidPrice1,     &Ihq0::GetBidPrice2,
+    &Ihq0::GetBidPrice3,     &Ihq0::GetBidPrice4,    &Ihq0::GetBidPrice5,     &Ihq0::GetAskVolume1,
+    &Ihq0::GetAskVolume2,    &Ihq0::GetAskVolume3,   &Ihq0::GetAskVolume4,    &Ihq0::GetAskVolume5,
+    &Ihq0::GetBidVolume1,    &Ihq0::GetBidVolume2,   &Ihq0::GetBidVolume3,    &Ihq0::GetBidVolume4,
+    &Ihq0::GetBidVolume5,    &Ihq0::GetVolume,       &Ihq0::GetAmount,        &Ihq0::GetHigh,
     &Ihq0::GetLow,           &Ihq0::GetInsideVolume, &Ihq0::GetOutsideVolume, &Ihq0::GetOpen,
-    &Ihq0::GetLimitUp,       &Ihq0::GetLimitDown,  &Ihq0::GetPrevClose};
+    &Ihq0::GetLimitUp,       &Ihq0::GetLimitDown,    &Ihq0::GetPrevClose};
 
 // ---------------------------------------------------------------------------------------------
 // Ticks: n + 1 rows x 28 columns, newest first.
@@ -89,14 +89,12 @@ using TickGetter = float (IFenBi::*)(int32_t);
 
 // Columns 6 to 27.
 constexpr std::array<TickGetter, 22> kTickFigures = {
-    &IFenBi::GetAskPrice1,  &IFenBi::GetAskPrice2,  &IFenBi::GetAskPrice3,
-    &IFenBi::GetAskPrice4,  &IFenBi::GetAskPrice5,  &IFenBi::GetBidPrice1,
-    &IFenBi::GetBidPrice2,  &IFenBi::GetBidPrice3,  &IFenBi::GetBidPrice4,
-    &IFenBi::GetBidPrice5,  &IFenBi::GetAskVolume1, &IFenBi::GetAskVolume2,
-    &IFenBi::GetAskVolume3, &IFenBi::GetAskVolume4, &IFenBi::GetAskVolume5,
-    &IFenBi::GetBidVolume1, &IFenBi::GetBidVolume2, &IFenBi::GetBidVolume3,
-    &IFenBi::GetBidVolume4, &IFenBi::GetBidVolume5, &IFenBi::GetVolume,
-    &IFenBi::GetAmount};
+    &IFenBi::GetAskPrice1,  &IFenBi::GetAskPrice2,  &IFenBi::GetAskPrice3,  &IFenBi::GetAskPrice4,
+    &IFenBi::GetAskPrice5,  &IFenBi::GetBidPrice1,  &IFenBi::GetBidPrice2,  &IFenBi::GetBidPrice3,
+    &IFenBi::GetBidPrice4,  &IFenBi::GetBidPrice5,  &IFenBi::GetAskVolume1, &IFenBi::GetAskVolume2,
+    &IFenBi::GetAskVolume3, &IFenBi::GetAskVolume4, &IFenBi::GetAskVolume5, &IFenBi::GetBidVolume1,
+    &IFenBi::GetBidVolume2, &IFenBi::GetBidVolume3, &IFenBi::GetBidVolume4, &IFenBi::GetBidVolume5,
+    &IFenBi::GetVolume,     &IFenBi::GetAmount};
 
 // ---------------------------------------------------------------------------------------------
 // Bars: n + 1 rows x 8 columns, newest first.
@@ -109,8 +107,8 @@ constexpr std::array<const char*, 7> kBarHeaders = {"时间", "开盘",   "最�
 using BarGetter = float (Imin::*)(int32_t);
 
 // Columns 2 to 7.
-constexpr std::array<BarGetter, 6> kBarFigures = {&Imin::GetOpen,  &Imin::GetHigh,
-                                                  &Imin::GetLow,   &Imin::GetClose,
+constexpr std::array<BarGetter, 6> kBarFigures = {&Imin::GetOpen,   &Imin::GetHigh,
+                                                  &Imin::GetLow,    &Imin::GetClose,
                                                   &Imin::GetVolume, &Imin::GetAmount};
 
 // ---------------------------------------------------------------------------------------------
@@ -192,8 +190,8 @@ constexpr std::array<FinanceFigure, 48> kFinanceFigures = {{
 
 constexpr int kExRightsCols = 5;
 
-constexpr std::array<const char*, 5> kExRightsHeaders = {"日期", "送股比例", "配股比例",
-                                                         "配股价格", "分红"};
+constexpr std::array<const char*, 5> kExRightsHeaders = {"日期", "送股比例", "配股比例", "配股价格",
+                                                         "分红"};
 
 using ExRightsGetter = float (data::IChuQuan::*)();
 
@@ -321,8 +319,7 @@ std::string PresentBars(const std::string& key, bool daily, int32_t count,
     for (const BarGetter get : kBarFigures) grid.SetCell(col++, row, text.Text((s.*get)(i)));
   }
 
-  std::string label =
-      stock->GetName() + " " + IntText(n) + " ms:" + ElapsedMsText(stop - start);
+  std::string label = stock->GetName() + " " + IntText(n) + " ms:" + ElapsedMsText(stop - start);
   FitColumns(grid, kBarCols - 1);
   return label;
 }

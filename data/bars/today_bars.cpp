@@ -155,7 +155,7 @@ int32_t BuildTodayBars(IBaseZiLiao& context, IFenBi& ticks, int32_t period, int3
                                                   kSecondsPerMinute * period,
                        1};
   int32_t advances = 0;
-  auto advance = [&] { (void)advances; return Advance(interval, w, period); };
+  auto advance = [&] { return ++advances <= advance_limit && Advance(interval, w, period); };
   auto bar_time = [&] {
     const int64_t close = w[static_cast<size_t>(interval.session) - 1].CloseStamp;
     return Stamp(std::min(close, interval.hi));

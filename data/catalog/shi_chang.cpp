@@ -27,8 +27,8 @@ class InfoPrefetcher {
       : info_(info), record_base_(record_base), length_(info.Size()) {
     // The records region, bounded by the file: a count the file cannot hold sizes nothing.
     if (record_base_ >= 0 && record_base_ < length_) {
-      const int64_t wanted = std::min<int64_t>(int64_t{count} * kStockRecordSize,
-                                               length_ - record_base_);
+      const int64_t wanted =
+          std::min<int64_t>(int64_t{count} * kStockRecordSize, length_ - record_base_);
       records_.resize(static_cast<size_t>(wanted));
       info_.Seek(record_base_);
       records_.resize(info_.Read(records_.data(), records_.size()));

@@ -19,7 +19,8 @@ namespace vavazav::data::catalog {
 
 inline constexpr int64_t kInfoHeaderSize = 17574;
 inline constexpr int64_t kInfoStampOffset = 8;
-inline constexpr int64_t kStockCountOffset = 12;  // right after the stamp: one 8-byte read takes both
+inline constexpr int64_t kStockCountOffset =
+    12;  // right after the stamp: one 8-byte read takes both
 
 inline constexpr int64_t kStockBlockSize = 2227;
 inline constexpr int64_t kExRightsCountOffset = 0;  // in the per-stock block
@@ -40,7 +41,9 @@ inline constexpr int64_t kSmallestRecordBase = 2583078;  // 17574 + 1152 * 2227
 // any other length gives the same record base as the producer's own reader.
 int64_t RecordBase(int64_t file_length);
 
-constexpr int64_t StockBlockOffset(int32_t slot) { return kInfoHeaderSize + slot * kStockBlockSize; }
+constexpr int64_t StockBlockOffset(int32_t slot) {
+  return kInfoHeaderSize + slot * kStockBlockSize;
+}
 constexpr int64_t ExRightsCountOffset(int32_t slot) {
   return StockBlockOffset(slot) + kExRightsCountOffset;
 }

@@ -61,14 +61,14 @@ bool TZongLi::Load() {
 
 bool TZongLi::Discover() {
   ClearOnExit clear_working{working_market_};
-  auto registry = env_.registry->OpenSession();
-  if (!registry->OpenKey(kProductKey)) {
-    env_.messages->ShowMessage(kNoInstallation);
+  auto registry = env_.registry ? env_.registry->OpenSession() : nullptr;
+  if (!registry || !registry->OpenKey(kProductKey)) {
+    ShowMessage(kNoInstallation);
     return false;
   }
   if (inst_path_.empty()) inst_path_ = registry->ReadString("InstPath");
   if (!registry->OpenKey(kMarketKey)) {
-    env_.messages->ShowMessage(kNoMarkets);
+    ShowMessage(kNoMarkets);
     return false;
   }
   const std::vector<std::string> names = registry->GetKeyNames();
@@ -87,6 +87,10 @@ bool TZongLi::Discover() {
     markets_.push_back(working_market_);
   }
   return true;
+}
+
+void TZongLi::ShowMessage(const char* text) {
+  if (env_.messages) env_.messages->ShowMessage(text);
 }
 
 void TZongLi::LoadSessions(platform::RegistrySession& registry, IBaseZiLiao& context) {

@@ -35,6 +35,7 @@ class TZongLi : public IZongLi {
   bool Discover();
   void LoadSessions(platform::RegistrySession& registry, IBaseZiLiao& context);
   void ReleaseMarkets();
+  void ShowMessage(const char* text);
 
   std::shared_ptr<IShiChang> working_market_;
   std::vector<std::shared_ptr<IShiChang>> markets_;

@@ -88,9 +88,7 @@ TEST_F(FileStreamTest, CountsOneCallPerRead) {
 }
 
 TEST_F(FileStreamTest, SeesTheFileGrowAndShrinkWhileOpen) {
-  {
-    std::ofstream(path_, std::ios::binary | std::ios::app) << "abc";
-  }
+  { std::ofstream(path_, std::ios::binary | std::ios::app) << "abc"; }
   EXPECT_EQ(stream_->Size(), 13);
   char buf[3];
   stream_->Seek(10);
@@ -108,8 +106,8 @@ TEST(FileSystemTest, OpenErrorNamesTheRealFileAndTheReason) {
   auto fs = MakeNativeFileSystem(dir.path());
   const std::string real = dir.path() + "/drive_c/VELTRANO/nothing.dat";
   EXPECT_THAT([&] { fs->OpenReadShared("C:\\VELTRANO\\nothing.dat"); },
-              ThrowsMessage<FileOpenError>(::testing::StrEq(
-                  "Cannot open file \"" + real + "\". " + std::strerror(ENOENT))));
+              ThrowsMessage<FileOpenError>(
+                  ::testing::StrEq("Cannot open file \"" + real + "\". " + std::strerror(ENOENT))));
   try {
     fs->OpenReadShared("C:\\VELTRANO\\nothing.dat");
   } catch (const FileOpenError& e) {
@@ -153,8 +151,7 @@ TEST_F(NameMappingTest, MapsDrivesSeparatorsAndAbsolutePaths) {
   } cases[] = {
       {"C:\\VELTRANO\\data\\SH\\day.dat", prefix() + "/dosdevices/c:/VELTRANO/data/SH/day.dat"},
       {"c:\\VELTRANO\\data\\SH\\day.dat", prefix() + "/dosdevices/c:/VELTRANO/data/SH/day.dat"},
-      {"C:\\VELTRANO\\\\data\\SH\\\\day.dat",
-       prefix() + "/dosdevices/c:/VELTRANO/data/SH/day.dat"},
+      {"C:\\VELTRANO\\\\data\\SH\\\\day.dat", prefix() + "/dosdevices/c:/VELTRANO/data/SH/day.dat"},
       {"D:\\V\\day.dat", prefix() + "/dosdevices/d:/V/day.dat"},
       {dir_.path() + "/elsewhere/V/day.dat", dir_.path() + "/elsewhere/V/day.dat"},
       {dir_.path() + "\\elsewhere\\V\\day.dat", dir_.path() + "/elsewhere/V/day.dat"},

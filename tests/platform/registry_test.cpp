@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/unicode.h"
 #include "tests/platform/temp_files.h"
@@ -24,7 +25,7 @@ using ::testing::ThrowsMessage;
 // Wow6432Node, and no section for the Market key, which only has subkeys.
 constexpr const char kWineSystemReg[] =
     "WINE REGISTRY Version 2\n"
-    ";; All keys relative to \\\\Machine\n"
+    ";; All keys relative to REGISTRY\\\\Machine\n"
     "\n"
     "#arch=win64\n"
     "\n"
@@ -132,13 +133,19 @@ TEST(WineRegistryTest, StringEscapes) {
   } cases[] = {
       {"\"C:\\\\VELTRANO\\\\\"", "C:\\VELTRANO\\"},
       {"\"say \\\"hi\\\"\"", "say \"hi\""},
-      {"\"a\\tb\\nc\\rd\\ee\"", "a\tb\nc\rd\x1b" "e"},
+      {"\"a\\tb\\nc\\rd\\ee\"",
+       "a\tb\nc\rd\x1b"
+       "e"},
       {"\"\\a\\b\\f\\v\"", "\a\b\f\v"},
-      {"\"\\101\\60\\0061\"", "A0\x06" "1"},               // octal: at most three digits
+      {"\"\\101\\60\\0061\"",
+       "A0\x06"
+       "1"},                                               // octal: at most three digits
       {"\"\\x4e2d\\x6587\"", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文 as UTF-16 units
-      {"\"\\x41g\\x4e2d5\"", "Ag\xE4\xB8\xAD" "5"},        // one to four hex digits
-      {"\"\\xd83d\\xde00\"", "\xF0\x9F\x98\x80"},          // a surrogate pair
-      {"\"\\xd83d\"", "\xEF\xBF\xBD"},                     // an unpaired surrogate
+      {"\"\\x41g\\x4e2d5\"",
+       "Ag\xE4\xB8\xAD"
+       "5"},                                                         // one to four hex digits
+      {"\"\\xd83d\\xde00\"", "\xF0\x9F\x98\x80"},                    // a surrogate pair
+      {"\"\\xd83d\"", "\xEF\xBF\xBD"},                               // an unpaired surrogate
       {"\"\xE4\xB8\xAD\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87"},  // raw UTF-8
       {"\"\\[x\\]\\q\"", "[x]q"},
       {"str(2):\"%SystemRoot%\\\\x\"", "%SystemRoot%\\x"},
@@ -259,7 +266,7 @@ TEST(RegistryViewTest, FirstAbsoluteOpenPrefersThe32BitViewAndTheSessionKeepsIt)
   EXPECT_TRUE(s->OpenKey("Software\\Only32"));
   s->CloseKey();
   EXPECT_FALSE(s->OpenKey("Software\\Only64"));  // the session stays in the 32-bit view
-  EXPECT_TRUE(s->OpenKey("System\\Setup"));       // not under Software: no view
+  EXPECT_TRUE(s->OpenKey("System\\Setup"));      // not under Software: no view
   EXPECT_TRUE(s->OpenKey("\\Software\\Wow6432Node\\Only32"));  // named explicitly
 }
 
@@ -299,28 +306,31 @@ TEST(RegistryViewTest, ASixtyFourBitOnlyInstallationIsFound) {
 TEST(WineRegistryTest, AUsersFileHasNoMachineKeys) {
   auto s = SessionOver(
       "WINE REGISTRY Version 2\n"
-      ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+      ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
       "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"C:\\\\V\"\n");
   EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));
-  auto old = SessionOver(
+  auto other = SessionOver(
       "WINE REGISTRY Version 2\n"
-      ";; All keys relative to REGISTRY\\\\Machine\n"
+      ";; All keys relative to \\\\Machine\n"
       "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"C:\\\\V\"\n");
-  EXPECT_TRUE(old->OpenKey("Software\\vek\\VELTRANO"));
+  EXPECT_TRUE(other->OpenKey("Software\\vek\\VELTRANO"));
 }
 
 // 中文 in the installation path.
 constexpr const char kChinese[] = "\xE4\xB8\xAD\xE6\x96\x87";
 
 TEST(RegeditRegistryTest, Utf16ExportWithOtherHivesAndDeletions) {
-  const std::string text = std::string(
-      "Windows Registry Editor Version 5.00\r\n"
-      "\r\n"
-      "[HKEY_CURRENT_USER\\Software\\vek\\VELTRANO]\r\n"
-      "\"InstPath\"=\"C:\\\\user\"\r\n"
-      "\r\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO]\r\n"
-      "\"InstPath\"=\"C:\\\\") + kChinese + "\\\\VELTRANO\"\r\n"
+  const std::string text =
+      std::string(
+          "Windows Registry Editor Version 5.00\r\n"
+          "\r\n"
+          "[HKEY_CURRENT_USER\\Software\\vek\\VELTRANO]\r\n"
+          "\"InstPath\"=\"C:\\\\user\"\r\n"
+          "\r\n"
+          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO]\r\n"
+          "\"InstPath\"=\"C:\\\\") +
+      kChinese +
+      "\\\\VELTRANO\"\r\n"
       "\"Note\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n"
       "\"Gone\"=-\r\n"
       "\r\n"
@@ -361,9 +371,10 @@ TEST(RegeditRegistryTest, Regedit4InTheCodePageAndInUtf8) {
   EXPECT_EQ(s->ReadString("Expand"), std::string("D:\\") + kChinese);
 
   const std::string utf8 = std::string(
-      "\xEF\xBB\xBFREGEDIT4\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO]\n"
-      "\"InstPath\"=\"D:\\\\") + kChinese + "\"\n";
+                               "\xEF\xBB\xBFREGEDIT4\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO]\n"
+                               "\"InstPath\"=\"D:\\\\") +
+                           kChinese + "\"\n";
   auto t = SessionOver(utf8, "utf8.reg");
   ASSERT_TRUE(t->OpenKey("Software\\vek\\VELTRANO"));
   EXPECT_EQ(t->ReadString("InstPath"), std::string("D:\\") + kChinese);
@@ -501,6 +512,18 @@ TEST(NativeRegistryTest, ReadsThePrefixsSystemRegAtTheFirstSession) {
   // Read once: a later change of the file is not seen by this store.
   dir.Write("system.reg", "WINE REGISTRY Version 2\n");
   EXPECT_TRUE(store->OpenSession()->OpenKey("Software\\vek\\VELTRANO"));
+}
+
+TEST(NativeRegistryTest, NothingIsReadBeforeTheFirstSession) {
+  vavazav::testing::ScratchDir dir;
+  ScopedEnv prefix("WINEPREFIX", dir.path().c_str());
+  dir.Write("system.reg", "not a registry\n");
+  std::shared_ptr<RegistryStore> store;
+  ASSERT_NO_THROW(store = MakeNativeRegistry());
+  ASSERT_NO_THROW(DefaultEnvironment());
+  EXPECT_THAT([&] { store->OpenSession(); },
+              ThrowsMessage<RegistryError>(
+                  StrEq(dir.path() + "/system.reg:1: not a registry file (unknown first line)")));
 }
 
 TEST(NativeRegistryTest, NoPrefixMeansNoInstallation) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "tests/support/demo.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 
@@ -282,28 +284,34 @@ TEST_F(InstallationWriterTest, ThePlatformReadsTheInstallationBack) {
   sh.day_stamp = 41;
   sh.stocks = {Stock("600000", 2)};
   sz.stocks = {Stock("000001", 1)};
-  const WrittenInstallation w = WriteInstallation({.markets = {sz, sh}}, dir_.path());
-  EXPECT_EQ(w.inst_dir, dir_.path() + "/drive_c/VELTRANO");
-  const platform::Environment env = EnvironmentFor(w);
-  ASSERT_TRUE(env.registry && env.files && env.messages);
+  for (const bool wow6432 : {false, true}) {
+    SCOPED_TRACE(wow6432);
+    const std::string prefix = dir_.path() + (wow6432 ? "/32" : "/64");
+    const WrittenInstallation w =
+        WriteInstallation({.markets = {sz, sh}, .wow6432 = wow6432}, prefix);
+    EXPECT_EQ(w.inst_dir, prefix + "/drive_c/VELTRANO");
+    const platform::Environment env = EnvironmentFor(w);
+    ASSERT_TRUE(env.registry && env.files && env.messages);
 
-  auto session = env.registry->OpenSession();
-  ASSERT_TRUE(session->OpenKey("Software\\vek\\VELTRANO"));
-  EXPECT_EQ(session->ReadString("InstPath"), "C:\\VELTRANO");
-  ASSERT_TRUE(session->OpenKey("Market"));
-  EXPECT_THAT(session->GetKeyNames(), ElementsAre("SH", "SZ"));
-  session->CloseKey();
-  ASSERT_TRUE(session->OpenKey("Software\\vek\\VELTRANO\\Market\\SH"));
-  EXPECT_TRUE(session->ValueExists("Closetime2"));
-  EXPECT_FALSE(session->ValueExists("Closetime3"));
-  EXPECT_EQ(session->ReadInteger("opentime2"), 1300);
+    // The session finds the product key in either view and keeps to it.
+    auto session = env.registry->OpenSession();
+    ASSERT_TRUE(session->OpenKey("Software\\vek\\VELTRANO"));
+    EXPECT_EQ(session->ReadString("InstPath"), "C:\\VELTRANO");
+    ASSERT_TRUE(session->OpenKey("Market"));
+    EXPECT_THAT(session->GetKeyNames(), ElementsAre("SH", "SZ"));
+    session->CloseKey();
+    ASSERT_TRUE(session->OpenKey("Software\\vek\\VELTRANO\\Market\\SH"));
+    EXPECT_TRUE(session->ValueExists("Closetime2"));
+    EXPECT_FALSE(session->ValueExists("Closetime3"));
+    EXPECT_EQ(session->ReadInteger("opentime2"), 1300);
 
-  auto stream = env.files->OpenReadShared("C:\\VELTRANO\\data\\SH\\day.dat");
-  uint8_t header[16];
-  stream->Seek(0);
-  stream->ReadExact(header, sizeof header);
-  EXPECT_EQ(platform::LoadI32(header + 8), 41);
-  EXPECT_EQ(platform::LoadI32(header + 12), 1);
+    auto stream = env.files->OpenReadShared("C:\\VELTRANO\\data\\SH\\day.dat");
+    uint8_t header[16];
+    stream->Seek(0);
+    stream->ReadExact(header, sizeof header);
+    EXPECT_EQ(platform::LoadI32(header + 8), 41);
+    EXPECT_EQ(platform::LoadI32(header + 12), 1);
+  }
 }
 
 TEST_F(InstallationWriterTest, AnAbsoluteInstallationPathHoldsTheFiles) {
@@ -339,6 +347,187 @@ TEST(TempDirTest, IsRemovedWithEverythingInIt) {
     EXPECT_TRUE(std::filesystem::is_directory(path + "/prefix/drive_c/VELTRANO/data/SZ"));
   }
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace vavazav::testing
+
+namespace vavazav::testing {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> AllFiles(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && !e.is_symlink()) {
+      files.emplace_back(std::filesystem::relative(e.path(), root).string(),
+                         ReadFileBytes(e.path().string()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+DemoOptions SmallDemo() {
+  DemoOptions o;
+  o.stocks = 12;
+  o.days = 300;
+  o.ticks = 200;
+  o.min1_days = 2;
+  o.min5_days = 3;
+  return o;
+}
+
+TEST(DemoTest, TheSeedAloneDecidesTheBytes) {
+  TempDir dir;
+  DemoOptions o = SmallDemo();
+  WriteDemoInstallation(o, dir.path() + "/a");
+  WriteDemoInstallation(o, dir.path() + "/b");
+  o.seed = 2;
+  WriteDemoInstallation(o, dir.path() + "/c");
+  const auto a = AllFiles(dir.path() + "/a");
+  const auto b = AllFiles(dir.path() + "/b");
+  const auto c = AllFiles(dir.path() + "/c");
+  ASSERT_EQ(a.size(), 11u);  // system.reg and 2 x 5 market files
+  EXPECT_TRUE(a == b);
+  ASSERT_EQ(a.size(), c.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(a[i].first);
+    EXPECT_EQ(a[i].first, c[i].first);
+    if (a[i].first == "system.reg") {
+      EXPECT_EQ(a[i].second, c[i].second);
+    } else {
+      EXPECT_NE(a[i].second, c[i].second);
+    }
+  }
+}
+
+TEST(DemoTest, ManyStocksGetWhatTheBlockNumbersAddress) {
+  struct Case {
+    int32_t stocks, days, ticks, min1_days, min5_days;
+    int32_t want_days, want_ticks, want_min1, want_min5;
+  };
+  // With 5000 entries the index takes the first 7 blocks of day.dat and the first 5 of
+  // Report.dat: 32761 / 5000 = 6 blocks of 256 bars, 32763 / 5000 = 6 blocks of 236 ticks.
+  const std::vector<Case> cases = {
+      {300, 1000, 3000, 5, 20, 1000, 3000, 5, 20},
+      {5000, 2000, 3000, 5, 20, 1536, 1416, 5, 20},
+      {5999, 6400, 5900, 53, 133, 1280, 1180, 10, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stocks);
+    DemoOptions o;
+    o.stocks = c.stocks;
+    o.days = c.days;
+    o.ticks = c.ticks;
+    o.min1_days = c.min1_days;
+    o.min5_days = c.min5_days;
+    std::vector<std::string> notes;
+    const DemoOptions fit = FitDemoOptions(o, &notes);
+    EXPECT_EQ(fit.days, c.want_days);
+    EXPECT_EQ(fit.ticks, c.want_ticks);
+    EXPECT_EQ(fit.min1_days, c.want_min1);
+    EXPECT_EQ(fit.min5_days, c.want_min5);
+    EXPECT_EQ(notes.empty(), c.stocks == 300);
+  }
+  DemoOptions bad;
+  bad.today = "2026-02-30";
+  EXPECT_THROW(FitDemoOptions(bad, nullptr), std::invalid_argument);
+  bad = DemoOptions{};
+  bad.ticks = 5901;
+  EXPECT_THROW(FitDemoOptions(bad, nullptr), std::invalid_argument);
+}
+
+struct Decoded {
+  int32_t time;
+  float open, high, low, close, volume, amount;
+};
+std::vector<Decoded> Series(const std::string& file, int32_t block_size, int32_t record_size,
+                            const std::string& code) {
+  const std::string f = ReadFileBytes(file);
+  std::vector<Decoded> out;
+  for (int32_t k = 0; k < I32At(f, 12); ++k) {
+    if (f.substr(EntryOffset(k), code.size()) != code) continue;
+    const int32_t n = I16At(f, EntryOffset(k) + 10) + I16At(f, EntryOffset(k) + 12);
+    const int32_t per_block = block_size / record_size;
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t at =
+          BlockOffset(block_size, I16At(f, EntryOffset(k) + 14 + 2 * (i / per_block))) +
+          int64_t{i % per_block} * record_size;
+      if (record_size == 32) {
+        out.push_back({I32At(f, at), F32At(f, at + 4), F32At(f, at + 8), F32At(f, at + 12),
+                       F32At(f, at + 16), F32At(f, at + 20), F32At(f, at + 24)});
+      } else {  // ticks: price, cumulative volume and amount
+        out.push_back(
+            {I32At(f, at), F32At(f, at + 4), 0, 0, 0, F32At(f, at + 8), F32At(f, at + 12)});
+      }
+    }
+  }
+  return out;
+}
+
+// What the viewer shows of the demo must make sense: bars inside their range and limits, the
+// minutes stamped at their ends, ticks in the sessions, and the quote where the ticks end.
+TEST(DemoTest, MarketDataHoldsTogether) {
+  TempDir dir;
+  const DemoOptions o = SmallDemo();
+  const WrittenInstallation w = WriteDemoInstallation(o, dir.path());
+  const int32_t today = *DaysFromIsoDate(o.today) * 86400;
+  for (const std::string market : {"SH", "SZ"}) {
+    const std::string m = w.market_dir(market) + "/";
+    const std::string info = ReadFileBytes(m + "stkInfo60.dat");
+    ASSERT_EQ(I32At(info, 12), o.stocks);
+    for (int32_t slot = 0; slot < o.stocks; ++slot) {
+      const std::string code = info.substr(RecordOffset(1152, slot), 6);
+      SCOPED_TRACE(market + code);
+      const std::vector<Decoded> day = Series(m + "day.dat", 8192, 32, code);
+      ASSERT_FALSE(day.empty());
+      EXPECT_LE(day.size(), 300u);
+      float prev_close = day.front().open;
+      for (const Decoded& b : day) {
+        EXPECT_EQ(b.time % 86400, 0);
+        EXPECT_LT(b.time, today);
+        EXPECT_LE(b.low, std::min(b.open, b.close));
+        EXPECT_GE(b.high, std::max(b.open, b.close));
+        EXPECT_GT(b.low, 0.5f);
+        EXPECT_LT(b.high, 400.0f);
+        EXPECT_NEAR(b.amount / b.volume, (b.low + b.high) / 2, (b.high - b.low) / 2 + 0.01);
+        prev_close = b.close;
+      }
+      const std::vector<Decoded> min1 = Series(m + "min1.dat", 16384, 32, code);
+      const std::vector<Decoded> min5 = Series(m + "min.dat", 8192, 32, code);
+      ASSERT_EQ(min1.size(), 2u * 240);
+      ASSERT_EQ(min5.size(), 3u * 48);
+      const std::vector<std::pair<size_t, int32_t>> stamps = {
+          {0, 34260}, {119, 41400}, {120, 46860}, {239, 54000}};
+      for (const auto& [i, seconds] : stamps) EXPECT_EQ(min1[240 + i].time % 86400, seconds);
+      EXPECT_EQ(min5[0].time % 86400, 34500);
+      EXPECT_EQ(min5.back().time, day.back().time + 54000);
+      EXPECT_EQ(min1.back().close, day.back().close);
+
+      const std::vector<Decoded> ticks = Series(m + "Report.dat", 12272, 52, code);
+      ASSERT_EQ(ticks.size(), 200u);
+      EXPECT_EQ(ticks.front().time, today + 33900);  // the call auction at 09:25
+      EXPECT_EQ(ticks.back().time, today + 54000);
+      for (size_t i = 1; i < ticks.size(); ++i) {
+        const int32_t s = ticks[i].time - today;
+        EXPECT_TRUE((s > 34200 && s <= 41400) || (s > 46800 && s <= 54000)) << s;
+        EXPECT_GT(ticks[i].time, ticks[i - 1].time);
+        EXPECT_GT(ticks[i].volume, ticks[i - 1].volume);
+      }
+      const int64_t q = QuoteOffset(1152, slot);
+      EXPECT_EQ(I32At(info, q + 8) / 60, (today + 54000) / 60);  // 15:00:xx
+      EXPECT_EQ(F32At(info, q + 16), prev_close);
+      EXPECT_EQ(F32At(info, q + 20), ticks.front().open);
+      EXPECT_EQ(F32At(info, q + 32), ticks.back().open);
+      EXPECT_EQ(F32At(info, q + 36), ticks.back().volume);
+      EXPECT_EQ(F32At(info, q + 40), ticks.back().amount);
+      EXPECT_NEAR(F32At(info, q + 132), prev_close * 1.1f, 0.006);
+      EXPECT_NEAR(F32At(info, q + 136), prev_close * 0.9f, 0.006);
+      EXPECT_LE(F32At(info, q + 24), F32At(info, q + 132));
+      EXPECT_GE(F32At(info, q + 28), F32At(info, q + 136));
+      EXPECT_EQ(F32At(info, q + 140) + F32At(info, q + 144), ticks.back().volume);
+    }
+  }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace vavazav::testing {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vavazav-platform-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vavazav-platform-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -31,7 +32,8 @@ class ScratchDir {
   std::string Write(const std::string& relative, const std::string& bytes) const {
     std::filesystem::path full = std::filesystem::path(path_) / relative;
     std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(full, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return full.string();
   }
   std::string MakeDir(const std::string& relative) const {

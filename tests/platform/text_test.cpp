@@ -2,12 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "platform/errors.h"
@@ -64,7 +64,7 @@ TEST_F(TextTest, FloatTextWritesFifteenSignificantDigits) {
       {1e15, "1E15"},
       {123456789012345.0, "123456789012345"},
       {1234567890123456.0, "1.23456789012346E15"},
-      {999999999999999.9, "1E15"},     // rounds up past the fixed range
+      {999999999999999.9, "1E15"},          // rounds up past the fixed range
       {0.000099999999999999999, "0.0001"},  // rounds up into it
       {-2.5, "-2.5"},
       {100, "100"},
@@ -144,7 +144,9 @@ TEST_F(TextTest, DateTimeTextFollowsThePatterns) {
       {"%a %A %b %B", "%r", afternoon, "Wed Wednesday Feb February 01:00:01 PM"},
       {"%F", "%T|%R", afternoon, "2000-02-09 13:00:01|13:00"},
       {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H:%M", afternoon,
-       "2000\xE5\xB9\xB4" "02\xE6\x9C\x88" "09\xE6\x97\xA5 13:00"},
+       "2000\xE5\xB9\xB4"
+       "02\xE6\x9C\x88"
+       "09\xE6\x97\xA5 13:00"},
       {"%Ey|%Od", "100%%", afternoon, "00|09 100%"},
       {"%q%", "%H", afternoon, "%q% 13"},
   };
@@ -195,14 +197,20 @@ TEST(StrToIntTest, AcceptsDecimalAndHexInTheIntegerRange) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"0", 0},        {"123", 123},
-      {"  42", 42},    {"-17", -17},
-      {"+5", 5},       {"007", 7},
+      {"0", 0},
+      {"123", 123},
+      {"  42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"007", 7},
       {"2147483647", 2147483647},
       {"-2147483648", std::numeric_limits<int32_t>::min()},
-      {"$FF", 255},    {"$ff", 255},
-      {"0x1F", 31},    {"0X1f", 31},
-      {"-$10", -16},   {"$FFFFFFFF", -1},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
       {"$80000000", std::numeric_limits<int32_t>::min()},
   };
   for (const auto& c : cases) {
@@ -216,9 +224,10 @@ TEST(StrToIntTest, RejectsEverythingElseNamingTheText) {
               ThrowsMessage<ConvertError>(StrEq("'' is not a valid integer value")));
   EXPECT_THAT([] { StrToInt("12 "); },
               ThrowsMessage<ConvertError>(StrEq("'12 ' is not a valid integer value")));
-  for (const char* text : {" ", "-", "+", "12 ", "1.5", "abc", "1e3", "2147483648",
-                           "-2147483649", "99999999999999999999", "$", "0x", "-$", "$100000000",
-                           "$G", "--1", "+-1", "\t1", "1-", "x1"}) {
+  for (const char* text : {" ",   "-",   "+",          "12 ",         "1.5",
+                           "abc", "1e3", "2147483648", "-2147483649", "99999999999999999999",
+                           "$",   "0x",  "-$",         "$100000000",  "$G",
+                           "--1", "+-1", "\t1",        "1-",          "x1"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(StrToInt(text), ConvertError);
   }
@@ -240,8 +249,11 @@ TEST(Cp936Test, DecodesNamesAndReplacesWhatIsCut) {
       {"ascii", "SZ000001 abc", "SZ000001 abc"},
       {"20-byte name", full, full_utf8},
       {"cut after a lead byte", full.substr(0, 19), full_utf8.substr(0, 27) + kReplacement},
-      {"mixed", "ST\xC6\xBD\xB0\xB2" "A",
-       "ST\xE5\xB9\xB3\xE5\xAE\x89" "A"},
+      {"mixed",
+       "ST\xC6\xBD\xB0\xB2"
+       "A",
+       "ST\xE5\xB9\xB3\xE5\xAE\x89"
+       "A"},
       {"lead byte before a blank", "\x81 x", std::string(kReplacement) + " x"},
       {"byte that starts nothing", "\xFF\xC6\xBD", std::string(kReplacement) + "\xE5\xB9\xB3"},
       {"lone lead byte", "\xC6", kReplacement},
@@ -257,8 +269,12 @@ TEST(Cp936Test, EncodesBackAndMarksWhatTheCodePageLacks) {
   const std::string name = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";  // 平安银行
   EXPECT_EQ(Utf8ToCp936(Cp936ToUtf8(name)), name);
   EXPECT_EQ(Utf8ToCp936("abc"), "abc");
-  EXPECT_EQ(Utf8ToCp936("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no CP936 form
-  EXPECT_EQ(Utf8ToCp936("a\xE5\xB9" "b"), "a?b");           // cut UTF-8
+  EXPECT_EQ(Utf8ToCp936("a\xF0\x9F\x98\x80"
+                        "b"),
+            "a?b");  // an emoji has no CP936 form
+  EXPECT_EQ(Utf8ToCp936("a\xE5\xB9"
+                        "b"),
+            "a?b");  // cut UTF-8
 }
 
 }  // namespace

@@ -333,13 +333,14 @@ class StockGenerator {
     q.limit_up = static_cast<float>(limit_up);
     q.limit_down = static_cast<float>(limit_down);
 
-    double price = std::clamp(Cents(prev_close * (1.0 + 0.3 * sigma_ * random_.Normal())),
-                              limit_down, limit_up);
+    // The walk runs on unrounded prices: steps of a cheap stock are below a cent.
+    double walk =
+        std::clamp(prev_close * (1.0 + 0.3 * sigma_ * random_.Normal()), limit_down, limit_up);
+    double price = Cents(walk);
     const double tick_step = sigma_ * prev_close / std::sqrt(std::max(n, 1)) * 1.2;
     const double drift = 0.004 * (level_ / prev_close - 1.0) * prev_close / std::max(n, 1);
     double volume = 0, amount = 0, inside = 0, outside = 0, high = price, low = price;
     int32_t trades = 0;
-    const double step = n > 1 ? 14400.0 / (n - 1) : 14400.0;
     TickSpec last{};
     for (int32_t k = 0; k < n; ++k) {
       TickSpec t{};
@@ -349,16 +350,18 @@ class StockGenerator {
         current = Lots(base_volume_ * random_.Uniform(0.005, 0.03));
       } else {
         const double jitter = k == n - 1 ? 0.0 : random_.Uniform(0.0, 0.5);
-        t.time = midnight + TradingSecond(static_cast<int32_t>(std::floor((k - jitter) * step)));
-        price =
-            std::clamp(Cents(price + drift + tick_step * random_.Normal()), limit_down, limit_up);
+        // Ticks spread over the 14400 seconds of trading; the last at 15:00:00.
+        t.time = midnight +
+                 TradingSecond(static_cast<int32_t>(std::floor((k - jitter) * 14400.0 / (n - 1))));
+        walk = std::clamp(walk + drift + tick_step * random_.Normal(), limit_down, limit_up);
+        price = Cents(walk);
         current = Lots(base_volume_ / n * random_.Uniform(0.2, 1.8));
       }
       // One draw serves the small choices of a tick: side, scale, trade count, level gaps.
       uint64_t bits = random_.Next();
-      auto take = [&bits](int n) {
-        const auto v = static_cast<uint32_t>(bits & ((1u << n) - 1));
-        bits >>= n;
+      auto take = [&bits](int width) {
+        const auto v = static_cast<uint32_t>(bits & ((1u << width) - 1));
+        bits >>= width;
         return v;
       };
       const bool buy = take(1) != 0;

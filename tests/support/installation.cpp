@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -281,35 +283,53 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
   };
   auto path = [&](const std::string& name) { return market_dir + "/" + name; };
 
-  if (wanted(market.info_name)) WriteWhole(path(market.info_name), InfoFileImage(market));
+  // The files are independent: each is built and written on its own thread, which matters for
+  // the large installations of the benchmarks.
+  std::vector<std::function<void()>> jobs;
+  if (wanted(market.info_name)) {
+    jobs.push_back([&] { WriteWhole(path(market.info_name), InfoFileImage(market)); });
+  }
   if (wanted(market.day_name)) {
-    WriteWhole(path(market.day_name),
-               SeriesImage<BarSpec>(market, kDayBlockSize, kBarSize, market.day_stamp,
-                                    &StockSpec::day, &StockSpec::day_layout, EncodeBarTo));
+    jobs.push_back([&] {
+      WriteWhole(path(market.day_name),
+                 SeriesImage<BarSpec>(market, kDayBlockSize, kBarSize, market.day_stamp,
+                                      &StockSpec::day, &StockSpec::day_layout, EncodeBarTo));
+    });
   }
   if (wanted(market.min_name)) {
-    WriteWhole(path(market.min_name),
-               SeriesImage<BarSpec>(market, kMinBlockSize, kBarSize, market.min_stamp,
-                                    &StockSpec::min5, &StockSpec::min5_layout, EncodeBarTo));
+    jobs.push_back([&] {
+      WriteWhole(path(market.min_name),
+                 SeriesImage<BarSpec>(market, kMinBlockSize, kBarSize, market.min_stamp,
+                                      &StockSpec::min5, &StockSpec::min5_layout, EncodeBarTo));
+    });
   }
   if (wanted(market.min1_name)) {
-    WriteWhole(path(market.min1_name),
-               SeriesImage<BarSpec>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
-                                    &StockSpec::min1, &StockSpec::min1_layout, EncodeBarTo));
+    jobs.push_back([&] {
+      WriteWhole(path(market.min1_name),
+                 SeriesImage<BarSpec>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
+                                      &StockSpec::min1, &StockSpec::min1_layout, EncodeBarTo));
+    });
   }
   const bool report = market.report == ReportFile::kReport || market.report == ReportFile::kBoth;
   const bool reportl = market.report == ReportFile::kReportl || market.report == ReportFile::kBoth;
-  if (report || reportl) {
-    const std::string ticks =
-        SeriesImage<TickSpec>(market, kReportBlockSize, kTickSize, market.report_stamp,
-                              &StockSpec::ticks, &StockSpec::tick_layout, EncodeTickTo);
-    if (report && wanted("Report.dat")) WriteWhole(path("Report.dat"), ticks);
-    if (reportl && wanted("Reportl.dat")) {
+  auto ticks = [&] {
+    return SeriesImage<TickSpec>(market, kReportBlockSize, kTickSize, market.report_stamp,
+                                 &StockSpec::ticks, &StockSpec::tick_layout, EncodeTickTo);
+  };
+  if (report && wanted("Report.dat")) {
+    jobs.push_back([&] { WriteWhole(path("Report.dat"), ticks()); });
+  }
+  if (reportl && wanted("Reportl.dat")) {
+    jobs.push_back([&] {
       WriteWhole(path("Reportl.dat"), report ? BuildBlockFile(kReportBlockSize, kTickSize,
                                                               market.report_stamp, std::nullopt, {})
-                                             : ticks);
-    }
+                                             : ticks());
+    });
   }
+  std::vector<std::future<void>> running;
+  for (auto& job : jobs) running.push_back(std::async(std::launch::async, job));
+  for (auto& r : running) r.wait();
+  for (auto& r : running) r.get();  // the first failure
 }
 
 WrittenInstallation WriteInstallation(const InstallationSpec& spec, const std::string& prefix_dir) {

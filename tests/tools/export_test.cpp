@@ -466,6 +466,36 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
 }
 
+class StringConsole : public tools::Console {
+ public:
+  explicit StringConsole(bool terminal) : terminal_(terminal) {}
+  void Out(std::string_view bytes) override { out.append(bytes); }
+  void Err(std::string_view bytes) override { err.append(bytes); }
+  bool ErrIsTerminal() override { return terminal_; }
+  std::string out, err;
+
+ private:
+  bool terminal_;
+};
+
+TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
+  tools::ExportOptions options;
+  options.kind = tools::Kind::kDay;
+  options.all = true;
+  options.out_dir = scratch_.path() + "/progress";
+  StringConsole terminal(true);
+  EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), terminal), 0);
+  EXPECT_THAT(terminal.err, HasSubstr("\r8/8 stocks, "));
+  // A warning first clears the progress line it interrupts.
+  EXPECT_THAT(terminal.err, HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
+  EXPECT_THAT(terminal.err, HasSubstr(" s\nwritten: 4, skipped: 4, failed: 0 ("));
+
+  StringConsole pipe(false);
+  EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), pipe), 0);
+  EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
+  EXPECT_EQ(pipe.out, "");
+}
+
 TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
   const std::string file = scratch_.path() + "/file";
   WriteFileBytes(file, "x");

@@ -151,26 +151,66 @@ class FakeTicks : public data::IFenBi, public Recorder {
     return t && t->buy;
   }
   float GetAmount(int32_t i) override { return Get("GetAmount", i, &TickValues::amount); }
-  float GetAskPrice1(int32_t i) override { return Level("GetAskPrice1", i, &TickValues::ask_price, 0); }
-  float GetAskPrice2(int32_t i) override { return Level("GetAskPrice2", i, &TickValues::ask_price, 1); }
-  float GetAskPrice3(int32_t i) override { return Level("GetAskPrice3", i, &TickValues::ask_price, 2); }
-  float GetAskPrice4(int32_t i) override { return Level("GetAskPrice4", i, &TickValues::ask_price, 3); }
-  float GetAskPrice5(int32_t i) override { return Level("GetAskPrice5", i, &TickValues::ask_price, 4); }
-  float GetAskVolume1(int32_t i) override { return Level("GetAskVolume1", i, &TickValues::ask_volume, 0); }
-  float GetAskVolume2(int32_t i) override { return Level("GetAskVolume2", i, &TickValues::ask_volume, 1); }
-  float GetAskVolume3(int32_t i) override { return Level("GetAskVolume3", i, &TickValues::ask_volume, 2); }
-  float GetAskVolume4(int32_t i) override { return Level("GetAskVolume4", i, &TickValues::ask_volume, 3); }
-  float GetAskVolume5(int32_t i) override { return Level("GetAskVolume5", i, &TickValues::ask_volume, 4); }
-  float GetBidPrice1(int32_t i) override { return Level("GetBidPrice1", i, &TickValues::bid_price, 0); }
-  float GetBidPrice2(int32_t i) override { return Level("GetBidPrice2", i, &TickValues::bid_price, 1); }
-  float GetBidPrice3(int32_t i) override { return Level("GetBidPrice3", i, &TickValues::bid_price, 2); }
-  float GetBidPrice4(int32_t i) override { return Level("GetBidPrice4", i, &TickValues::bid_price, 3); }
-  float GetBidPrice5(int32_t i) override { return Level("GetBidPrice5", i, &TickValues::bid_price, 4); }
-  float GetBidVolume1(int32_t i) override { return Level("GetBidVolume1", i, &TickValues::bid_volume, 0); }
-  float GetBidVolume2(int32_t i) override { return Level("GetBidVolume2", i, &TickValues::bid_volume, 1); }
-  float GetBidVolume3(int32_t i) override { return Level("GetBidVolume3", i, &TickValues::bid_volume, 2); }
-  float GetBidVolume4(int32_t i) override { return Level("GetBidVolume4", i, &TickValues::bid_volume, 3); }
-  float GetBidVolume5(int32_t i) override { return Level("GetBidVolume5", i, &TickValues::bid_volume, 4); }
+  float GetAskPrice1(int32_t i) override {
+    return Level("GetAskPrice1", i, &TickValues::ask_price, 0);
+  }
+  float GetAskPrice2(int32_t i) override {
+    return Level("GetAskPrice2", i, &TickValues::ask_price, 1);
+  }
+  float GetAskPrice3(int32_t i) override {
+    return Level("GetAskPrice3", i, &TickValues::ask_price, 2);
+  }
+  float GetAskPrice4(int32_t i) override {
+    return Level("GetAskPrice4", i, &TickValues::ask_price, 3);
+  }
+  float GetAskPrice5(int32_t i) override {
+    return Level("GetAskPrice5", i, &TickValues::ask_price, 4);
+  }
+  float GetAskVolume1(int32_t i) override {
+    return Level("GetAskVolume1", i, &TickValues::ask_volume, 0);
+  }
+  float GetAskVolume2(int32_t i) override {
+    return Level("GetAskVolume2", i, &TickValues::ask_volume, 1);
+  }
+  float GetAskVolume3(int32_t i) override {
+    return Level("GetAskVolume3", i, &TickValues::ask_volume, 2);
+  }
+  float GetAskVolume4(int32_t i) override {
+    return Level("GetAskVolume4", i, &TickValues::ask_volume, 3);
+  }
+  float GetAskVolume5(int32_t i) override {
+    return Level("GetAskVolume5", i, &TickValues::ask_volume, 4);
+  }
+  float GetBidPrice1(int32_t i) override {
+    return Level("GetBidPrice1", i, &TickValues::bid_price, 0);
+  }
+  float GetBidPrice2(int32_t i) override {
+    return Level("GetBidPrice2", i, &TickValues::bid_price, 1);
+  }
+  float GetBidPrice3(int32_t i) override {
+    return Level("GetBidPrice3", i, &TickValues::bid_price, 2);
+  }
+  float GetBidPrice4(int32_t i) override {
+    return Level("GetBidPrice4", i, &TickValues::bid_price, 3);
+  }
+  float GetBidPrice5(int32_t i) override {
+    return Level("GetBidPrice5", i, &TickValues::bid_price, 4);
+  }
+  float GetBidVolume1(int32_t i) override {
+    return Level("GetBidVolume1", i, &TickValues::bid_volume, 0);
+  }
+  float GetBidVolume2(int32_t i) override {
+    return Level("GetBidVolume2", i, &TickValues::bid_volume, 1);
+  }
+  float GetBidVolume3(int32_t i) override {
+    return Level("GetBidVolume3", i, &TickValues::bid_volume, 2);
+  }
+  float GetBidVolume4(int32_t i) override {
+    return Level("GetBidVolume4", i, &TickValues::bid_volume, 3);
+  }
+  float GetBidVolume5(int32_t i) override {
+    return Level("GetBidVolume5", i, &TickValues::bid_volume, 4);
+  }
   float GetPrice(int32_t i) override { return Get("GetPrice", i, &TickValues::price); }
   float GetCurrentVolume(int32_t i) override {
     return Get("GetCurrentVolume", i, &TickValues::current_volume);
@@ -346,9 +386,7 @@ class FakeFinance : public data::Icw0, public Recorder {
   float GetOtherPromoterShares() override { return F("GetOtherPromoterShares", 44); }
   float GetRaisedLegalPersonShares() override { return F("GetRaisedLegalPersonShares", 45); }
   float GetForeignLegalPersonShares() override { return F("GetForeignLegalPersonShares", 46); }
-  float GetForeignNaturalPersonShares() override {
-    return F("GetForeignNaturalPersonShares", 47);
-  }
+  float GetForeignNaturalPersonShares() override { return F("GetForeignNaturalPersonShares", 47); }
   float GetPreferredOrOtherShares() override { return F("GetPreferredOrOtherShares", 48); }
   float GetReservePerShare() override { return F("GetReservePerShare", 5); }
   float GetUndistributedPerShare() override { return F("GetUndistributedPerShare", 6); }

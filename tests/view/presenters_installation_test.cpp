@@ -180,10 +180,10 @@ TEST_F(PresentersInstallationTest, DailyBarsNewestFirstWithAndWithoutAdjustment)
   EXPECT_EQ(grid_.ColCount(), 8);
   EXPECT_THAT(Row(grid_, 0, 8),
               ElementsAre("", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"));
-  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-02", "10.3699998855591", "11", "9",
-                                            "12", "3000", "123456"));
-  EXPECT_THAT(Row(grid_, 3, 8), ElementsAre("1", "2023-12-31", "10.3699998855591", "11", "9",
-                                            "10", "1000", "123456"));
+  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-02", "10.3699998855591", "11", "9", "12",
+                                            "3000", "123456"));
+  EXPECT_THAT(Row(grid_, 3, 8), ElementsAre("1", "2023-12-31", "10.3699998855591", "11", "9", "10",
+                                            "1000", "123456"));
 
   // Adjusted: the two days before the last record's date lose its dividend of 0.5.
   label = PresentBars("SZ000001", true, 1, catalog_, grid_, true);
@@ -259,8 +259,7 @@ TEST_F(PresentersInstallationTest, FinanceAfterTicksKeepsColumnZero) {
   EXPECT_EQ(grid_.ColCount(), 52);
   EXPECT_EQ(grid_.Cell(0, 0), "数量");
   EXPECT_EQ(grid_.Cell(0, 1), "3");
-  EXPECT_THAT(Row(grid_, 1, 6),
-              ElementsAre("3", "20231231", "20240331", "19910403", "100", "101"));
+  EXPECT_THAT(Row(grid_, 1, 6), ElementsAre("3", "20231231", "20240331", "19910403", "100", "101"));
   EXPECT_EQ(grid_.Cell(51, 1), "147");
   EXPECT_EQ(grid_.Cell(3, 2), "10.25");  // the second tick's price, below the new shape
 }

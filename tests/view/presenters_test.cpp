@@ -19,11 +19,10 @@
 namespace vavazav::view {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::MatchesRegex;
 using testing::BytesTimesSeven;
 using testing::CallLog;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing::FakeBars;
 using testing::FakeCatalog;
 using testing::FakeExRights;
@@ -31,6 +30,7 @@ using testing::FakeFinance;
 using testing::FakeQuote;
 using testing::FakeStock;
 using testing::FakeTicks;
+using ::testing::MatchesRegex;
 
 constexpr char kKey[] = "SZ000001";
 constexpr char kName[] = "平安银行";
@@ -182,16 +182,16 @@ class PresentersTest : public ::testing::Test {
 TEST_F(PresentersTest, QuoteCallsInOrder) {
   AddQuote();
   PresentQuote(kKey, grid_, catalog_);
-  EXPECT_THAT(log_, ElementsAre("FindStock", "GetHq0", "GetName", "Refresh", "GetTimeText",
-                                "GetClose", "GetOpen", "GetPrecision", "GetCurrentVolume",
-                                "GetAskPrice1", "GetAskPrice2", "GetAskPrice3", "GetAskPrice4",
-                                "GetAskPrice5", "GetBidPrice1", "GetBidPrice2", "GetBidPrice3",
-                                "GetBidPrice4", "GetBidPrice5", "GetAskVolume1", "GetAskVolume2",
-                                "GetAskVolume3", "GetAskVolume4", "GetAskVolume5",
-                                "GetBidVolume1", "GetBidVolume2", "GetBidVolume3",
-                                "GetBidVolume4", "GetBidVolume5", "GetVolume", "GetAmount",
-                                "GetHigh", "GetLow", "GetInsideVolume", "GetOutsideVolume",
-                                "GetOpen", "GetLimitUp", "GetLimitDown", "GetPrevClose"));
+  EXPECT_THAT(
+      log_,
+      ElementsAre("FindStock", "GetHq0", "GetName", "Refresh", "GetTimeText", "GetClose", "GetOpen",
+                  "GetPrecision", "GetCurrentVolume", "GetAskPrice1", "GetAskPrice2",
+                  "GetAskPrice3", "GetAskPrice4", "GetAskPrice5", "GetBidPrice1", "GetBidPrice2",
+                  "GetBidPrice3", "GetBidPrice4", "GetBidPrice5", "GetAskVolume1", "GetAskVolume2",
+                  "GetAskVolume3", "GetAskVolume4", "GetAskVolume5", "GetBidVolume1",
+                  "GetBidVolume2", "GetBidVolume3", "GetBidVolume4", "GetBidVolume5", "GetVolume",
+                  "GetAmount", "GetHigh", "GetLow", "GetInsideVolume", "GetOutsideVolume",
+                  "GetOpen", "GetLimitUp", "GetLimitDown", "GetPrevClose"));
 }
 
 TEST_F(PresentersTest, TicksCallsInOrderNewestLast) {
@@ -222,11 +222,20 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
     std::vector<std::string> top;
   };
   const Case cases[] = {
-      {"daily adjusted", true, true, 1,
+      {"daily adjusted",
+       true,
+       true,
+       1,
        {"FindStock", "SetChuQuanEnabled(true)", "GetDayhq(1)", "GetCount", "GetName"}},
-      {"daily plain", true, false, 4,
+      {"daily plain",
+       true,
+       false,
+       4,
        {"FindStock", "SetChuQuanEnabled(false)", "GetDayhq(4)", "GetCount", "GetName"}},
-      {"minute", false, true, 5,
+      {"minute",
+       false,
+       true,
+       5,
        {"FindStock", "SetChuQuanEnabled(true)", "GetMin(5)", "GetCount", "GetName"}},
   };
   for (const Case& c : cases) {
@@ -269,10 +278,9 @@ TEST_F(PresentersTest, ExRightsCallsInOrder) {
   AddExRights(2);
   PresentExRights(kKey, grid_, catalog_);
   EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)",
-                                "GetDateText", "GetBonusRatio", "GetRightsRatio",
-                                "GetRightsPrice", "GetDividend", "SelectRecord(2)",
-                                "GetDateText", "GetBonusRatio", "GetRightsRatio",
-                                "GetRightsPrice", "GetDividend", "GetName"));
+                                "GetDateText", "GetBonusRatio", "GetRightsRatio", "GetRightsPrice",
+                                "GetDividend", "SelectRecord(2)", "GetDateText", "GetBonusRatio",
+                                "GetRightsRatio", "GetRightsPrice", "GetDividend", "GetName"));
 }
 
 // --- Grids and labels ---------------------------------------------------------------------------
@@ -290,13 +298,13 @@ TEST_F(PresentersTest, QuoteGrid) {
       ElementsAre("old", "时间", "收盘价", "开盘价", "精度", "现手数", "卖出价1", "卖出价2",
                   "卖出价3", "卖出价4", "卖出价5", "买入价1", "买入价2", "买入价3", "买入价4",
                   "买入价5", "卖出量1", "卖出量2", "卖出量3", "卖出量4", "卖出量5", "买入量1",
-                  "买入量2", "买入量3", "买入量4", "买入量5", "总手", "金额", "最高价",
-                  "最低价", "内盘", "外盘", "开盘价", "涨停价", "跌停价", "昨收"));
+                  "买入量2", "买入量3", "买入量4", "买入量5", "总手", "金额", "最高价", "最低价",
+                  "内盘", "外盘", "开盘价", "涨停价", "跌停价", "昨收"));
   EXPECT_THAT(Row(grid_, 1, 36),
-              ElementsAre("", "2024-01-02 15:00:00", "10.2299995422363", "10", "3", "5", "11",
-                          "12", "13", "14", "15", "21", "22", "23", "24", "25", "31", "32", "33",
-                          "34", "35", "41", "42", "43", "44", "45", "50", "51", "52", "53", "54",
-                          "55", "10", "56", "57", "58"));
+              ElementsAre("", "2024-01-02 15:00:00", "10.2299995422363", "10", "3", "5", "11", "12",
+                          "13", "14", "15", "21", "22", "23", "24", "25", "31", "32", "33", "34",
+                          "35", "41", "42", "43", "44", "45", "50", "51", "52", "53", "54", "55",
+                          "10", "56", "57", "58"));
   // Outside the new shape nothing was cleared.
   EXPECT_EQ(grid_.Cell(36, 0), "old");
   EXPECT_EQ(grid_.Cell(0, 2), "old");
@@ -310,17 +318,17 @@ TEST_F(PresentersTest, TickGridNewestFirst) {
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + Ms()));
   EXPECT_EQ(grid_.RowCount(), 4);
   EXPECT_EQ(grid_.ColCount(), 28);
-  EXPECT_THAT(Row(grid_, 0, 28),
-              ElementsAre("数量", "时间", "笔数", "最新价", "现手", "买入", "卖出价1",
-                          "卖出价2", "卖出价3", "卖出价4", "卖出价5", "买入价1", "买入价2",
-                          "买入价3", "买入价4", "买入价5", "卖出量1", "卖出量2", "卖出量3",
-                          "卖出量4", "卖出量5", "买入量1", "买入量2", "买入量3", "买入量4",
-                          "买入量5", "总手", "金额"));
-  EXPECT_THAT(Row(grid_, 1, 28),
-              ElementsAre("3", "09:30:03", "30", "13.2299995422363", "300", "-1", "3010", "3011",
-                          "3012", "3013", "3014", "3020", "3021", "3022", "3023", "3024", "3030",
-                          "3031", "3032", "3033", "3034", "3040", "3041", "3042", "3043", "3044",
-                          "1350", "1.5"));
+  EXPECT_THAT(
+      Row(grid_, 0, 28),
+      ElementsAre("数量", "时间", "笔数", "最新价", "现手", "买入", "卖出价1", "卖出价2", "卖出价3",
+                  "卖出价4", "卖出价5", "买入价1", "买入价2", "买入价3", "买入价4", "买入价5",
+                  "卖出量1", "卖出量2", "卖出量3", "卖出量4", "卖出量5", "买入量1", "买入量2",
+                  "买入量3", "买入量4", "买入量5", "总手", "金额"));
+  EXPECT_THAT(
+      Row(grid_, 1, 28),
+      ElementsAre("3", "09:30:03", "30", "13.2299995422363", "300", "-1", "3010", "3011", "3012",
+                  "3013", "3014", "3020", "3021", "3022", "3023", "3024", "3030", "3031", "3032",
+                  "3033", "3034", "3040", "3041", "3042", "3043", "3044", "1350", "1.5"));
   EXPECT_EQ(grid_.Cell(0, 2), "2");
   EXPECT_EQ(grid_.Cell(5, 2), "0");  // tick 2 is a sell
   EXPECT_EQ(grid_.Cell(0, 3), "1");
@@ -341,8 +349,8 @@ TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
   EXPECT_EQ(grid_.ColCount(), 8);
   EXPECT_THAT(Row(grid_, 0, 8),
               ElementsAre("数量", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"));
-  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-03", "13.3699998855591", "23", "8",
-                                            "18", "3000", "300000"));
+  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-03", "13.3699998855591", "23", "8", "18",
+                                            "3000", "300000"));
   EXPECT_THAT(Row(grid_, 3, 8), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591", "21",
                                             "6", "16", "1000", "100000"));
   EXPECT_EQ(grid_.Cell(8, 1), "old");
@@ -387,10 +395,8 @@ TEST_F(PresentersTest, ExRightsGrid) {
   EXPECT_EQ(grid_.RowCount(), 4);
   EXPECT_EQ(grid_.ColCount(), 5);
   EXPECT_THAT(Row(grid_, 0, 5), ElementsAre("日期", "送股比例", "配股比例", "配股价格", "分红"));
-  EXPECT_THAT(Row(grid_, 1, 5),
-              ElementsAre("2020-01-01", "0.300000011920929", "1", "5.5", "0.25"));
-  EXPECT_THAT(Row(grid_, 3, 5),
-              ElementsAre("2020-03-01", "0.900000035762787", "3", "5.5", "0.25"));
+  EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("2020-01-01", "0.300000011920929", "1", "5.5", "0.25"));
+  EXPECT_THAT(Row(grid_, 3, 5), ElementsAre("2020-03-01", "0.900000035762787", "3", "5.5", "0.25"));
   EXPECT_EQ(grid_.Cell(5, 1), "old");
   EXPECT_EQ(grid_.Cell(0, 4), "old");
 }
@@ -403,12 +409,24 @@ TEST_F(PresentersTest, EmptySeriesShowTheHeaderRowOnly) {
     std::string label;  // a regular expression
   };
   const Case cases[] = {
-      {"ticks", [&] { AddTicks(0); return PresentTicks(kKey, grid_, catalog_); }, 28,
-       std::string(kName) + Ms()},
-      {"bars", [&] { AddBars(0); return PresentBars(kKey, true, 3, catalog_, grid_, true); },
+      {"ticks",
+       [&] {
+         AddTicks(0);
+         return PresentTicks(kKey, grid_, catalog_);
+       },
+       28, std::string(kName) + Ms()},
+      {"bars",
+       [&] {
+         AddBars(0);
+         return PresentBars(kKey, true, 3, catalog_, grid_, true);
+       },
        8, std::string(kName) + " 0" + Ms()},
-      {"ex-rights", [&] { AddExRights(0); return PresentExRights(kKey, grid_, catalog_); }, 5,
-       std::string(kName) + "0"},
+      {"ex-rights",
+       [&] {
+         AddExRights(0);
+         return PresentExRights(kKey, grid_, catalog_);
+       },
+       5, std::string(kName) + "0"},
       {"no ex-rights reader",
        [&] {
          stock_->ex_rights = nullptr;
@@ -436,15 +454,36 @@ TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
     bool long_last_row;  // column 1 of the last row is wider than rows 0 and 1
   };
   const Case cases[] = {
-      {"quote", [&] { AddQuote(); return PresentQuote(kKey, grid_, catalog_); }, 35, false},
-      {"ticks", [&] { AddTicks(3); return PresentTicks(kKey, grid_, catalog_); }, 27, true},
+      {"quote",
+       [&] {
+         AddQuote();
+         return PresentQuote(kKey, grid_, catalog_);
+       },
+       35, false},
+      {"ticks",
+       [&] {
+         AddTicks(3);
+         return PresentTicks(kKey, grid_, catalog_);
+       },
+       27, true},
       {"bars",
-       [&] { AddBars(3); return PresentBars(kKey, false, 1, catalog_, grid_, false); }, 7,
-       true},
-      {"finance", [&] { AddFinance(); return PresentFinance(kKey, grid_, catalog_); }, 51,
-       false},
-      {"ex-rights", [&] { AddExRights(3); return PresentExRights(kKey, grid_, catalog_); }, 4,
-       false},
+       [&] {
+         AddBars(3);
+         return PresentBars(kKey, false, 1, catalog_, grid_, false);
+       },
+       7, true},
+      {"finance",
+       [&] {
+         AddFinance();
+         return PresentFinance(kKey, grid_, catalog_);
+       },
+       51, false},
+      {"ex-rights",
+       [&] {
+         AddExRights(3);
+         return PresentExRights(kKey, grid_, catalog_);
+       },
+       4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -474,8 +513,8 @@ TEST_F(PresentersTest, AWiderLabelOrAWiderValueSetsTheFinanceColumn) {
   // A long number under the short label "总资产" (9 bytes, column 15).
   std::array<float, 48> figures{};
   figures[11] = 1099511627776.0f;  // 2^40 as total assets, figure 12 in file order
-  stock_->finance = std::make_shared<FakeFinance>(
-      &log_, std::array<std::string, 3>{"1", "2", "3"}, figures);
+  stock_->finance =
+      std::make_shared<FakeFinance>(&log_, std::array<std::string, 3>{"1", "2", "3"}, figures);
   PresentFinance(kKey, grid_, catalog_);
   EXPECT_EQ(grid_.Cell(15, 1), "1099511627776");
   EXPECT_EQ(grid_.ColWidth(15), 13 * 7 + 8);
@@ -576,27 +615,23 @@ TEST_F(PresentersTest, NoStockNoCatalogNoReaderLeaveTheGridAlone) {
        "无此股票：SZ999999"},
       {"ticks, unknown key", [&] { return PresentTicks(unknown, grid_, catalog_); },
        "无此股票：SZ999999"},
-      {"bars, unknown key",
-       [&] { return PresentBars(unknown, true, 1, catalog_, grid_, true); },
+      {"bars, unknown key", [&] { return PresentBars(unknown, true, 1, catalog_, grid_, true); },
        "无此股票：SZ999999"},
       {"finance, unknown key", [&] { return PresentFinance(unknown, grid_, catalog_); },
        "无此股票：SZ999999"},
       {"ex-rights, unknown key", [&] { return PresentExRights(unknown, grid_, catalog_); },
        "无此股票：SZ999999"},
-      {"quote, no catalog", [&] { return PresentQuote(kKey, grid_, none); },
-       "无此股票：SZ000001"},
-      {"ticks, no catalog", [&] { return PresentTicks(kKey, grid_, none); },
-       "无此股票：SZ000001"},
+      {"quote, no catalog", [&] { return PresentQuote(kKey, grid_, none); }, "无此股票：SZ000001"},
+      {"ticks, no catalog", [&] { return PresentTicks(kKey, grid_, none); }, "无此股票：SZ000001"},
       {"bars, no catalog", [&] { return PresentBars(kKey, false, 1, none, grid_, false); },
        "无此股票：SZ000001"},
       {"finance, no catalog", [&] { return PresentFinance(kKey, grid_, none); },
        "无此股票：SZ000001"},
       {"ex-rights, no catalog", [&] { return PresentExRights(kKey, grid_, none); },
        "无此股票：SZ000001"},
-      {"daily bars, count 0",
-       [&] { return PresentBars(kKey, true, 0, catalog_, grid_, false); }, "无此数据：SZ000001"},
-      {"daily bars, count -1",
-       [&] { return PresentBars(kKey, true, -1, catalog_, grid_, false); },
+      {"daily bars, count 0", [&] { return PresentBars(kKey, true, 0, catalog_, grid_, false); },
+       "无此数据：SZ000001"},
+      {"daily bars, count -1", [&] { return PresentBars(kKey, true, -1, catalog_, grid_, false); },
        "无此数据：SZ000001"},
       {"no quote",
        [&] {
@@ -640,9 +675,9 @@ TEST(ElapsedMsTextTest, RoundsToNearestTiesToEvenAndDropsTheSign) {
     int64_t us;
     const char* text;
   };
-  const Case cases[] = {{0, "0"},          {400, "0"},    {500, "0"},   {501, "1"},
-                        {1500, "2"},       {2500, "2"},   {3500, "4"},  {16000, "16"},
-                        {-3500, "4"},      {-2500, "2"},  {-600, "1"},  {86400000000, "86400000"}};
+  const Case cases[] = {{0, "0"},     {400, "0"},   {500, "0"},  {501, "1"},
+                        {1500, "2"},  {2500, "2"},  {3500, "4"}, {16000, "16"},
+                        {-3500, "4"}, {-2500, "2"}, {-600, "1"}, {86400000000, "86400000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.us);
     EXPECT_EQ(ElapsedMsText(duration_cast<steady_clock::duration>(microseconds(c.us))), c.text);

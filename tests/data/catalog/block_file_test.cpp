@@ -18,8 +18,8 @@ namespace {
 
 using platform::StreamReadError;
 using testing::BlockFileWriter;
-using testing::TempDir;
 using ::testing::ElementsAreArray;
+using testing::TempDir;
 
 constexpr int32_t kBarSize = 32;
 constexpr int32_t kDayPerBlock = kDayBlockSize / kBarSize;  // 256
@@ -40,7 +40,8 @@ std::vector<std::string> Records(int32_t n, int32_t size = kBarSize) {
 
 std::vector<uint8_t> Bytes(const std::vector<std::string>& records, size_t first, size_t count) {
   std::vector<uint8_t> out;
-  for (size_t i = first; i < first + count; ++i) out.insert(out.end(), records[i].begin(), records[i].end());
+  for (size_t i = first; i < first + count; ++i)
+    out.insert(out.end(), records[i].begin(), records[i].end());
   return out;
 }
 
@@ -85,13 +86,13 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
   BlockFileWriter w(kDayBlockSize, kBarSize);
   w.SetChangeStamp(77);
   w.AddEntry(std::string("000001\0\0\0\0", 10), {});  // 0: NUL padding
-  w.AddEntry(" 000002   ", {});                        // 1: blanks on both sides
-  w.AddEntry("000003A", {});                           // 2
-  w.AddEntry("sh600000", {});                          // 3
-  w.AddEntry("000005", {});                            // 4: duplicate ...
-  w.AddEntry("000005", {});                            // 5: ... the first one wins
-  w.AddEntry("          ", {});                        // 6: blanks only
-  w.AddEntry(std::string("\t0000\0 07\n", 10), {});      // 7: inner NUL and blank stay
+  w.AddEntry(" 000002   ", {});                       // 1: blanks on both sides
+  w.AddEntry("000003A", {});                          // 2
+  w.AddEntry("sh600000", {});                         // 3
+  w.AddEntry("000005", {});                           // 4: duplicate ...
+  w.AddEntry("000005", {});                           // 5: ... the first one wins
+  w.AddEntry("          ", {});                       // 6: blanks only
+  w.AddEntry(std::string("\t0000\0 07\n", 10), {});   // 7: inner NUL and blank stay
   w.Write(Path());
   auto s = Open();
 
@@ -99,10 +100,10 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
     std::string code;
     int entry;  // -1: no entry
   } cases[] = {
-      {"000001", 0},   {"000002", 1},  {" 000002", -1},   {"000003", -1},
-      {"000003A", 2},  {"000003a", -1}, {"sh600000", 3}, {"SH600000", -1},
-      {"000005", 4},   {"", 6},         {"000009", -1},  {std::string("0000\0 07", 8), 7},
-      {"00000", -1},   {"0000010", -1},
+      {"000001", 0},  {"000002", 1},   {" 000002", -1}, {"000003", -1},
+      {"000003A", 2}, {"000003a", -1}, {"sh600000", 3}, {"SH600000", -1},
+      {"000005", 4},  {"", 6},         {"000009", -1},  {std::string("0000\0 07", 8), 7},
+      {"00000", -1},  {"0000010", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("code \"" + c.code + "\"");
@@ -135,10 +136,10 @@ TEST_F(BlockFileTest, EntryCountOfZeroOrLessMeansNoEntry) {
 TEST_F(BlockFileTest, TruncatedIndexFailsWhereTheEntryScanWould) {
   struct Case {
     const char* what;
-    int64_t size;       // file length
-    int32_t count;      // EntryCount claimed
+    int64_t size;   // file length
+    int32_t count;  // EntryCount claimed
     const char* code;
-    int entry;          // -1: no entry, -2: StreamReadError
+    int entry;  // -1: no entry, -2: StreamReadError
   } cases[] = {
       {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "B", 1},
       {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "C", -2},
@@ -288,10 +289,10 @@ TEST(AddressableCountTest, ClampsToWhatTwentyFiveBlocksHold) {
   struct Case {
     int32_t count, block_size, record_size, expected;
   } cases[] = {
-      {-1, kDayBlockSize, 32, 0},        {INT16_MIN, kDayBlockSize, 32, 0},
-      {0, kDayBlockSize, 32, 0},         {1, kDayBlockSize, 32, 1},
-      {6400, kDayBlockSize, 32, 6400},   {6401, kDayBlockSize, 32, 6400},
-      {32767, kDayBlockSize, 32, 6400},  {5900, kReportBlockSize, 52, 5900},
+      {-1, kDayBlockSize, 32, 0},         {INT16_MIN, kDayBlockSize, 32, 0},
+      {0, kDayBlockSize, 32, 0},          {1, kDayBlockSize, 32, 1},
+      {6400, kDayBlockSize, 32, 6400},    {6401, kDayBlockSize, 32, 6400},
+      {32767, kDayBlockSize, 32, 6400},   {5900, kReportBlockSize, 52, 5900},
       {5901, kReportBlockSize, 52, 5900}, {12801, kMin1BlockSize, 32, 12800},
       {6401, kMinBlockSize, 32, 6400},
   };
@@ -348,7 +349,7 @@ TEST_F(BlockFileTest, CountsOutsideTheBlockListReadNothingBeyondIt) {
     int32_t records;
     uint64_t reads;
   } cases[] = {
-      {0, 0, 0}, {-1, 0, 0}, {-5536, 0, 0}, {kFull, kFull, 25}, {kFull + 1, kFull, 25},
+      {0, 0, 0},          {-1, 0, 0}, {-5536, 0, 0}, {kFull, kFull, 25}, {kFull + 1, kFull, 25},
       {32767, kFull, 25},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,8 @@ using ::testing::ThrowsMessage;
 
 std::vector<std::string> Codes(data::IShiChang& market) {
   std::vector<std::string> codes;
-  for (int32_t i = 0; i < market.GetStockCount(); ++i) codes.push_back(market.GetStock(i)->GetCode());
+  for (int32_t i = 0; i < market.GetStockCount(); ++i)
+    codes.push_back(market.GetStock(i)->GetCode());
   return codes;
 }
 
@@ -88,11 +89,12 @@ TEST_F(ShiChangTest, CodesAndNamesAreTrimmedAndNamesDecodedFromGbk) {
       {"", "", "", ""},
       {"          ", "                    ", "", ""},
       // Twenty bytes of GBK without padding keep all twenty.
-      {"000002",
-       "\xD6\xD0\xB9\xFA\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0\xB9\xC9\xB7\xDD\xD3\xD0\xCF\xDE",
+      {"000002", "\xD6\xD0\xB9\xFA\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0\xB9\xC9\xB7\xDD\xD3\xD0\xCF\xDE",
        "000002", "中国平安银行股份有限"},
       // A name cut after the first byte of a double-byte character.
-      {"000003", "\xD6\xD0\xB9\xFA\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0\xB9\xC9\xB7\xDD\xD3\xD0" "A\xD6",
+      {"000003",
+       "\xD6\xD0\xB9\xFA\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0\xB9\xC9\xB7\xDD\xD3\xD0"
+       "A\xD6",
        "000003", "中国平安银行股份有A\xEF\xBF\xBD"},
       {"SZ000001AB", "X", "SZ000001AB", "X"},
   };

@@ -52,7 +52,11 @@ TEST(CodeTextTest, TrimsControlBytesAndBlanksAtBothEndsOnly) {
       {std::string("00\0 01\0\0\0\0", 10), std::string("00\0 01", 6)},
       {"SZ000001AB", "SZ000001AB"},
       // A code in CP936 is decoded like a name: 深A.
-      {std::string("\xC9\xEE" "A\0\0\0\0\0\0\0", 10), "\xE6\xB7\xB1" "A"},
+      {std::string("\xC9\xEE"
+                   "A\0\0\0\0\0\0\0",
+                   10),
+       "\xE6\xB7\xB1"
+       "A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

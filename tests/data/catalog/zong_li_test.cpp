@@ -198,12 +198,12 @@ TEST_F(ZongLiTest, FindStockSplitsTheTrimmedKey) {
       {"SZ 000001", nullptr},  // the code is " 000001"
       {"SZ000001 X", nullptr},
       {"SZ00000", nullptr},
-      {"SZ", nullptr},         // empty code: no stock has one in SZ
+      {"SZ", nullptr},  // empty code: no stock has one in SZ
       {"S", nullptr},
       {"", nullptr},
-      {"SH", sh_empty},        // SH has a stock with an empty code
+      {"SH", sh_empty},  // SH has a stock with an empty code
       {"sh", sh_empty},
-      {"HK00001", nullptr},    // no such market, no error
+      {"HK00001", nullptr},  // no such market, no error
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("key \"" + c.key + "\"");
@@ -326,8 +326,8 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec spec = Spec({Market("AA", {"000001"}), Market("BB", {"000002"}),
-                                  Market("CC", {"000003"})});
+    InstallationSpec spec =
+        Spec({Market("AA", {"000001"}), Market("BB", {"000002"}), Market("CC", {"000003"})});
     c.damage(spec.markets[1]);
     const auto w = Write(spec);
     auto root = RootWithoutRegistry(w);

@@ -1,0 +1,171 @@
+// The bar series over a written installation. Goals (Release, median):
+//   daily, 6,400 stored bars and 20 ex-rights records, switch on: the first GetCount under 1 ms,
+//   a second GetCount with nothing changed under 20 us;
+//   1-minute, 12,800 stored bars plus today's bars from 5,900 ticks: GetCount under 1 ms.
+// The counter "reads" is the number of file reads per GetCount.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "data/ivek.h"
+#include "data/readers.h"
+#include "platform/file_stream.h"
+#include "tests/support/catalog.h"
+#include "tests/support/installation.h"
+
+namespace vavazav::data {
+namespace {
+
+constexpr int32_t kOneDay = 86400;
+constexpr int32_t kToday = 1709251200;  // 2024-03-01
+constexpr int kDailyBars = 6400;        // 25 blocks of 256
+constexpr int kMinuteBars = 12800;      // 25 blocks of 512
+constexpr int kTicks = 5900;            // 25 blocks of 236
+constexpr int kExRights = 20;
+
+constexpr int32_t At(int32_t day, int32_t h, int32_t m, int32_t s = 0) {
+  return day + h * 3600 + m * 60 + s;
+}
+
+// One market with one stock holding full series, written and opened once.
+struct Installation {
+  Installation() {
+    testing::StockSpec stock;
+    stock.code = "000001";
+    const int32_t first_day = kToday - kDailyBars * kOneDay;
+    for (int i = 0; i < kDailyBars; ++i) {
+      testing::BarSpec b;
+      b.time = first_day + i * kOneDay;
+      b.open = 10.0f + static_cast<float>(i % 50) / 10;
+      b.high = b.open + 0.3f;
+      b.low = b.open - 0.2f;
+      b.close = b.open + 0.1f;
+      b.volume = 1e6f;
+      b.amount = 1e7f;
+      stock.day.push_back(b);
+    }
+    for (int j = 0; j < kExRights; ++j) {
+      // Spread over the history: early bars see all records, late bars few.
+      const int32_t date = first_day + (j + 1) * (kDailyBars / (kExRights + 1)) * kOneDay;
+      stock.ex_rights.push_back(testing::ExRightsSpec{date, j % 2 ? 0.1f : 0.0f,
+                                                      j % 3 ? 0.0f : 0.2f, 5.0f, 0.05f});
+    }
+    // 240 one-minute bars a day for the 53 and a third days before today.
+    for (int i = 0; i < kMinuteBars; ++i) {
+      const int32_t day = kToday - (kMinuteBars / 240 + 1 - i / 240) * kOneDay;
+      const int m = i % 240;
+      testing::BarSpec b;
+      b.time = m < 120 ? At(day, 9, 31 + m) : At(day, 13, 1 + (m - 120));
+      b.open = b.high = b.low = b.close = 10.0f + static_cast<float>(m) / 100;
+      b.volume = 1000.0f;
+      b.amount = 10000.0f;
+      stock.min1.push_back(b);
+    }
+    // Today's ticks every two seconds through both sessions.
+    for (int i = 0; i < kTicks; ++i) {
+      const int half = kTicks / 2;
+      testing::TickSpec t;
+      t.time = i < half ? At(kToday, 9, 30) + 2 * i : At(kToday, 13, 0) + 2 * (i - half);
+      t.price = 10.0f + static_cast<float>(i % 100) / 100;
+      t.volume = 100.0f * static_cast<float>(i + 1);
+      t.amount = 1000.0f * static_cast<float>(i + 1);
+      stock.ticks.push_back(t);
+    }
+    stock.quote.time = At(kToday, 10, 0);
+    stock.quote.close = 11.0f;
+    testing::MarketSpec market;
+    market.capacity = 4;
+    market.stocks = {stock};
+    testing::InstallationSpec spec;
+    spec.markets = {market};
+    root = testing::OpenCatalog(testing::WriteInstallation(spec, dir.path()));
+    this->stock = root->FindStock("SZ000001");
+    context = root->FindMarket("SZ")->GetContext();
+    this->stock->SetChuQuanEnabled(true);
+  }
+
+  testing::TempDir dir;
+  std::shared_ptr<IZongLi> root;
+  std::shared_ptr<IGuPiao> stock;
+  std::shared_ptr<IBaseZiLiao> context;
+};
+
+Installation& TheInstallation() {
+  static Installation installation;
+  return installation;
+}
+
+void CountReads(benchmark::State& state, uint64_t before) {
+  state.counters["reads"] = benchmark::Counter(
+      static_cast<double>(platform::FileStream::TotalReadCalls() - before),
+      benchmark::Counter::kAvgIterations);
+}
+
+// A fresh series each time: index entry, 6,400 records in 25 reads, the adjustment with 20
+// records, the quote and today's bar. The creation (the index search) is not timed.
+void BM_DailyFirstCount(benchmark::State& state) {
+  Installation& in = TheInstallation();
+  uint64_t reads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto series = CreateDayhq(in.context, "000001", in.stock->GetHq0(), in.stock->GetChuQuan());
+    const uint64_t before = platform::FileStream::TotalReadCalls();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(series->GetCount());
+    state.PauseTiming();
+    reads += platform::FileStream::TotalReadCalls() - before;
+    series.reset();
+    state.ResumeTiming();
+  }
+  state.counters["reads"] = benchmark::Counter(static_cast<double>(reads),
+                                               benchmark::Counter::kAvgIterations);
+  state.counters["bars"] = static_cast<double>(kDailyBars + 1);
+}
+BENCHMARK(BM_DailyFirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Nothing changed: the entry's count, the switch and the quote's 152 bytes.
+void BM_DailySecondCount(benchmark::State& state) {
+  Installation& in = TheInstallation();
+  auto series = CreateDayhq(in.context, "000001", in.stock->GetHq0(), in.stock->GetChuQuan());
+  if (series->GetCount() != kDailyBars + 1) state.SkipWithError("unexpected daily count");
+  const uint64_t before = platform::FileStream::TotalReadCalls();
+  for (auto _ : state) benchmark::DoNotOptimize(series->GetCount());
+  CountReads(state, before);
+}
+BENCHMARK(BM_DailySecondCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Stored bars unchanged: every GetCount rebuilds today's bars from all 5,900 ticks.
+void BM_Min1Count(benchmark::State& state) {
+  Installation& in = TheInstallation();
+  auto series = in.stock->GetMin(1);
+  const int32_t count = series->GetCount();
+  if (count <= kMinuteBars) state.SkipWithError("no bars of today");
+  const uint64_t before = platform::FileStream::TotalReadCalls();
+  for (auto _ : state) benchmark::DoNotOptimize(series->GetCount());
+  CountReads(state, before);
+  state.counters["bars"] = static_cast<double>(count);
+}
+BENCHMARK(BM_Min1Count)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A fresh 1-minute series: 12,800 records in 25 reads, their adjustment, and today's bars.
+void BM_Min1FirstCount(benchmark::State& state) {
+  Installation& in = TheInstallation();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto series =
+        CreateMin(in.context, "000001", 1, in.stock->GetFenBi(), in.stock->GetChuQuan());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(series->GetCount());
+    state.PauseTiming();
+    series.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Min1FirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+}  // namespace
+}  // namespace vavazav::data
+
+BENCHMARK_MAIN();

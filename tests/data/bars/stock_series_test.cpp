@@ -1,0 +1,155 @@
+// The series a stock hands out over a written installation: which object each period gives, and
+// the series working over the real quote, tick and ex-rights readers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/ivek.h"
+#include "tests/data/bars/fakes.h"
+#include "tests/support/catalog.h"
+#include "tests/support/installation.h"
+
+namespace vavazav::testing {
+namespace {
+
+class StockSeriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallationSpec spec;
+    MarketSpec market;
+    market.name = "SZ";
+    market.capacity = 4;
+    StockSpec stock;
+    stock.code = "000001";
+    for (int i = 0; i < 3; ++i) {
+      BarSpec b;
+      b.time = kDay + i * kOneDay;
+      b.open = b.high = b.low = b.close = 10.0f;
+      stock.day.push_back(b);
+    }
+    // Dividend 0.5 from the third day on: the first two days are adjusted.
+    stock.ex_rights = {ExRightsSpec{kDay + 2 * kOneDay, 0, 0, 0, 0.5f}};
+    stock.quote.time = At(kDay + 4 * kOneDay, 10, 0);
+    stock.quote.open = 11.0f;
+    stock.quote.high = 11.5f;
+    stock.quote.low = 10.5f;
+    stock.quote.close = 11.25f;
+    stock.quote.volume = 500.0f;
+    stock.quote.amount = 5600.0f;
+    BarSpec yesterday;
+    yesterday.time = At(kDay + 3 * kOneDay, 15, 0);
+    yesterday.close = 10.0f;
+    stock.min1 = {yesterday};
+    const int32_t today = kDay + 4 * kOneDay;
+    stock.ticks = {TickSpec{At(today, 9, 25), 11.0f, 100, 1100},
+                   TickSpec{At(today, 9, 31, 30), 11.5f, 150, 1675}};
+    market.stocks = {stock};
+    spec.markets = {market};
+    root_ = OpenCatalog(WriteInstallation(spec, dir_.path()));
+    stock_ = root_->FindStock("SZ000001");
+    ASSERT_NE(stock_, nullptr);
+  }
+
+  TempDir dir_;
+  std::shared_ptr<data::IZongLi> root_;
+  std::shared_ptr<data::IGuPiao> stock_;
+};
+
+TEST_F(StockSeriesTest, DailySeriesByPeriod) {
+  const auto day = stock_->GetDayhq(1);
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(stock_->GetDayhq(1), day);
+  EXPECT_EQ(day->GetPeriod(), 1);
+
+  const auto three = stock_->GetDayhq(3);
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(three->GetPeriod(), 3);
+  EXPECT_EQ(stock_->GetDayhq(3), three);
+  const auto four = stock_->GetDayhq(4);
+  EXPECT_EQ(four->GetPeriod(), 4);
+  const auto three_again = stock_->GetDayhq(3);
+  EXPECT_NE(three_again, three);
+  EXPECT_EQ(three_again->GetPeriod(), 3);
+
+  EXPECT_EQ(stock_->GetDayhq(0), nullptr);
+  EXPECT_EQ(stock_->GetDayhq(-1), nullptr);
+}
+
+TEST_F(StockSeriesTest, MinuteSeriesByPeriod) {
+  const auto one = stock_->GetMin(1);
+  const auto five = stock_->GetMin(5);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(one->GetPeriod(), 1);
+  EXPECT_EQ(five->GetPeriod(), 5);
+  EXPECT_EQ(stock_->GetMin(1), one);
+  EXPECT_EQ(stock_->GetMin(0), five);
+  EXPECT_EQ(stock_->GetMin(-7), five);
+}
+
+TEST_F(StockSeriesTest, FirstTwoMinuteRequestGivesATwoMinuteSeries) {
+  const auto two = stock_->GetMin(2);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->GetPeriod(), 2);
+  EXPECT_EQ(stock_->GetMin(2), two);
+  const auto six = stock_->GetMin(6);
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(six->GetPeriod(), 6);
+  EXPECT_NE(six, stock_->GetMin(1));
+}
+
+TEST_F(StockSeriesTest, MultiplesOfFiveGiveANewSeriesEveryCall) {
+  const auto ten = stock_->GetMin(10);
+  const auto ten_again = stock_->GetMin(10);
+  ASSERT_NE(ten, nullptr);
+  EXPECT_NE(ten_again, ten);
+  EXPECT_EQ(ten_again->GetPeriod(), 10);
+  // A count of the 1-minute branch compares with whatever is cached, here the 10-minute series.
+  const auto seven = stock_->GetMin(7);
+  EXPECT_EQ(seven->GetPeriod(), 7);
+  EXPECT_EQ(stock_->GetMin(7), seven);
+}
+
+// Over the real readers: stored bars adjusted with the stock's record, today's bar from the
+// quote unadjusted.
+TEST_F(StockSeriesTest, DailyBarsWithExRightsAndTodaysBar) {
+  stock_->SetChuQuanEnabled(true);
+  const auto day = stock_->GetDayhq(1);
+  ASSERT_EQ(day->GetCount(), 4);
+  EXPECT_EQ(day->GetClose(1), 9.5f);
+  EXPECT_EQ(day->GetClose(2), 9.5f);
+  EXPECT_EQ(day->GetClose(3), 10.0f);
+  EXPECT_EQ(day->GetTime(4), kDay + 4 * kOneDay);
+  EXPECT_EQ(day->GetClose(4), 11.25f);
+  EXPECT_EQ(day->GetVolume(4), 500.0f);
+  stock_->SetChuQuanEnabled(false);
+  ASSERT_EQ(day->GetCount(), 4);
+  EXPECT_EQ(day->GetClose(1), 10.0f);
+}
+
+// Over the real tick reader and the sessions of the registry: yesterday's stored bar, then
+// today's bar 09:31 (the call auction) and 09:32 (the tick at 09:31:30).
+TEST_F(StockSeriesTest, MinuteBarsFromTheTicks) {
+  const auto one = stock_->GetMin(1);
+  ASSERT_EQ(one->GetCount(), 3);
+  const int32_t today = kDay + 4 * kOneDay;
+  EXPECT_EQ(one->GetTime(1), At(kDay + 3 * kOneDay, 15, 0));
+  EXPECT_EQ(one->GetTime(2), At(today, 9, 31));
+  EXPECT_EQ(one->GetClose(2), 11.0f);
+  EXPECT_EQ(one->GetVolume(2), 100.0f);
+  EXPECT_EQ(one->GetAmount(2), 1100.0f);
+  EXPECT_EQ(one->GetTime(3), At(today, 9, 32));
+  EXPECT_EQ(one->GetClose(3), 11.5f);
+  EXPECT_EQ(one->GetVolume(3), 50.0f);
+  EXPECT_EQ(one->GetAmount(3), 575.0f);
+  // The 5-minute series of the stock: one bar from the ticks, after no stored bars.
+  const auto five = stock_->GetMin(5);
+  ASSERT_EQ(five->GetCount(), 1);
+  EXPECT_EQ(five->GetTime(1), At(today, 9, 35));
+  EXPECT_EQ(five->GetVolume(1), 150.0f);
+}
+
+}  // namespace
+}  // namespace vavazav::testing
