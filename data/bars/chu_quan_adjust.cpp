@@ -22,41 +22,37 @@ std::vector<ExRightsRecord> TakeExRightsRecords(IChuQuan* reader) {
 
 namespace {
 
-// A record reduced to its effect on a price.
-struct Step {
-  int32_t date;
-  bool dividend_only;
-  double dividend;
-  double f;  // RightsPrice * RightsRatio - Dividend
-  double m;  // RightsRatio + 1 + BonusRatio
-};
-
-float AdjustPrice(float price, const Step& step) {
-  if (step.dividend_only) return static_cast<float>(static_cast<double>(price) - step.dividend);
-  return static_cast<float>((static_cast<double>(price) + step.f) / step.m);
+// Applies `adjust` to the four prices of every bar before the record's date.
+template <class Adjust>
+void AdjustBefore(std::span<Bar> bars, int32_t date, Adjust adjust) {
+  for (Bar& bar : bars) {
+    if (date <= bar.Time) continue;
+    bar.Open = adjust(bar.Open);
+    bar.High = adjust(bar.High);
+    bar.Low = adjust(bar.Low);
+    bar.Close = adjust(bar.Close);
+  }
 }
 
 }  // namespace
 
 void AdjustBars(std::span<Bar> bars, std::span<const ExRightsRecord> records) {
-  if (records.empty()) return;
-  std::vector<Step> steps;
-  steps.reserve(records.size());
+  // Each bar sees the records in record order, as if bar by bar; taking the records outermost
+  // lets the divisions of different bars overlap instead of waiting on one another.
   for (const ExRightsRecord& r : records) {
     const double rights_ratio = r.RightsRatio;
     const double bonus_ratio = r.BonusRatio;
     const double dividend = r.Dividend;
-    steps.push_back(Step{r.Date, r.BonusRatio == 0 && r.RightsRatio == 0, dividend,
-                         static_cast<double>(r.RightsPrice) * rights_ratio - dividend,
-                         rights_ratio + 1 + bonus_ratio});
-  }
-  for (Bar& bar : bars) {
-    for (const Step& step : steps) {
-      if (step.date <= bar.Time) continue;
-      bar.Open = AdjustPrice(bar.Open, step);
-      bar.High = AdjustPrice(bar.High, step);
-      bar.Low = AdjustPrice(bar.Low, step);
-      bar.Close = AdjustPrice(bar.Close, step);
+    if (r.BonusRatio == 0 && r.RightsRatio == 0) {
+      AdjustBefore(bars, r.Date, [dividend](float price) {
+        return static_cast<float>(static_cast<double>(price) - dividend);
+      });
+    } else {
+      const double f = static_cast<double>(r.RightsPrice) * rights_ratio - dividend;
+      const double m = rights_ratio + 1 + bonus_ratio;
+      AdjustBefore(bars, r.Date, [f, m](float price) {
+        return static_cast<float>((static_cast<double>(price) + f) / m);
+      });
     }
   }
 }

@@ -137,7 +137,7 @@ const char* const kDefaultInstPath = "C:\\VELTRANO";
 
 struct InstallationPlace {
   std::string inst_dir;
-  char drive = 'c';  // the drive folder to create and link, 0 for none
+  char drive = 'c';  // the drive whose folder and dosdevices link are made
 };
 
 // Where the files go for an InstPath value.
@@ -154,8 +154,6 @@ InstallationPlace PlaceOf(const std::string& prefix_dir, const std::string& inst
   }
   return {prefix_dir + "/drive_c/VELTRANO", 'c'};
 }
-
-void WriteWhole(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
 
 std::string InfoFileImage(const MarketSpec& market) {
   if (market.capacity < 0) throw std::invalid_argument("negative capacity");
@@ -287,27 +285,27 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
   // the large installations of the benchmarks.
   std::vector<std::function<void()>> jobs;
   if (wanted(market.info_name)) {
-    jobs.push_back([&] { WriteWhole(path(market.info_name), InfoFileImage(market)); });
+    jobs.push_back([&] { WriteFileBytes(path(market.info_name), InfoFileImage(market)); });
   }
   if (wanted(market.day_name)) {
     jobs.push_back([&] {
-      WriteWhole(path(market.day_name),
-                 SeriesImage<BarSpec>(market, kDayBlockSize, kBarSize, market.day_stamp,
-                                      &StockSpec::day, &StockSpec::day_layout, EncodeBarTo));
+      WriteFileBytes(path(market.day_name),
+                     SeriesImage<BarSpec>(market, kDayBlockSize, kBarSize, market.day_stamp,
+                                          &StockSpec::day, &StockSpec::day_layout, EncodeBarTo));
     });
   }
   if (wanted(market.min_name)) {
     jobs.push_back([&] {
-      WriteWhole(path(market.min_name),
-                 SeriesImage<BarSpec>(market, kMinBlockSize, kBarSize, market.min_stamp,
-                                      &StockSpec::min5, &StockSpec::min5_layout, EncodeBarTo));
+      WriteFileBytes(path(market.min_name),
+                     SeriesImage<BarSpec>(market, kMinBlockSize, kBarSize, market.min_stamp,
+                                          &StockSpec::min5, &StockSpec::min5_layout, EncodeBarTo));
     });
   }
   if (wanted(market.min1_name)) {
     jobs.push_back([&] {
-      WriteWhole(path(market.min1_name),
-                 SeriesImage<BarSpec>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
-                                      &StockSpec::min1, &StockSpec::min1_layout, EncodeBarTo));
+      WriteFileBytes(path(market.min1_name),
+                     SeriesImage<BarSpec>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
+                                          &StockSpec::min1, &StockSpec::min1_layout, EncodeBarTo));
     });
   }
   const bool report = market.report == ReportFile::kReport || market.report == ReportFile::kBoth;
@@ -317,13 +315,14 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
                                  &StockSpec::ticks, &StockSpec::tick_layout, EncodeTickTo);
   };
   if (report && wanted("Report.dat")) {
-    jobs.push_back([&] { WriteWhole(path("Report.dat"), ticks()); });
+    jobs.push_back([&] { WriteFileBytes(path("Report.dat"), ticks()); });
   }
   if (reportl && wanted("Reportl.dat")) {
     jobs.push_back([&] {
-      WriteWhole(path("Reportl.dat"), report ? BuildBlockFile(kReportBlockSize, kTickSize,
-                                                              market.report_stamp, std::nullopt, {})
-                                             : ticks());
+      WriteFileBytes(path("Reportl.dat"),
+                     report ? BuildBlockFile(kReportBlockSize, kTickSize, market.report_stamp,
+                                             std::nullopt, {})
+                            : ticks());
     });
   }
   std::vector<std::future<void>> running;
@@ -337,7 +336,7 @@ WrittenInstallation WriteInstallation(const InstallationSpec& spec, const std::s
   w.prefix_dir = prefix_dir;
   w.registry_file = prefix_dir + "/system.reg";
   fs::create_directories(prefix_dir);
-  WriteWhole(w.registry_file, RegistryText(spec));
+  WriteFileBytes(w.registry_file, RegistryText(spec));
 
   const InstallationPlace place = PlaceOf(prefix_dir, spec.inst_path.value_or(kDefaultInstPath));
   w.inst_dir = place.inst_dir;
