@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/text.h"
-#include "view/float_cells.h"
+#include "platform/float_formatter.h"
 
 namespace vavazav::view {
 
@@ -19,6 +19,7 @@ using data::IFenBi;
 using data::IGuPiao;
 using data::Ihq0;
 using data::Imin;
+using platform::FloatFormatter;
 using platform::IntText;
 
 // Extra room beside the wider of a column's two measured texts, in pixels.
@@ -238,7 +239,7 @@ std::string PresentQuote(const std::string& key, StringGrid& grid,
   quote->Refresh();
 
   Ihq0& q = *quote;
-  FloatCells text;
+  FloatFormatter text;
   grid.SetCell(0, 1, std::string_view());
   grid.SetCell(1, 1, q.GetTimeText());
   int col = 2;
@@ -267,7 +268,7 @@ std::string PresentTicks(const std::string& key, StringGrid& grid,
   WriteHeaders(grid, 1, kTickHeaders);
 
   IFenBi& t = *ticks;
-  FloatCells text;
+  FloatFormatter text;
   for (int32_t i = 1; i <= n; ++i) {
     const int row = n - i + 1;  // the newest tick in row 1
     grid.SetCell(0, row, IntText(i));
@@ -310,7 +311,7 @@ std::string PresentBars(const std::string& key, bool daily, int32_t count,
   WriteHeaders(grid, 1, kBarHeaders);
 
   Imin& s = *series;
-  FloatCells text;
+  FloatFormatter text;
   for (int32_t i = 1; i <= n; ++i) {
     const int row = n - i + 1;  // the newest bar in row 1
     grid.SetCell(0, row, IntText(i));
@@ -337,7 +338,7 @@ std::string PresentFinance(const std::string& key, StringGrid& grid,
   // Label first, then the value: a read error leaves the label of the failing column written.
   // The getters bring the block up to date by their own rules (the dates only until loaded).
   Icw0& f = *finance;
-  FloatCells text;
+  FloatFormatter text;
   int col = 1;
   for (const FinanceDate& d : kFinanceDates) {
     grid.SetCell(col, 0, d.label);
@@ -367,7 +368,7 @@ std::string PresentExRights(const std::string& key, StringGrid& grid,
   grid.SetColCount(kExRightsCols);
   WriteHeaders(grid, 0, kExRightsHeaders);
 
-  FloatCells text;
+  FloatFormatter text;
   for (int32_t r = 1; r <= n; ++r) {
     data::IChuQuan& x = *records;
     x.SelectRecord(r);  // its result is not looked at

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-namespace vavazav::view {
+namespace vavazav::platform {
 
-// The text of platform::FloatText for a float32, written into a buffer of its own: a whole day
+// The text of FloatText for a float32, written into a buffer of its own: a whole day
 // of ticks needs some 160,000 of them per presentation. Floats in the fixed-notation range are
-// converted exactly with integer arithmetic; everything else goes through platform::FloatText.
-class FloatCells {
+// converted exactly with integer arithmetic; everything else goes through FloatText.
+class FloatFormatter {
  public:
   // Valid until the next call.
   std::string_view Text(float value);
@@ -18,4 +18,4 @@ class FloatCells {
   std::string fallback_;
 };
 
-}  // namespace vavazav::view
+}  // namespace vavazav::platform

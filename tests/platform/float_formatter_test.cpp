@@ -1,4 +1,4 @@
-#include "view/float_cells.h"
+#include "platform/float_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "platform/text.h"
 
-namespace vavazav::view {
+namespace vavazav::platform {
 namespace {
 
 // The fast conversion must give exactly the general one's text.
-class FloatCellsTest : public ::testing::Test {
+class FloatFormatterTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
   void TearDown() override { platform::SetFormats(platform::IsoFormats()); }
@@ -24,10 +24,10 @@ class FloatCellsTest : public ::testing::Test {
     EXPECT_EQ(cells_.Text(value), expected) << std::bit_cast<uint32_t>(value);
   }
 
-  FloatCells cells_;
+  FloatFormatter cells_;
 };
 
-TEST_F(FloatCellsTest, KnownTexts) {
+TEST_F(FloatFormatterTest, KnownTexts) {
   struct Case {
     float value;
     const char* text;
@@ -57,7 +57,7 @@ TEST_F(FloatCellsTest, KnownTexts) {
   }
 }
 
-TEST_F(FloatCellsTest, EdgesOfTheFixedRangeAndSpecialValues) {
+TEST_F(FloatFormatterTest, EdgesOfTheFixedRangeAndSpecialValues) {
   const float values[] = {
       0.0001f,
       std::nextafter(0.0001f, 0.0f),
@@ -82,7 +82,7 @@ TEST_F(FloatCellsTest, EdgesOfTheFixedRangeAndSpecialValues) {
   }
 }
 
-TEST_F(FloatCellsTest, ASpreadOfAllFloatsMatchesTheGeneralConversion) {
+TEST_F(FloatFormatterTest, ASpreadOfAllFloatsMatchesTheGeneralConversion) {
   // A stride prime to every power of two visits every binade and many fraction patterns.
   constexpr uint64_t kStride = 20011;
   for (uint64_t bits = 0; bits <= 0xFFFFFFFFULL; bits += kStride) {
@@ -96,7 +96,7 @@ TEST_F(FloatCellsTest, ASpreadOfAllFloatsMatchesTheGeneralConversion) {
   }
 }
 
-TEST_F(FloatCellsTest, UsesTheDecimalSeparatorInForce) {
+TEST_F(FloatFormatterTest, UsesTheDecimalSeparatorInForce) {
   platform::TextFormats formats = platform::IsoFormats();
   formats.decimal_separator = ',';
   platform::SetFormats(formats);
@@ -106,4 +106,4 @@ TEST_F(FloatCellsTest, UsesTheDecimalSeparatorInForce) {
 }
 
 }  // namespace
-}  // namespace vavazav::view
+}  // namespace vavazav::platform

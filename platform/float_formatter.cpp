@@ -1,4 +1,4 @@
-#include "view/float_cells.h"
+#include "platform/float_formatter.h"
 
 #include <array>
 #include <bit>
@@ -8,7 +8,7 @@
 
 #include "platform/text.h"
 
-namespace vavazav::view {
+namespace vavazav::platform {
 
 namespace {
 
@@ -78,7 +78,7 @@ char* WriteFixed(char* out, uint64_t q, int point, char separator) {
 
 }  // namespace
 
-std::string_view FloatCells::Text(float value) {
+std::string_view FloatFormatter::Text(float value) {
 #ifdef __SIZEOF_INT128__
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
@@ -92,7 +92,7 @@ std::string_view FloatCells::Text(float value) {
 
     char* out = buffer_;
     if (bits >> 31) *out++ = '-';
-    const char separator = platform::Formats().decimal_separator;
+    const char separator = Formats().decimal_separator;
     if (q >= 0) {
       // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
       if (q <= 40 && (m << q) < kTenTo15) {
@@ -136,8 +136,8 @@ std::string_view FloatCells::Text(float value) {
     }
   }
 #endif
-  fallback_ = platform::FloatText(value);
+  fallback_ = FloatText(value);
   return fallback_;
 }
 
-}  // namespace vavazav::view
+}  // namespace vavazav::platform
