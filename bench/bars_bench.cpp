@@ -49,8 +49,8 @@ struct Installation {
     for (int j = 0; j < kExRights; ++j) {
       // Spread over the history: early bars see all records, late bars few.
       const int32_t date = first_day + (j + 1) * (kDailyBars / (kExRights + 1)) * kOneDay;
-      stock.ex_rights.push_back(testing::ExRightsSpec{date, j % 2 ? 0.1f : 0.0f,
-                                                      j % 3 ? 0.0f : 0.2f, 5.0f, 0.05f});
+      stock.ex_rights.push_back(
+          testing::ExRightsSpec{date, j % 2 ? 0.1f : 0.0f, j % 3 ? 0.0f : 0.2f, 5.0f, 0.05f});
     }
     // 240 one-minute bars a day for the 53 and a third days before today.
     for (int i = 0; i < kMinuteBars; ++i) {
@@ -98,9 +98,9 @@ Installation& TheInstallation() {
 }
 
 void CountReads(benchmark::State& state, uint64_t before) {
-  state.counters["reads"] = benchmark::Counter(
-      static_cast<double>(platform::FileStream::TotalReadCalls() - before),
-      benchmark::Counter::kAvgIterations);
+  state.counters["reads"] =
+      benchmark::Counter(static_cast<double>(platform::FileStream::TotalReadCalls() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 // A fresh series each time: index entry, 6,400 records in 25 reads, the adjustment with 20
@@ -119,8 +119,8 @@ void BM_DailyFirstCount(benchmark::State& state) {
     series.reset();
     state.ResumeTiming();
   }
-  state.counters["reads"] = benchmark::Counter(static_cast<double>(reads),
-                                               benchmark::Counter::kAvgIterations);
+  state.counters["reads"] =
+      benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kAvgIterations);
   state.counters["bars"] = static_cast<double>(kDailyBars + 1);
 }
 BENCHMARK(BM_DailyFirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -154,8 +154,7 @@ void BM_Min1FirstCount(benchmark::State& state) {
   Installation& in = TheInstallation();
   for (auto _ : state) {
     state.PauseTiming();
-    auto series =
-        CreateMin(in.context, "000001", 1, in.stock->GetFenBi(), in.stock->GetChuQuan());
+    auto series = CreateMin(in.context, "000001", 1, in.stock->GetFenBi(), in.stock->GetChuQuan());
     state.ResumeTiming();
     benchmark::DoNotOptimize(series->GetCount());
     state.PauseTiming();

@@ -37,8 +37,9 @@ const vavazav::view::StringGrid& FilledBarGrid() {
       const int row = kGridBars - i + 1;
       const float price = 10.0f + static_cast<float>(i % 97) * 0.01f;
       g.SetCell(0, row, vavazav::platform::IntText(i));
-      g.SetCell(1, row, vavazav::platform::DateTimeText(
-                            vavazav::platform::EpochToDateTime(1000000000 + i * 86400)));
+      g.SetCell(1, row,
+                vavazav::platform::DateTimeText(
+                    vavazav::platform::EpochToDateTime(1000000000 + i * 86400)));
       for (int c = 2; c <= 5; ++c) {
         g.SetCell(c, row, vavazav::platform::FloatText(price + 0.01f * static_cast<float>(c)));
       }
@@ -153,8 +154,8 @@ void BM_ExportAllDay(benchmark::State& state) {
   }
   const double bars = static_cast<double>(kMarketStocks) * kMarketDays;
   state.counters["stocks"] = kMarketStocks;
-  state.counters["bars_per_s"] =
-      benchmark::Counter(bars * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bars_per_s"] = benchmark::Counter(bars * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
   state.SetLabel(console.last_err.substr(0, console.last_err.find('\n')));
 }
 BENCHMARK(BM_ExportAllDay)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();

@@ -17,8 +17,8 @@ class Tdayhq : public DaySeriesBase {
  public:
   // `ex_rights` may be none (a stock without records). Searches the stock's entry in day.dat;
   // reads no bars.
-  Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
-         std::shared_ptr<Ihq0> quote, std::shared_ptr<IChuQuan> ex_rights);
+  Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code, std::shared_ptr<Ihq0> quote,
+         std::shared_ptr<IChuQuan> ex_rights);
 
   int32_t GetPeriod() override { return 1; }
 

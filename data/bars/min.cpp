@@ -32,8 +32,8 @@ void Tmin::Reload() {
   if (context_ == nullptr) return;
   const bool switch_on = ChuQuanSwitchOn(*context_);
   // Room for a trading day of today's bars (bounded: the capacity of garbage sessions is huge).
-  const int32_t room = std::clamp(
-      capacity_, 0, TodayAdvanceLimit(period_, context_->GetSessionCount()) + 1);
+  const int32_t room =
+      std::clamp(capacity_, 0, TodayAdvanceLimit(period_, context_->GetSessionCount()) + 1);
   const int32_t stored = stored_.Update(Stream(), switch_on, ex_rights_.get(), bars_, room);
   count_ = stored;
   if (ticks_ == nullptr) return;

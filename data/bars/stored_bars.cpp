@@ -66,7 +66,8 @@ int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQua
     } else {
       fresh.resize(static_cast<size_t>(room));
     }
-    if (switch_on) ApplyChuQuan(std::span<Bar>(fresh.data(), static_cast<size_t>(stored)), ex_rights);
+    if (switch_on)
+      ApplyChuQuan(std::span<Bar>(fresh.data(), static_cast<size_t>(stored)), ex_rights);
     bars = std::move(fresh);
     stored_ = stored;
     adjusted_ = switch_on;

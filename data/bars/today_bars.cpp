@@ -151,9 +151,8 @@ int32_t BuildTodayBars(IBaseZiLiao& context, IFenBi& ticks, int32_t period, int3
     return stored;
   }
 
-  BarInterval interval{w.front().WindowStart, static_cast<int64_t>(w.front().OpenStamp) +
-                                                  kSecondsPerMinute * period,
-                       1};
+  BarInterval interval{w.front().WindowStart,
+                       static_cast<int64_t>(w.front().OpenStamp) + kSecondsPerMinute * period, 1};
   int32_t advances = 0;
   auto advance = [&] { return ++advances <= advance_limit && Advance(interval, w, period); };
   auto bar_time = [&] {

@@ -3,15 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/catalog/zong_li.h"
 #include "platform/text.h"
+#include "tests/support/demo.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tests/tools/run_program.h"
@@ -297,7 +300,8 @@ TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
   EXPECT_THAT(r.out, HasSubstr("\r\n4,08.01.2024,11,\"11,5\",\"10,75\",\"11,25\",800,9000\r\n"));
   EXPECT_THAT(r.out, HasSubstr("\r\n1,02.01.2024,10,\"10,5\",\"9,5\",10,1000,10000\r\n"));
 
-  ProgramResult ticks = Export({"--system-formats", "--format", "tsv", "ticks", "SZ000001"}, german);
+  ProgramResult ticks =
+      Export({"--system-formats", "--format", "tsv", "ticks", "SZ000001"}, german);
   EXPECT_EQ(ticks.exit_status, 0) << ticks.err;
   EXPECT_THAT(ticks.out, HasSubstr("\n3\t08.01.2024 09:32:00\t"));
   EXPECT_THAT(ticks.out, HasSubstr("\t11,25\t"));
@@ -310,10 +314,9 @@ TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
 TEST_F(ExportTest, HelpAndVersion) {
   ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* word :
-       {"Examples", "quote", "ticks", "day", "minute", "finance", "exrights", "stocks",
-        "--registry", "--format", "--system-formats", "--count", "--adjust", "--bom", "--all",
-        "--out", "--version"}) {
+  for (const char* word : {"Examples", "quote", "ticks", "day", "minute", "finance", "exrights",
+                           "stocks", "--registry", "--format", "--system-formats", "--count",
+                           "--adjust", "--bom", "--all", "--out", "--version"}) {
     EXPECT_THAT(help.out, HasSubstr(word));
   }
   ProgramResult version = Run({"--version"});
@@ -421,8 +424,8 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   ProgramResult r = Export({"--all", "--out", out, "--adjust", "day"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SH600000.csv", "SZ000001.csv",
-                                                 "SZ000002.csv", "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SH600000.csv", "SZ000001.csv", "SZ000002.csv",
+                                                 "SZ000003.csv"}));
   for (const std::string key : {"SH600000", "SZ000001", "SZ000002", "SZ000003"}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"--adjust", "day", key}).out);
@@ -438,7 +441,8 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   EXPECT_EQ(r.err.find("label:"), std::string::npos);
 
   // Again over the files of the first run: replaced, still no temporary files.
-  ProgramResult again = Export({"--all", "--out", out, "--format", "tsv", "--count", "2", "minute"});
+  ProgramResult again =
+      Export({"--all", "--out", out, "--format", "tsv", "--count", "2", "minute"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
   EXPECT_EQ(FilesIn(out).size(), 8u);
   EXPECT_EQ(ReadFileBytes(out + "/SZ000001.tsv"),
@@ -450,7 +454,8 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   MarketSpec sz;
   sz.stocks = {Stock("000001", "一"), Stock("000002", "二")};
   sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
-  sz.stocks[1].day = {Bar(Day(2024, 1, 2), 2, 2, 2, 2, 2, 2), Bar(Day(2024, 1, 3), 2, 2, 2, 2, 2, 2)};
+  sz.stocks[1].day = {Bar(Day(2024, 1, 2), 2, 2, 2, 2, 2, 2),
+                      Bar(Day(2024, 1, 3), 2, 2, 2, 2, 2, 2)};
   spec.markets = {sz};
   TempDir dir;
   WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
@@ -503,6 +508,93 @@ TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
   EXPECT_EQ(r.exit_status, 3);
   EXPECT_THAT(r.err, HasSubstr("cannot create folder"));
   EXPECT_EQ(ReadFileBytes(file), "x");
+}
+
+// The demo installation: what the README's first command shows.
+class DemoExportTest : public ::testing::Test {
+ protected:
+  static constexpr int kStocks = 12;
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    DemoOptions options;
+    options.stocks = kStocks;
+    options.days = 400;
+    options.ticks = 600;
+    demo_ = new WrittenInstallation(WriteDemoInstallation(options, dir_->path() + "/prefix"));
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    delete dir_;
+  }
+  ProgramResult Export(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", demo_->registry_file});
+    return RunProgram(kProgram, args, scratch_.path());
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends in CRLF";
+    return lines;
+  }
+
+  static TempDir* dir_;
+  static WrittenInstallation* demo_;
+  TempDir scratch_;
+};
+
+TempDir* DemoExportTest::dir_ = nullptr;
+WrittenInstallation* DemoExportTest::demo_ = nullptr;
+
+TEST_F(DemoExportTest, EveryKindOfEveryMarketShowsData) {
+  ProgramResult stocks = Export({"stocks"});
+  ASSERT_EQ(stocks.exit_status, 0) << stocks.err;
+  const std::vector<std::string> listing = Lines(stocks.out);
+  ASSERT_EQ(listing.size(), 1u + 2 * kStocks);
+  std::vector<std::string> keys;
+  for (size_t i = 1; i < listing.size(); ++i) {
+    const size_t a = listing[i].find(',');
+    const size_t b = listing[i].find(',', a + 1);
+    const size_t c = listing[i].find(',', b + 1);
+    keys.push_back(listing[i].substr(0, a) + listing[i].substr(b + 1, c - b - 1));
+  }
+  for (const std::string& key : {keys.front(), keys.back()}) {
+    for (const auto& [kind, min_rows, cols] :
+         std::vector<std::tuple<std::string, size_t, size_t>>{{"quote", 2, 36},
+                                                              {"ticks", 100, 28},
+                                                              {"day", 100, 8},
+                                                              {"minute", 100, 8},
+                                                              {"finance", 2, 52},
+                                                              {"exrights", 1, 5}}) {
+      SCOPED_TRACE(key + " " + kind);
+      ProgramResult r = Export({kind, key});
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      const std::vector<std::string> lines = Lines(r.out);
+      EXPECT_GE(lines.size(), min_rows);
+      for (const std::string& line : lines) {
+        // No cell of these grids holds a comma, so commas count the cells.
+        EXPECT_EQ(static_cast<size_t>(std::count(line.begin(), line.end(), ',')), cols - 1);
+      }
+      EXPECT_THAT(r.err, StartsWith("label: "));
+    }
+  }
+  // Some stock has ex-rights events that the adjustment makes visible.
+  bool adjusted = false;
+  for (const std::string& key : keys) {
+    if (Export({"--adjust", "day", key}).out != Export({"day", key}).out) adjusted = true;
+  }
+  EXPECT_TRUE(adjusted);
+}
+
+TEST_F(DemoExportTest, AllWritesEveryStock) {
+  const std::string out = scratch_.path() + "/all";
+  ProgramResult r = Export({"--all", "--out", out, "minute"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_THAT(r.err,
+              HasSubstr("written: " + std::to_string(2 * kStocks) + ", skipped: 0, failed: 0"));
+  EXPECT_EQ(FilesIn(out).size(), 2u * kStocks);
 }
 
 }  // namespace

@@ -110,10 +110,9 @@ TEST(ExporterNamesTest, SafeFileStems) {
     std::string_view text;
     bool safe;
   } cases[] = {
-      {"SZ000001", true},  {"SH600000.x", true}, {"a_b-c", true},  {"", false},
-      {".", false},        {"..", false},        {".hidden", false}, {"a/b", false},
-      {"..\\x", false},    {"a b", false},       {"a:b", false},     {"a\tb", false},
-      {"平安", false},     {"SZ..", true},       {"a*", false},
+      {"SZ000001", true}, {"SH600000.x", true}, {"a_b-c", true}, {"", false},      {".", false},
+      {"..", false},      {".hidden", false},   {"a/b", false},  {"..\\x", false}, {"a b", false},
+      {"a:b", false},     {"a\tb", false},      {"平安", false}, {"SZ..", true},   {"a*", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));

@@ -1,16 +1,16 @@
 #include "tools/export/exporter.h"
 
 #include <CLI/CLI.hpp>
-
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "data/catalog/zong_li.h"
 #include "platform/errors.h"
@@ -151,8 +151,7 @@ void WriteUsageError(Console& console, std::string_view message) {
 
 // Writes `bytes` to a temporary name in the folder, then renames it to `final_path`; the
 // temporary name starts with '.', which no final name does.
-bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes,
-                         std::string& error) {
+bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes, std::string& error) {
   fs::path temp_path = final_path;
   temp_path.replace_filename("." + final_path.filename().string() + ".tmp");
   {
@@ -171,8 +170,8 @@ bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes,
   if (ec) {
     std::error_code ignored;
     fs::remove(temp_path, ignored);
-    error = "cannot rename " + temp_path.string() + " to " + final_path.string() + ": " +
-            ec.message();
+    error =
+        "cannot rename " + temp_path.string() + " to " + final_path.string() + ": " + ec.message();
     return false;
   }
   return true;
@@ -267,12 +266,54 @@ std::string Present(const ExportOptions& o, const std::shared_ptr<data::IZongLi>
   return {};
 }
 
+namespace {
+
+enum class Outcome { kWritten, kSkipped, kFailed };
+
+// One stock of --all: checks its file name, presents it and writes its file.
+Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& catalog,
+                    const std::string& market_name, int32_t slot,
+                    const std::shared_ptr<data::IGuPiao>& stock, Progress& progress,
+                    std::string& bytes) {
+  const std::string code = stock->GetCode();
+  const std::string key = market_name + code;
+  const std::string where = "slot " + platform::IntText(slot) + " of " + Printable(market_name);
+  if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
+    progress.Say("warning: skipped " + where + ": code \"" + Printable(code) +
+                 "\" is not safe in a file name");
+    return Outcome::kSkipped;
+  }
+  // The presenters find stocks by key; a second stock with the same code (or a market the key
+  // cannot name) would export another stock's data under this name.
+  if (catalog->FindStock(key) != stock) {
+    progress.Say("warning: skipped " + where + ": the key " + key +
+                 " finds another stock (duplicate code)");
+    return Outcome::kSkipped;
+  }
+  try {
+    view::StringGrid grid;
+    one.key = key;
+    Present(one, catalog, grid);
+    bytes.clear();
+    if (one.bom) bytes.append(kUtf8Bom);
+    AppendGrid(bytes, grid, one.format);
+  } catch (const std::exception& e) {
+    progress.Say("failed: " + key + ": " + OneLine(e.what()));
+    return Outcome::kFailed;
+  }
+  const std::string extension = one.format == OutputFormat::kCsv ? ".csv" : ".tsv";
+  std::string error;
+  if (!WriteFileAtomically(fs::path(one.out_dir) / (key + extension), bytes, error)) {
+    progress.Say("failed: " + key + ": " + error);
+    return Outcome::kFailed;
+  }
+  return Outcome::kWritten;
+}
+
+}  // namespace
+
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
                      Console& console) {
-  AllSummary summary;
-  const std::string extension = options.format == OutputFormat::kCsv ? ".csv" : ".tsv";
-  const fs::path dir(options.out_dir);
-
   std::vector<std::shared_ptr<data::IShiChang>> markets;
   int total = 0;
   for (int32_t m = 0; m < catalog->GetMarketCount(); ++m) {
@@ -282,59 +323,35 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     }
   }
 
+  AllSummary summary;
   Progress progress(console, total);
   ExportOptions one = options;  // the same request, stock by stock
-  std::string bytes;
+  std::string bytes;            // reused: one stock's file at a time
   int done = 0;
   for (const auto& market : markets) {
     const std::string market_name = market->GetName();
     const int32_t stocks = market->GetStockCount();
-    for (int32_t slot = 0; slot < stocks; ++slot, progress.Update(++done)) {
-      std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-      if (!stock) continue;
-      const std::string code = stock->GetCode();
-      const std::string key = market_name + code;
-      const std::string where = "slot " + platform::IntText(slot) + " of " + Printable(market_name);
-      if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
-        progress.Say("warning: skipped " + where + ": code \"" + Printable(code) +
-                     "\" is not safe in a file name");
-        ++summary.skipped;
-        continue;
+    for (int32_t slot = 0; slot < stocks; ++slot) {
+      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
+        switch (ExportStock(one, catalog, market_name, slot, stock, progress, bytes)) {
+          case Outcome::kWritten:
+            ++summary.written;
+            break;
+          case Outcome::kSkipped:
+            ++summary.skipped;
+            break;
+          case Outcome::kFailed:
+            ++summary.failed;
+            break;
+        }
       }
-      // The presenters find stocks by key; a second stock with the same code (or a market the
-      // key cannot name) would export another stock's data under this name.
-      if (catalog->FindStock(key) != stock) {
-        progress.Say("warning: skipped " + where + ": the key " + key +
-                     " finds another stock (duplicate code)");
-        ++summary.skipped;
-        continue;
-      }
-      try {
-        view::StringGrid grid;
-        one.key = key;
-        Present(one, catalog, grid);
-        bytes.clear();
-        if (options.bom) bytes.append(kUtf8Bom);
-        AppendGrid(bytes, grid, options.format);
-      } catch (const std::exception& e) {
-        progress.Say("failed: " + key + ": " + OneLine(e.what()));
-        ++summary.failed;
-        continue;
-      }
-      std::string error;
-      if (!WriteFileAtomically(dir / (key + extension), bytes, error)) {
-        progress.Say("failed: " + key + ": " + error);
-        ++summary.failed;
-        continue;
-      }
-      ++summary.written;
+      progress.Update(++done);
     }
   }
   progress.Finish();
   console.Err("written: " + platform::IntText(summary.written) +
-              ", skipped: " + platform::IntText(summary.skipped) +
-              ", failed: " + platform::IntText(summary.failed) + " (" +
-              SecondsText(progress.Elapsed()) + " s)\n");
+              ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
+              platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
   return summary;
 }
 
@@ -343,8 +360,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     WriteUsageError(console, *problem);
     return kExitUsage;
   }
-  platform::SetFormats(options.system_formats ? platform::SystemFormats()
-                                              : platform::IsoFormats());
+  platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {

@@ -32,7 +32,7 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
   for (size_t i = 0; i < cell.size(); ++i) {
     if (cell[i] == '"') {
       out.append(cell.substr(start, i + 1 - start));  // the quote itself ...
-      out.push_back('"');                              // ... doubled
+      out.push_back('"');                             // ... doubled
       start = i + 1;
     }
   }
@@ -89,8 +89,8 @@ void AppendLineEnd(std::string& out, OutputFormat format) {
 void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat format) {
   const int rows = grid.RowCount();
   const int cols = grid.ColCount();
-  out.reserve(out.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols + 1) *
-                               kBytesPerCellGuess);
+  out.reserve(out.size() +
+              static_cast<size_t>(rows) * static_cast<size_t>(cols + 1) * kBytesPerCellGuess);
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       if (col > 0) AppendSeparator(out, format);

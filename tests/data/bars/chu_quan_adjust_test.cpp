@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct AdjustCase {
   int32_t bar_time;
   float expected;
 };
+void PrintTo(const AdjustCase& c, std::ostream* os) { *os << c.name; }
 
 class AdjustTest : public ::testing::TestWithParam<AdjustCase> {};
 
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AdjustCase{"DividendIsSubtracted", {{kExDate, 0, 0, 0, 0.5f}}, kDay, 9.5f},
         AdjustCase{"BonusOneForOneHalves", {{kExDate, 1.0f, 0, 0, 0}}, kDay, 5.0f},
-        AdjustCase{"RightsIssueInDoublePrecision", {{kExDate, 0, 0.3f, 5.0f, 0}}, kDay,
-                   kRightsIssueClose},
+        AdjustCase{
+            "RightsIssueInDoublePrecision", {{kExDate, 0, 0.3f, 5.0f, 0}}, kDay, kRightsIssueClose},
         // Dividend first, then the bonus: (10 - 0.5) / 2; the other order would give 4.5.
         AdjustCase{"TwoRecordsInRecordOrder",
                    {{kExDate, 0, 0, 0, 0.5f}, {kExDate + kOneDay, 1.0f, 0, 0, 0}},
@@ -74,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{kExDate, 0, 0, 0, 0.5f}},
                    kExDate - kOneDay,
                    9.5f},
-        AdjustCase{"BarAfterTheExDateKeepsItsPrice", {{kExDate, 1.0f, 0, 0, 0}},
-                   kExDate + kOneDay, 10.0f},
+        AdjustCase{
+            "BarAfterTheExDateKeepsItsPrice", {{kExDate, 1.0f, 0, 0, 0}}, kExDate + kOneDay, 10.0f},
         AdjustCase{"NoRecords", {}, kDay, 10.0f}),
     [](const auto& info) { return info.param.name; });
 

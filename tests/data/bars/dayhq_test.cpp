@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,8 @@ TEST_F(DayhqTest, OutOfRangeGettersRefreshOnceAndAnswerMinusOne) {
       {"GetTime", [](IDayhq& s, int32_t i) { return s.GetTime(i); }, -1.0},
       {"GetTailByte0", [](IDayhq& s, int32_t i) { return s.GetTailByte0(i); }, 0.0},
       {"GetTailByte1", [](IDayhq& s, int32_t i) { return s.GetTailByte1(i); }, 0.0},
-      {"GetTimeText",
-       [](IDayhq& s, int32_t i) { return s.GetTimeText(i).empty() ? 0.0 : 1.0; }, 0.0},
+      {"GetTimeText", [](IDayhq& s, int32_t i) { return s.GetTimeText(i).empty() ? 0.0 : 1.0; },
+       0.0},
   };
   for (const Getter& g : getters) {
     for (int32_t index : {0, -1, 4}) {
@@ -171,6 +172,7 @@ struct TodayCase {
   int32_t quote_time;  // relative to the last stored bar's day
   bool adds_bar;
 };
+void PrintTo(const TodayCase& c, std::ostream* os) { *os << c.name; }
 
 class TodayBarTest : public DayhqTest, public ::testing::WithParamInterface<TodayCase> {};
 
@@ -203,14 +205,13 @@ TEST_P(TodayBarTest, FollowsTheQuoteWhenItIsMoreThanADayPastTheLastBar) {
   EXPECT_EQ(series->GetTailByte1(4), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, TodayBarTest,
-    ::testing::Values(TodayCase{"SameDay", 10 * 3600, false},
-                      TodayCase{"ExactlyOneDayLater", kOneDay, false},
-                      TodayCase{"OneSecondMore", kOneDay + 1, true},
-                      TodayCase{"TenOClockNextDay", kOneDay + 10 * 3600, true},
-                      TodayCase{"QuoteNeverRead", -DailyBar(2).time, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boundaries, TodayBarTest,
+                         ::testing::Values(TodayCase{"SameDay", 10 * 3600, false},
+                                           TodayCase{"ExactlyOneDayLater", kOneDay, false},
+                                           TodayCase{"OneSecondMore", kOneDay + 1, true},
+                                           TodayCase{"TenOClockNextDay", kOneDay + 10 * 3600, true},
+                                           TodayCase{"QuoteNeverRead", -DailyBar(2).time, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DayhqTest, TodayBarFollowsTheQuoteAndGoesWhenTheFileHoldsTheDay) {
   WriteDay(DailyBars(3));
@@ -351,6 +352,7 @@ struct CountCase {
   int16_t second_count;
   int32_t expected;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryCountTest : public DayhqTest, public ::testing::WithParamInterface<CountCase> {};
 

@@ -149,7 +149,8 @@ TEST_F(MinTest, OutOfRangeGettersAnswerZero) {
 
 TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {
   WriteBars(1, MinuteBars(kPrev, 1, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 30, 30), 11, 5, 55}, FakeTick{At(kDay, 9, 32, 10), 12, 1, 67}};
+  ticks_->ticks = {FakeTick{At(kDay, 9, 30, 30), 11, 5, 55},
+                   FakeTick{At(kDay, 9, 32, 10), 12, 1, 67}};
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 3 + 3);
   EXPECT_EQ(series->GetTime(4), At(kDay, 9, 31));

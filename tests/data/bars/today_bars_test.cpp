@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,7 @@ struct PlacementCase {
   std::vector<Bar> stored;
   std::vector<Expected> today;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -109,14 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                        Tick(9, 31, 0, 10.5f, 5, 1162.5f)},
                       {},
                       {{At(kDay, 9, 31), 10, 11, 10, 10.5f, 115, 1162.5f}}},
-        PlacementCase{"ATickAtTheMinuteEndsItsBar",
-                      1,
-                      {Tick(9, 31, 0, 10, 1, 10), Tick(9, 32, 0, 11, 2, 32),
-                       Tick(9, 32, 1, 12, 3, 68)},
-                      {},
-                      {{At(kDay, 9, 31), 10, 10, 10, 10, 1, 10},
-                       {At(kDay, 9, 32), 11, 11, 11, 11, 2, 22},
-                       {At(kDay, 9, 33), 12, 12, 12, 12, 3, 36}}},
+        PlacementCase{
+            "ATickAtTheMinuteEndsItsBar",
+            1,
+            {Tick(9, 31, 0, 10, 1, 10), Tick(9, 32, 0, 11, 2, 32), Tick(9, 32, 1, 12, 3, 68)},
+            {},
+            {{At(kDay, 9, 31), 10, 10, 10, 10, 1, 10},
+             {At(kDay, 9, 32), 11, 11, 11, 11, 2, 22},
+             {At(kDay, 9, 33), 12, 12, 12, 12, 3, 36}}},
         PlacementCase{"FlatBarsForMinutesWithoutTrades",
                       1,
                       {Tick(9, 30, 5, 10, 1, 10), Tick(9, 33, 10, 11, 2, 32)},
@@ -127,25 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
                        {At(kDay, 9, 34), 11, 11, 11, 11, 2, 22}}},
         // After the morning close up to the middle of the break: the session's last bar; later
         // in the break: the afternoon's first bar.
-        PlacementCase{"AfterTheCloseAndInTheBreak",
-                      1,
-                      {Tick(11, 29, 30, 10, 1, 10), Tick(11, 31, 10, 11, 2, 32),
-                       Tick(12, 20, 0, 12, 3, 68)},
-                      {},
-                      {{At(kDay, 11, 30), 10, 11, 10, 11, 3, 32},
-                       {At(kDay, 13, 1), 12, 12, 12, 12, 3, 36}}},
+        PlacementCase{
+            "AfterTheCloseAndInTheBreak",
+            1,
+            {Tick(11, 29, 30, 10, 1, 10), Tick(11, 31, 10, 11, 2, 32), Tick(12, 20, 0, 12, 3, 68)},
+            {},
+            {{At(kDay, 11, 30), 10, 11, 10, 11, 3, 32}, {At(kDay, 13, 1), 12, 12, 12, 12, 3, 36}}},
         PlacementCase{"AfterTheDaysCloseJoinsTheLastBar",
                       1,
                       {Tick(14, 59, 30, 10, 1, 10), Tick(15, 5, 0, 9, 2, 28)},
                       {},
                       {{At(kDay, 15, 0), 10, 10, 9, 9, 3, 28}}},
-        PlacementCase{"FiveMinutes",
-                      5,
-                      {Tick(9, 25, 0, 10, 1, 10), Tick(9, 30, 30, 11, 2, 32),
-                       Tick(9, 35, 0, 9, 3, 59), Tick(9, 35, 1, 12, 4, 107)},
-                      {},
-                      {{At(kDay, 9, 35), 10, 11, 9, 9, 6, 59},
-                       {At(kDay, 9, 40), 12, 12, 12, 12, 4, 48}}},
+        PlacementCase{
+            "FiveMinutes",
+            5,
+            {Tick(9, 25, 0, 10, 1, 10), Tick(9, 30, 30, 11, 2, 32), Tick(9, 35, 0, 9, 3, 59),
+             Tick(9, 35, 1, 12, 4, 107)},
+            {},
+            {{At(kDay, 9, 35), 10, 11, 9, 9, 6, 59}, {At(kDay, 9, 40), 12, 12, 12, 12, 4, 48}}},
         // Without any bar yet there are no flat bars before the first tick.
         PlacementCase{"FirstTickAtTheEndOfALaterInterval",
                       1,
@@ -157,15 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       {Tick(9, 32, 30, 10, 1, 10)},
                       {StoredBar(At(kDay - kOneDay, 15, 0), 8)},
-                      {Flat(At(kDay, 9, 31), 8), Flat(At(kDay, 9, 32), 8),
+                      {Flat(At(kDay, 9, 31), 8),
+                       Flat(At(kDay, 9, 32), 8),
                        {At(kDay, 9, 33), 10, 10, 10, 10, 1, 10}}},
         // Stored bars that end mid-day count as past days: today's bars repeat them.
-        PlacementCase{"StoredBarsEndingMidDayAreRepeated",
-                      1,
-                      {Tick(9, 30, 10, 10, 1, 10), Tick(9, 31, 10, 11, 2, 32)},
-                      {StoredBar(At(kDay, 9, 31), 10), StoredBar(At(kDay, 9, 32), 11)},
-                      {{At(kDay, 9, 31), 10, 10, 10, 10, 1, 10},
-                       {At(kDay, 9, 32), 11, 11, 11, 11, 2, 22}}},
+        PlacementCase{
+            "StoredBarsEndingMidDayAreRepeated",
+            1,
+            {Tick(9, 30, 10, 10, 1, 10), Tick(9, 31, 10, 11, 2, 32)},
+            {StoredBar(At(kDay, 9, 31), 10), StoredBar(At(kDay, 9, 32), 11)},
+            {{At(kDay, 9, 31), 10, 10, 10, 10, 1, 10}, {At(kDay, 9, 32), 11, 11, 11, 11, 2, 22}}},
         // Completeness: the stored bars already end with the day's close.
         PlacementCase{"StoredBarsEndWithTheClose",
                       1,
@@ -188,6 +190,7 @@ struct WindowsCase {
   int32_t t1;
   std::vector<SessionWindow> expected;  // CloseStamp, WindowEnd, OpenStamp, WindowStart
 };
+void PrintTo(const WindowsCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowsTest : public ::testing::TestWithParam<WindowsCase> {};
 
@@ -237,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                     At(kDay, 21, 5),
                     {{At(kDay, 23, 30), At(kNext, 4, 15), At(kDay, 21, 0), At(kDay, 18, 0)},
                      {At(kNext, 11, 30), At(kNext, 12, 30), At(kNext, 9, 0), At(kNext, 4, 15)},
-                     {At(kNext, 15, 0), At(kNext, 18, 0), At(kNext, 13, 30),
-                      At(kNext, 12, 30)}}}),
+                     {At(kNext, 15, 0), At(kNext, 18, 0), At(kNext, 13, 30), At(kNext, 12, 30)}}}),
     [](const auto& info) { return info.param.name; });
 
 // Counts the window computations of a market (every computation sets OpenStamp of session 1).
@@ -362,6 +364,7 @@ struct GarbageCase {
   Sessions sessions;
   std::vector<int32_t> tick_times;
 };
+void PrintTo(const GarbageCase& c, std::ostream* os) { *os << c.name; }
 
 class GarbageSessionsTest : public ::testing::TestWithParam<GarbageCase> {};
 
@@ -400,9 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
         GarbageCase{"WindowEndBeforeTheClose",
                     {{2200, 200}, {158, 300}},
                     {At(kDay, 23, 0), At(kNext, 5, 0)}},
-        GarbageCase{"HugeTimes",
-                    {{99999999, 1}, {-99999999, 2000000000}},
-                    {At(kDay, 9, 0), kMaxTime}},
+        GarbageCase{
+            "HugeTimes", {{99999999, 1}, {-99999999, 2000000000}}, {At(kDay, 9, 0), kMaxTime}},
         GarbageCase{"FirstTickNegative", kStockSessions, {kMinTime, -1, kMaxTime}}),
     [](const auto& info) { return info.param.name; });
 
