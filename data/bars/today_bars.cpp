@@ -163,7 +163,7 @@ int32_t BuildTodayBars(IBaseZiLiao& context, IFenBi& ticks, int32_t period, int3
   int32_t k = 1;
   int64_t i = 1;
   bool open = false;
-  // The open bar's sums, rounded to float32 once per tick.
+  // The open bar's sums, kept in double and stored as float32 after each tick.
   double volume = 0;
   double amount = 0;
   float previous_amount = 0;  // GetAmount(k - 1): tick k - 1 was always laid before tick k
