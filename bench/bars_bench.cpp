@@ -164,6 +164,29 @@ void BM_Min1FirstCount(benchmark::State& state) {
 }
 BENCHMARK(BM_Min1FirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// What a stock shown for the first time pays: a fresh tick reader too, so the 5,900 ticks are
+// loaded (25 reads) before today's bars are built from them.
+void BM_Min1FirstCountFreshTicks(benchmark::State& state) {
+  Installation& in = TheInstallation();
+  uint64_t reads = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ticks = CreateFenBi(in.context, "000001");
+    auto series = CreateMin(in.context, "000001", 1, ticks, in.stock->GetChuQuan());
+    const uint64_t before = platform::FileStream::TotalReadCalls();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(series->GetCount());
+    state.PauseTiming();
+    reads += platform::FileStream::TotalReadCalls() - before;
+    series.reset();
+    ticks.reset();
+    state.ResumeTiming();
+  }
+  state.counters["reads"] =
+      benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Min1FirstCountFreshTicks)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
 }  // namespace
 }  // namespace vavazav::data
 

@@ -9,11 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "data/ivek.h"
 #include "platform/text.h"
+#include "tests/support/catalog.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
+#include "view/presenters.h"
 #include "view/string_grid.h"
 
 namespace {
@@ -87,6 +90,58 @@ void BM_FormatAndWriteBarGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatAndWriteBarGrid);
 
+// The exporter's work for one stock once its bars are loaded: the presenter's texts (FloatText,
+// DateTimeText), the csv and the write. 6,400 daily bars, as the window's second presentation
+// finds them.
+void BM_PresentFormatWriteDay(benchmark::State& state) {
+  static const vavazav::testing::TempDir dir;
+  static const std::shared_ptr<vavazav::data::IZongLi> catalog = [] {
+    vavazav::testing::StockSpec stock;
+    stock.code = "000001";
+    float price = 10.0f;
+    for (int d = 0; d < kGridBars; ++d) {
+      vavazav::testing::BarSpec bar;
+      price *= (d % 3 == 0) ? 1.011f : 0.995f;
+      bar.time = 631152000 + d * 86400;
+      bar.open = price;
+      bar.high = price * 1.02f;
+      bar.low = price * 0.98f;
+      bar.close = price * 1.005f;
+      bar.volume = 10000.0f + static_cast<float>(d);
+      bar.amount = bar.volume * price;
+      stock.day.push_back(bar);
+    }
+    vavazav::testing::MarketSpec market;
+    market.stocks = {stock};
+    vavazav::testing::InstallationSpec spec;
+    spec.markets = {market};
+    return vavazav::testing::OpenCatalog(
+        vavazav::testing::WriteInstallation(spec, dir.path() + "/prefix"));
+  }();
+  vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  vavazav::view::StringGrid grid;
+  vavazav::view::PresentBars("SZ000001", true, 1, catalog, grid, false);  // loads the bars
+  if (grid.RowCount() != kGridBars + 1) state.SkipWithError("the bars did not load");
+  std::string out;
+  for (auto _ : state) {
+    vavazav::view::StringGrid fresh;  // as --all does, one grid per stock
+    vavazav::view::PresentBars("SZ000001", true, 1, catalog, fresh, false);
+    out.clear();
+    vavazav::tools::AppendGrid(out, fresh, OutputFormat::kCsv);
+    std::fwrite(out.data(), 1, out.size(), sink);
+    std::fflush(sink);
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(state.iterations() * kGridBars);
+  state.SetLabel("present + csv + write, items = bars");
+}
+BENCHMARK(BM_PresentFormatWriteDay);
+
 class NullConsole : public vavazav::tools::Console {
  public:
   void Out(std::string_view) override {}
@@ -158,7 +213,8 @@ void BM_ExportAllDay(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
   state.SetLabel(console.last_err.substr(0, console.last_err.find('\n')));
 }
-BENCHMARK(BM_ExportAllDay)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+// One export per repetition: a run takes seconds, and the repetitions give the spread.
+BENCHMARK(BM_ExportAllDay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

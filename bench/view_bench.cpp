@@ -141,6 +141,28 @@ testing::InstallationSpec BigStock() {
   }
   s.quote.time = s.day.back().time + 15 * 3600;  // the last stored day: no bar of today added
   const int32_t open = s.day.back().time + 9 * 3600 + 30 * 60;
+  // 240 one-minute bars a day for the 53 and a third days before the day of the ticks.
+  for (int k = 0; k < 12800; ++k) {
+    const int32_t day = s.day.back().time - (12800 / 240 + 1 - k / 240) * 86400;
+    const int m = k % 240;
+    testing::BarSpec b;
+    b.time = day + (m < 120 ? 9 * 3600 + (31 + m) * 60 : 13 * 3600 + (1 + m - 120) * 60);
+    b.open = b.high = b.low = b.close = 10.0f + static_cast<float>(m) / 100;
+    b.volume = 1000.0f;
+    b.amount = 10000.0f;
+    s.min1.push_back(b);
+  }
+  // The most records the count byte's area holds.
+  for (int k = 0; k < 96; ++k) {
+    s.ex_rights.push_back(testing::ExRightsSpec{kFirstDay + 60 * k * 86400, 0.1f, 0.0f, 0.0f,
+                                                0.01f * static_cast<float>(k % 7)});
+  }
+  s.finance.update_date = 20240101;
+  s.finance.report_date = 20231231;
+  s.finance.listing_date = 19910403;
+  for (size_t k = 0; k < s.finance.figures.size(); ++k) {
+    s.finance.figures[k] = 1234.5f * static_cast<float>(k + 1);
+  }
   for (int k = 0; k < 5900; ++k) {
     testing::TickSpec t;
     t.time = open + k * 3;
@@ -202,6 +224,49 @@ void BM_RealDailyBarsIntoGrid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RealDailyBarsIntoGrid)->Unit(benchmark::kMillisecond);
+
+// The largest bar grid: 12,800 stored 1-minute bars and today's bars from 5,900 ticks. Every
+// GetCount rebuilds today's bars from the ticks, so this includes that work.
+void BM_RealMinuteBarsIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  PresentBars(kKey, false, 1, catalog, grid, false);  // loads the bars and the ticks
+  if (grid.RowCount() <= 12801) state.SkipWithError("the minute bars did not load");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PresentBars(kKey, false, 1, catalog, grid, false));
+  }
+  state.counters["rows"] = grid.RowCount();
+}
+BENCHMARK(BM_RealMinuteBarsIntoGrid)->Unit(benchmark::kMillisecond);
+
+// The small grids, at their only size (quote 2 x 36, finance 2 x 52) or their largest (96
+// ex-rights records). Each presentation reads its block again, as the window does.
+void BM_RealQuoteIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(PresentQuote(kKey, grid, catalog));
+}
+BENCHMARK(BM_RealQuoteIntoGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_RealFinanceIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(PresentFinance(kKey, grid, catalog));
+}
+BENCHMARK(BM_RealFinanceIntoGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_RealExRightsIntoGrid(benchmark::State& state) {
+  auto& catalog = Installation().catalog;
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  PresentExRights(kKey, grid, catalog);
+  if (grid.RowCount() != 97) state.SkipWithError("the ex-rights records did not load");
+  for (auto _ : state) benchmark::DoNotOptimize(PresentExRights(kKey, grid, catalog));
+}
+BENCHMARK(BM_RealExRightsIntoGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vavazav::view

@@ -130,6 +130,11 @@ class IGuPiao {
   // The name as UTF-8 (decoded from the file's CP936).
   virtual std::string GetName() = 0;
   virtual void SetChuQuanEnabled(bool value) = 0;
+  // Not part of the original interface: replaces the tick reader and the bar series by fresh,
+  // unloaded ones, so that a tool visiting every stock does not keep every stock's bars and
+  // ticks. Series handed out earlier stay valid but are no longer the stock's. A stock that
+  // caches nothing has nothing to release.
+  virtual void ReleaseSeries() {}
 };
 
 // The latest quote of a stock; only Refresh reads the file.

@@ -65,6 +65,24 @@ std::shared_ptr<Imin> TGuPiao::CreateMinSeries(int32_t period) {
   return data::CreateMin(context_, code_, period, fen_bi_, chu_quan_);
 }
 
+void TGuPiao::ReleaseSeries() {
+  // All made before any is replaced: a creation that fails leaves the stock as it was. The
+  // minute series are built on the new tick reader.
+  std::shared_ptr<IFenBi> fen_bi = fen_bi_ ? data::CreateFenBi(context_, code_) : nullptr;
+  std::shared_ptr<IDayhq> dayhq =
+      dayhq_ ? data::CreateDayhq(context_, code_, hq0_, chu_quan_) : nullptr;
+  std::shared_ptr<Imin> min1 =
+      min1_ ? data::CreateMin(context_, code_, 1, fen_bi, chu_quan_) : nullptr;
+  std::shared_ptr<Imin> five_min =
+      five_min_ ? data::CreateMin(context_, code_, 5, fen_bi, chu_quan_) : nullptr;
+  fen_bi_ = std::move(fen_bi);
+  dayhq_ = std::move(dayhq);
+  min1_ = std::move(min1);
+  five_min_ = std::move(five_min);
+  duo_day_.reset();
+  duo_min_.reset();
+}
+
 bool TGuPiao::GetChuQuanEnabled() {
   auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
   return sw && sw->GetEnabled() != 0;

@@ -36,6 +36,7 @@ class TGuPiao : public IGuPiao {
   std::shared_ptr<Imin> GetMin(int32_t n) override;
   std::string GetName() override;
   void SetChuQuanEnabled(bool value) override;
+  void ReleaseSeries() override;
 
  private:
   void CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch);

@@ -310,6 +310,16 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   return Outcome::kWritten;
 }
 
+// The stock's file is done: its bars and ticks need not stay in memory while the other stocks
+// are written (a whole market's would take gigabytes). A failure to make the fresh readers only
+// keeps the loaded ones.
+void ReleaseSeries(data::IGuPiao& stock) {
+  try {
+    stock.ReleaseSeries();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
@@ -344,6 +354,7 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
             ++summary.failed;
             break;
         }
+        ReleaseSeries(*stock);
       }
       progress.Update(++done);
     }

@@ -151,5 +151,38 @@ TEST_F(StockSeriesTest, MinuteBarsFromTheTicks) {
   EXPECT_EQ(five->GetVolume(1), 150.0f);
 }
 
+// A tool that visits every stock drops what each one loaded: fresh readers and series come
+// out, giving the same bars, and the ones handed out earlier keep working.
+TEST_F(StockSeriesTest, ReleaseSeriesHandsOutFreshSeries) {
+  stock_->SetChuQuanEnabled(true);
+  const auto day = stock_->GetDayhq(1);
+  const auto three = stock_->GetDayhq(3);
+  const auto one = stock_->GetMin(1);
+  const auto five = stock_->GetMin(5);
+  const auto ticks = stock_->GetFenBi();
+  const auto quote = stock_->GetHq0();
+  ASSERT_EQ(day->GetCount(), 4);
+  ASSERT_EQ(one->GetCount(), 3);
+
+  stock_->ReleaseSeries();
+  EXPECT_NE(stock_->GetDayhq(1), day);
+  EXPECT_NE(stock_->GetDayhq(3), three);
+  EXPECT_NE(stock_->GetMin(1), one);
+  EXPECT_NE(stock_->GetMin(5), five);
+  EXPECT_NE(stock_->GetFenBi(), ticks);
+  EXPECT_EQ(stock_->GetHq0(), quote);  // one small block: kept
+
+  const auto fresh_day = stock_->GetDayhq(1);
+  ASSERT_EQ(fresh_day->GetCount(), 4);
+  EXPECT_EQ(fresh_day->GetClose(1), 9.5f);
+  EXPECT_EQ(fresh_day->GetClose(4), 11.25f);
+  const auto fresh_one = stock_->GetMin(1);
+  ASSERT_EQ(fresh_one->GetCount(), 3);
+  EXPECT_EQ(fresh_one->GetVolume(3), 50.0f);
+  EXPECT_EQ(stock_->GetFenBi()->GetCount(), 2);
+  EXPECT_EQ(day->GetClose(1), 9.5f);
+  EXPECT_EQ(one->GetVolume(3), 50.0f);
+}
+
 }  // namespace
 }  // namespace vavazav::testing

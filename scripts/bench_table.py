@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Prints the table of scripts/bench from the JSON files of one results folder.
+
+Each row: case, median, target, ratio (median / target) and pass/fail. Times and memory pass
+at a ratio of 1 or less, rates (bars per second) at 1 or more. Rows without a target are
+measured and reported only. Exit status 1 when a case with a target fails or is missing.
+"""
+
+import json
+import os
+import sys
+
+# Conversions of Google Benchmark's time units to seconds.
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+MS, US, S = ("ms", 1e-3), ("us", 1e-6), ("s", 1.0)
+
+# (program, benchmark, case, quantity, display unit, target in display units or None)
+# quantity: "time" (median real time), or the name of a counter of the median aggregate.
+CASES = [
+    ("catalog_bench", "BM_CatalogLoad", "catalog load, 2 markets x 5,000 stocks", "time", MS, 20),
+    ("catalog_bench", "BM_LiteralIndexScanSample",
+     "literal per-entry index scan, 100 SZ stocks x 4 files", "time", MS, None),
+    ("catalog_bench", "BM_LiteralIndexScanSample",
+     "  the same scaled to the whole catalog", "catalog_s", S, None),
+    ("catalog_bench", "BM_CatalogLoad", "  catalog load speed-up over it (x)", "literal_ratio",
+     ("x", 1.0), None),
+    ("readers_bench", "BM_QuoteRefresh", "quote refresh (152 bytes)", "time", US, None),
+    ("readers_bench", "BM_TickLoad5900", "tick load, 5,900 ticks", "time", US, 1000),
+    ("readers_bench", "BM_TickCreateAndLoad5900", "tick reader created + load, 5,900 ticks",
+     "time", US, 1000),
+    ("readers_bench", "BM_TickIndexedReads5900", "tick indexed reads, 5,900 x 2 from memory",
+     "time", US, None),
+    ("bars_bench", "BM_DailyFirstCount", "daily first GetCount, 6,400 bars, 20 ex-rights, on",
+     "time", US, 1000),
+    ("bars_bench", "BM_DailySecondCount", "daily repeated GetCount", "time", US, 20),
+    ("bars_bench", "BM_Min1FirstCount",
+     "1-minute first GetCount, 12,800 bars + 5,900 loaded ticks", "time", US, 1000),
+    ("bars_bench", "BM_Min1FirstCountFreshTicks", "  the same with a fresh tick reader", "time",
+     US, 1000),
+    ("bars_bench", "BM_Min1Count", "1-minute repeated GetCount (today's bars rebuilt)", "time",
+     US, 1000),
+    ("view_bench", "BM_TicksIntoGrid/5900", "tick grid, 5,900 rows (fake readers)", "time", MS,
+     15),
+    ("view_bench", "BM_TicksIntoFreshGrid/5900", "tick grid, 5,900 rows, new grid", "time", MS,
+     15),
+    ("view_bench", "BM_RealTicksIntoGrid", "tick grid, 5,900 rows (real readers)", "time", MS,
+     15),
+    ("view_bench", "BM_TicksIntoFreshGrid/13000", "tick grid, 13,000 rows, new grid", "time", MS,
+     None),
+    ("view_bench", "BM_DailyBarsIntoGrid/6400", "daily bar grid, 6,400 rows (fake readers)",
+     "time", MS, 15),
+    ("view_bench", "BM_RealDailyBarsIntoGrid", "daily bar grid, 6,400 rows (real readers)",
+     "time", MS, 15),
+    ("view_bench", "BM_RealMinuteBarsIntoGrid", "1-minute bar grid, 13,006 rows (real readers)",
+     "time", MS, 15),
+    ("view_bench", "BM_RealQuoteIntoGrid", "quote grid, 2 x 36", "time", MS, 15),
+    ("view_bench", "BM_RealFinanceIntoGrid", "finance grid, 2 x 52", "time", MS, 15),
+    ("view_bench", "BM_RealExRightsIntoGrid", "ex-rights grid, 96 records", "time", MS, 15),
+    ("export_bench", "BM_FormatAndWriteBarGrid", "exporter csv format + write (bars/s)",
+     "items_per_second", ("M/s", 1e6), 2),
+    ("export_bench", "BM_FormatBarGrid/0", "  csv format alone (bars/s)", "items_per_second",
+     ("M/s", 1e6), 2),
+    ("export_bench", "BM_FormatBarGrid/1", "  tsv format alone (bars/s)", "items_per_second",
+     ("M/s", 1e6), 2),
+    ("export_bench", "BM_PresentFormatWriteDay", "  presenter + csv + write per stock (bars/s)",
+     "items_per_second", ("M/s", 1e6), None),
+    ("export_bench", "BM_ExportAllDay", "--all day export, 5,000 stocks x 2,000 bars", "time", S,
+     None),
+    ("export_bench", "BM_ExportAllDay", "  its rate (bars/s)", "bars_per_s", ("M/s", 1e6), None),
+]
+
+RATES = {"items_per_second", "bars_per_s"}
+
+
+def load_benchmarks(folder):
+    """{program: [benchmark entries of the median aggregate]}"""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith("_bench.json"):
+            continue
+        path = os.path.join(folder, name)
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            print("bench: cannot read %s: %s" % (path, e), file=sys.stderr)
+            continue
+        found[name[:-5]] = [b for b in data.get("benchmarks", [])
+                            if b.get("aggregate_name") == "median"]
+    return found
+
+
+def find(entries, benchmark):
+    for b in entries:
+        run = b.get("run_name", b.get("name", ""))
+        if not run.startswith(benchmark):
+            continue
+        # What may follow: options such as /repeats:10 or /real_time, never another argument.
+        rest = run[len(benchmark):]
+        if rest == "" or (rest.startswith("/") and not rest[1:2].isdigit()):
+            return b
+    return None
+
+
+def value_of(entry, quantity, unit):
+    if quantity == "time":
+        seconds = entry["real_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
+        return seconds / unit[1]
+    if quantity not in entry:
+        return None
+    return entry[quantity] / unit[1]
+
+
+def number(v):
+    if v is None:
+        return "-"
+    if v >= 100:
+        return "%.0f" % v
+    if v >= 10:
+        return "%.1f" % v
+    return "%.3g" % v
+
+
+def rows_from_programs(folder):
+    path = os.path.join(folder, "programs.json")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        p = json.load(f)
+    rows = []
+    mb = 1e6
+    if p.get("startup"):
+        rows.append(("viewer start-up to shown window, 10,000 stocks (5 runs)",
+                     p["startup_median_ms"], "ms", 300, False))
+        inner = sorted(r["main_to_shown_ms"] for r in p["startup"])[len(p["startup"]) // 2]
+        rows.append(("  of which main() to shown", inner, "ms", None, False))
+        rows.append(("viewer peak memory, 10,000 stocks",
+                     max(r["peak_rss_bytes"] for r in p["startup"]) / mb, "MB", 150, False))
+    for e in p.get("exports", []):
+        rows.append(("--all %s export of the demo, %d stocks, %d bars" %
+                     (e["kind"], e["files"], e["bars"]), e["seconds"], "s", None, False))
+        rows.append(("  its rate (bars/s)", e["bars"] / e["seconds"] / 1e6, "M/s", None, True))
+        rows.append(("  its peak memory", e["peak_rss_bytes"] / mb, "MB", 150, False))
+    return rows
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench-results"
+    benchmarks = load_benchmarks(folder)
+    rows = []
+    for program, benchmark, case, quantity, unit, target in CASES:
+        entries = benchmarks.get(program)
+        entry = find(entries, benchmark) if entries is not None else None
+        value = value_of(entry, quantity, unit) if entry is not None else None
+        rows.append((case, value, unit[0], target, quantity in RATES))
+    rows.extend(rows_from_programs(folder))
+
+    failed = 0
+    header = ("case", "median", "target", "ratio", "result")
+    lines = []
+    for case, value, unit, target, is_rate in rows:
+        ratio = value / target if value is not None and target else None
+        if target is None:
+            result = "measured" if value is not None else "not run"
+        elif value is None:
+            result = "MISSING"
+            failed += 1
+        elif (ratio >= 1) if is_rate else (ratio <= 1):
+            result = "pass"
+        else:
+            result = "FAIL"
+            failed += 1
+        shown_target = "-" if target is None else ("%s%s %s" % (">= " if is_rate else "< ",
+                                                              number(target), unit))
+        lines.append((case, "%s %s" % (number(value), unit) if value is not None else "-",
+                      shown_target, "%.3f" % ratio if ratio is not None else "-", result))
+    widths = [max(len(r[i]) for r in lines + [header]) for i in range(5)]
+    def show(r):
+        return "| " + " | ".join(r[i].ljust(widths[i]) if i == 0 else r[i].rjust(widths[i])
+                                 for i in range(5)) + " |"
+    print(show(header))
+    print("|" + "|".join(("-" * (w + 1) + ":") if i else ("-" * (w + 2))
+                         for i, w in enumerate(widths)) + "|")
+    for r in lines:
+        print(show(r))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,112 @@
+// vavazav-fuzz-seeds OUT: seed corpora for the fuzz targets, from a tiny demo installation.
+//   OUT/registry/  the demo's system.reg and regedit exports of the same keys
+//   OUT/market/    each demo market as a market input, with several control settings
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "tests/fuzz/market_input.h"
+#include "tests/support/demo.h"
+#include "tests/support/installation.h"
+
+namespace {
+
+using vavazav::fuzz::FileImage;
+using vavazav::fuzz::MarketInput;
+
+// The demo's keys as a regedit export; `crlf` and the header select the flavour.
+std::string RegeditExport(const std::string& header, const char* eol) {
+  std::string text = header + eol + eol;
+  auto line = [&](const std::string& s) { text += s + eol; };
+  line("[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO]");
+  line("\"InstPath\"=\"C:\\\\VELTRANO\"");
+  line("\"Note\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00");
+  line("\"Gone\"=-");
+  line("");
+  for (const char* market : {"SH", "SZ"}) {
+    line(std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\VELTRANO\\Market\\") +
+         market + "]");
+    line("\"Closetime1\"=dword:0000046a");
+    line("\"opentime1\"=dword:000003a2");
+    line("\"closetime2\"=dword:000005dc");
+    line("\"opentime2\"=hex(4):14,05,00,00");
+    line("@=\"default\"");
+    line("");
+  }
+  line("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\vek\\Old]");
+  line("[HKEY_CURRENT_USER\\Software\\vek\\VELTRANO]");
+  line("\"InstPath\"=\"C:\\\\user\"");
+  return text;
+}
+
+std::string Utf16WithBom(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : vavazav::platform::Utf8ToUtf16(utf8)) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+void Save(const std::filesystem::path& path, const std::string& bytes) {
+  vavazav::testing::WriteFileBytes(path.string(), bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vavazav-fuzz-seeds OUT\n");
+    return 2;
+  }
+  try {
+    const std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out / "registry");
+    std::filesystem::create_directories(out / "market");
+
+    vavazav::testing::TempDir scratch;
+    vavazav::testing::DemoOptions options;
+    options.stocks = 3;
+    // Small series: formatting the grids is most of a run's cost. The 1-minute file shares its
+    // reader with the 5-minute one.
+    options.days = 20;
+    options.ticks = 30;
+    options.min1_days = 0;
+    options.min5_days = 2;
+    const auto w = vavazav::testing::WriteDemoInstallation(options, scratch.path() + "/prefix");
+
+    Save(out / "registry" / "system.reg", vavazav::testing::ReadFileBytes(w.registry_file));
+    const std::string regedit5 = RegeditExport("Windows Registry Editor Version 5.00", "\r\n");
+    Save(out / "registry" / "regedit5-utf16.reg", Utf16WithBom(regedit5));
+    Save(out / "registry" / "regedit5-utf8.reg", regedit5);
+    Save(out / "registry" / "regedit4.reg", RegeditExport("REGEDIT4", "\n"));
+
+    // Control settings: plain; adjusted with 3-day and 15-minute periods and a shrink; the
+    // registry's sessions replaced by garbage ones; negative periods and every stock.
+    const std::vector<std::vector<uint8_t>> controls = {
+        {0, 0, 1, 1},
+        {2, 1 | 2 | 8, 3, 15, 0, 0, 3, 128},
+        {1, 4, 1, 5, 3, 4, 0, 0, 0x2a, 0x02, 0x80, 0x0b, 0xff, 0x7f, 0x00, 0x80, 0x00, 0x00,
+         0xe8, 0x03},
+        {3, 1 | 8, 0xff, 0xfb, 0, 0, 1, 0},
+    };
+    for (const char* market : {"SH", "SZ"}) {
+      MarketInput input = vavazav::fuzz::MarketInputOfFolder(w.market_dir(market));
+      for (size_t c = 0; c < controls.size(); ++c) {
+        input.control.fill(0);
+        std::copy(controls[c].begin(), controls[c].end(), input.control.begin());
+        Save(out / "market" / (std::string(market) + "-" + std::to_string(c) + ".bin"),
+             vavazav::fuzz::EncodeMarketInput(input));
+      }
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vavazav-fuzz-seeds: %s\n", e.what());
+    return 1;
+  }
+}
