@@ -42,6 +42,17 @@ bool DecodeOne(const char* bytes, int count, std::u16string& out) {
   return true;
 }
 
+// The bytes one '?' stands for when a UTF-8 sequence is broken: the lead byte and the
+// continuation bytes that follow it, up to the length the lead byte announces.
+size_t BrokenSequenceLength(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (size_t k = 1; k < length; ++k) {
+    if (k >= rest.size() || (static_cast<unsigned char>(rest[k]) & 0xC0) != 0x80) return k;
+  }
+  return length;
+}
+
 }  // namespace
 
 TextFormats SystemFormats() {
@@ -92,16 +103,43 @@ std::string Cp936ToUtf8(std::string_view bytes) {
 
 std::string Utf8ToCp936(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  const std::u16string units = Utf8ToUtf16(text);
-  if (units.size() > 0x7FFFFFFF) return {};
-  const std::wstring wide(units.begin(), units.end());
-  const int count = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), count,
-                                           nullptr, 0, "?", nullptr);
-  if (length <= 0) return std::string(units.size(), '?');
-  std::string out(static_cast<size_t>(length), '\0');
-  ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), count, out.data(), length,
-                        "?", nullptr);
+  // Character by character, so that each character the code page lacks, and each broken UTF-8
+  // sequence, becomes one '?' (a whole-text conversion would give one per UTF-16 unit or byte).
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    char32_t code_point = 0;
+    const size_t length = DecodeUtf8(text, i, code_point);
+    if (length == 0) {
+      out += '?';
+      i += BrokenSequenceLength(text.substr(i));
+      continue;
+    }
+    i += length;
+    wchar_t wide[2];
+    int units = 1;
+    if (code_point >= 0x10000) {
+      wide[0] = static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
+      wide[1] = static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+      units = 2;
+    } else {
+      wide[0] = static_cast<wchar_t>(code_point);
+    }
+    char bytes[4];
+    BOOL used_default = FALSE;
+    const int n = ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide, units, bytes,
+                                        sizeof bytes, nullptr, &used_default);
+    if (n <= 0 || used_default) {
+      out += '?';
+    } else {
+      out.append(bytes, static_cast<size_t>(n));
+    }
+  }
   return out;
 }
 

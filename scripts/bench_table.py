@@ -54,9 +54,9 @@ CASES = [
      "time", MS, 15),
     ("view_bench", "BM_RealMinuteBarsIntoGrid", "1-minute bar grid, 13,006 rows (real readers)",
      "time", MS, 15),
-    ("view_bench", "BM_RealQuoteIntoGrid", "quote grid, 2 x 36", "time", MS, 15),
-    ("view_bench", "BM_RealFinanceIntoGrid", "finance grid, 2 x 52", "time", MS, 15),
-    ("view_bench", "BM_RealExRightsIntoGrid", "ex-rights grid, 96 records", "time", MS, 15),
+    ("view_bench", "BM_RealQuoteIntoGrid", "quote grid, 2 x 36", "time", US, 15000),
+    ("view_bench", "BM_RealFinanceIntoGrid", "finance grid, 2 x 52", "time", US, 15000),
+    ("view_bench", "BM_RealExRightsIntoGrid", "ex-rights grid, 96 records", "time", US, 15000),
     ("export_bench", "BM_FormatAndWriteBarGrid", "exporter csv format + write (bars/s)",
      "items_per_second", ("M/s", 1e6), 2),
     ("export_bench", "BM_FormatBarGrid/0", "  csv format alone (bars/s)", "items_per_second",
@@ -173,8 +173,11 @@ def main():
             failed += 1
         shown_target = "-" if target is None else ("%s%s %s" % (">= " if is_rate else "< ",
                                                               number(target), unit))
+        shown_ratio = "-"
+        if ratio is not None:
+            shown_ratio = "%.3f" % ratio if ratio >= 0.01 else "%.2g" % ratio
         lines.append((case, "%s %s" % (number(value), unit) if value is not None else "-",
-                      shown_target, "%.3f" % ratio if ratio is not None else "-", result))
+                      shown_target, shown_ratio, result))
     widths = [max(len(r[i]) for r in lines + [header]) for i in range(5)]
     def show(r):
         return "| " + " | ".join(r[i].ljust(widths[i]) if i == 0 else r[i].rjust(widths[i])

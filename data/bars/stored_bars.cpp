@@ -55,7 +55,8 @@ int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQua
     int32_t stored = 0;
     if (has_entry_) {
       const catalog::EntryState state = catalog::ReadEntryState(*stream, entry_position_);
-      std::vector<uint8_t> raw;
+      // The raw records are only passed through: one buffer per thread serves every series.
+      thread_local std::vector<uint8_t> raw;
       catalog::ReadRecords(*stream, state.blocks, n, block_size_, kBarRecordSize, raw);
       stored = static_cast<int32_t>(raw.size() / kBarRecordSize);
       fresh.resize(static_cast<size_t>(stored) + static_cast<size_t>(room));

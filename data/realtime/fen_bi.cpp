@@ -110,13 +110,16 @@ void TFenBi::Reload() {
   if (stamp == creation_stamp_ && count == loaded_count_) return;
 
   const catalog::EntryState state = catalog::ReadEntryState(*stream, entry_position_);
+  // The raw records are only passed through: one buffer per thread serves every reader, so a
+  // loaded reader keeps only its expanded ticks.
+  thread_local std::vector<uint8_t> record_bytes;
   catalog::ReadRecords(*stream, state.blocks, state.count, catalog::kReportBlockSize,
-                       kTickRecordSize, record_bytes_);
+                       kTickRecordSize, record_bytes);
   // Everything is built aside and swapped in at the end: a failed read above leaves the ticks
   // we hold whole.
-  const int32_t n = static_cast<int32_t>(record_bytes_.size() / kTickRecordSize);
+  const int32_t n = static_cast<int32_t>(record_bytes.size() / kTickRecordSize);
   spare_table_.assign(static_cast<size_t>(n + kTickTableSpare), Tick{});
-  const uint8_t* bytes = record_bytes_.data();
+  const uint8_t* bytes = record_bytes.data();
   for (int32_t i = 0; i < n; ++i) {
     std::span<const uint8_t, kTickRecordSize> record(bytes + i * kTickRecordSize, kTickRecordSize);
     spare_table_[i] = ExpandTick(record, i > 0 ? &spare_table_[i - 1] : nullptr);

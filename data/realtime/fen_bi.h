@@ -126,7 +126,6 @@ class TFenBi : public IFenBi {
   std::vector<Tick> table_;     // loaded_count_ valid ticks, then spare entries
   int32_t loaded_count_ = 0;
   // Scratch space of a load, kept to reuse its storage; its content means nothing between loads.
-  std::vector<uint8_t> record_bytes_;
   std::vector<Tick> spare_table_;
 };
 

@@ -53,6 +53,48 @@ std::string Utf16WithBom(const std::string& utf8) {
   return bytes;
 }
 
+// A market of 4 slots (a 27574-byte stkInfo60.dat) whose stocks have some of everything the
+// short demo series may lack: ex-rights records of each kind, 1-minute bars, today's ticks.
+vavazav::testing::MarketSpec SmallMarket() {
+  using vavazav::testing::BarSpec;
+  constexpr int32_t kDay0 = 1704153600;  // 2024-01-02
+  constexpr int32_t kToday = kDay0 + 10 * 86400;
+  vavazav::testing::MarketSpec m;
+  m.name = "SZ";
+  m.capacity = 4;
+  for (int k = 0; k < 2; ++k) {
+    vavazav::testing::StockSpec s;
+    s.code = "00000" + std::to_string(k + 1);
+    s.name_gbk = "\xC6\xBD\xB0\xB2";  // two CP936 characters
+    s.quote = {2, kToday + 36000, 9.5f, 9.8f, 10.5f, 9.4f, 10.1f, 5000, 50000, 7};
+    for (int i = 0; i < 8; ++i) {
+      const auto f = static_cast<float>(i);
+      s.day.push_back(BarSpec{kDay0 + i * 86400, 10 + f, 11 + f, 9 + f, 10.5f + f, 100, 1000,
+                              {1, 2, 0, 0}});
+      s.min1.push_back(BarSpec{kToday - 86400 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 5, 50, {}});
+      s.min5.push_back(BarSpec{kToday - 86400 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 5, 50, {}});
+      vavazav::testing::TickSpec t;
+      t.time = kToday + 9 * 3600 + 1800 + 40 * i;
+      t.price = 10 + 0.01f * f;
+      t.volume = 100 * (f + 1);
+      t.amount = 1000 * (f + 1);
+      t.flags = static_cast<uint8_t>(i % 2 == 0 ? 128 : 224);
+      t.bid_offset = {-1, -2, -3, -4, -5};
+      t.ask_offset = {1, 2, 3, 4, 5};
+      s.ticks.push_back(t);
+    }
+    s.ex_rights = {{kDay0 + 2 * 86400, 0, 0, 0, 0.5f},
+                   {kDay0 + 4 * 86400, 1.0f, 0, 0, 0},
+                   {kDay0 + 6 * 86400, 0, 0.3f, 5.0f, 0.1f}};
+    s.finance.update_date = 20240101;
+    s.finance.report_date = 20231231;
+    s.finance.listing_date = 19910403;
+    s.finance.figures[0] = 1.5f;
+    m.stocks.push_back(s);
+  }
+  return m;
+}
+
 void Save(const std::filesystem::path& path, const std::string& bytes) {
   vavazav::testing::WriteFileBytes(path.string(), bytes);
 }
@@ -95,8 +137,11 @@ int main(int argc, char** argv) {
          0xe8, 0x03},
         {3, 1 | 8, 0xff, 0xfb, 0, 0, 1, 0},
     };
-    for (const char* market : {"SH", "SZ"}) {
-      MarketInput input = vavazav::fuzz::MarketInputOfFolder(w.market_dir(market));
+    vavazav::testing::WriteMarketFiles(SmallMarket(), scratch.path() + "/small");
+    for (const char* market : {"SH", "SZ", "small"}) {
+      const std::string folder =
+          std::string(market) == "small" ? scratch.path() + "/small" : w.market_dir(market);
+      MarketInput input = vavazav::fuzz::MarketInputOfFolder(folder);
       for (size_t c = 0; c < controls.size(); ++c) {
         input.control.fill(0);
         std::copy(controls[c].begin(), controls[c].end(), input.control.begin());

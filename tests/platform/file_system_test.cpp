@@ -100,6 +100,9 @@ TEST_F(FileStreamTest, SeesTheFileGrowAndShrinkWhileOpen) {
   EXPECT_THROW(stream_->ReadExact(buf, 3), StreamReadError);
 }
 
+#ifndef _WIN32
+// Drive letters map through a Wine prefix on POSIX only; Windows takes the names as they are.
+
 TEST(FileSystemTest, OpenErrorNamesTheRealFileAndTheReason) {
   ScratchDir dir;
   dir.MakeDir("drive_c/VELTRANO");
@@ -115,6 +118,7 @@ TEST(FileSystemTest, OpenErrorNamesTheRealFileAndTheReason) {
   }
   EXPECT_THROW(fs->OpenReadShared("C:\\VELTRANO"), FileOpenError);  // a folder is no file
 }
+#endif  // _WIN32
 
 TEST(FileSystemTest, FileExistsOnlyForFiles) {
   ScratchDir dir;
@@ -126,6 +130,7 @@ TEST(FileSystemTest, FileExistsOnlyForFiles) {
   EXPECT_FALSE(fs->FileExists(""));
 }
 
+#ifndef _WIN32
 // A prefix laid out as Wine makes it: dosdevices/c: -> ../drive_c, d: -> another folder.
 class NameMappingTest : public ::testing::Test {
  protected:
@@ -206,6 +211,8 @@ TEST_F(NameMappingTest, ExactNameWinsOverOtherCases) {
   fs_->OpenReadShared("C:\\V\\RePoRt.DaT")->ReadExact(&byte, 1);
   EXPECT_EQ(byte, 'c');
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace vavazav::platform

@@ -473,6 +473,9 @@ TEST(RegistryFileTest, EmptyStoreOpensNothing) {
   EXPECT_EQ(s->ReadString("InstPath"), "");
 }
 
+#ifndef _WIN32
+// The POSIX store reads a Wine prefix's system.reg; on Windows the registry itself serves.
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
@@ -540,6 +543,8 @@ TEST(NativeRegistryTest, DefaultPrefixIsInTheHomeFolder) {
   ScopedEnv empty("WINEPREFIX", "");
   EXPECT_EQ(DefaultWinePrefix(), "/home/someone/.wine");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace vavazav::platform

@@ -314,6 +314,8 @@ TEST_F(InstallationWriterTest, ThePlatformReadsTheInstallationBack) {
   }
 }
 
+#ifndef _WIN32
+// A POSIX folder as InstPath (Wine takes one); on Windows every absolute path names a drive.
 TEST_F(InstallationWriterTest, AnAbsoluteInstallationPathHoldsTheFiles) {
   const std::string inst = dir_.path() + "/elsewhere/V";
   MarketSpec sz;
@@ -328,6 +330,7 @@ TEST_F(InstallationWriterTest, AnAbsoluteInstallationPathHoldsTheFiles) {
   EXPECT_EQ(session->ReadString("InstPath"), inst);
   EXPECT_TRUE(env.files->FileExists(inst + "\\data\\SZ\\day.dat"));
 }
+#endif  // _WIN32
 
 TEST_F(InstallationWriterTest, EditsChangeOnlyWhatTheyName) {
   const std::string path = dir_.path() + "/f";

@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <clocale>
 #include <cmath>
@@ -157,6 +159,9 @@ TEST_F(TextTest, DateTimeTextFollowsThePatterns) {
   }
 }
 
+#ifndef _WIN32
+// The POSIX formats come from the locale the environment names (Windows: the locale API).
+
 // Runs `body` with LC_ALL set to `name` in the environment, restoring it afterwards.
 template <typename Body>
 void WithLocaleEnvironment(const char* name, Body body) {
@@ -191,6 +196,7 @@ TEST_F(TextTest, SystemFormatsComeFromTheUsersLocaleWithoutChangingTheGlobalOne)
   }
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), global_before);
 }
+#endif  // _WIN32
 
 TEST(StrToIntTest, AcceptsDecimalAndHexInTheIntegerRange) {
   const struct {

@@ -484,7 +484,9 @@ TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
     // The finance grid writes the three dates before the first figure that checks the block's
     // stamp, and the dates themselves check only until loaded: after a new block the dates of
     // one presentation are still the old block's. The next one shows the new block whole.
-    if (std::string_view(p.name) == "finance") ASSERT_NO_THROW(p.run(catalog, lived));
+    if (std::string_view(p.name) == "finance") {
+      ASSERT_NO_THROW(p.run(catalog, lived));
+    }
     ASSERT_NO_THROW(p.run(catalog, lived));
     ASSERT_NO_THROW(p.run(fresh, reference));
     EXPECT_EQ(Cells(lived), Cells(reference));

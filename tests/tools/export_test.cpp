@@ -17,12 +17,12 @@
 #include "tests/support/demo.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
-#include "tests/tools/run_program.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
 #include "view/string_grid.h"
 
 #ifndef _WIN32
+#include "tests/tools/run_program.h"
 
 namespace vavazav::testing {
 namespace {

@@ -36,10 +36,10 @@ TEST(TableFormatTest, FieldsAreQuotedInCsvAndBlankedInTsv) {
     SCOPED_TRACE(std::string(c.cell));
     std::string csv = "x";
     AppendField(csv, c.cell, OutputFormat::kCsv);
-    EXPECT_EQ(csv, "x" + std::string(c.csv));
+    EXPECT_EQ(csv, std::string("x").append(c.csv));
     std::string tsv = "x";
     AppendField(tsv, c.cell, OutputFormat::kTsv);
-    EXPECT_EQ(tsv, "x" + std::string(c.tsv));
+    EXPECT_EQ(tsv, std::string("x").append(c.tsv));
   }
 }
 

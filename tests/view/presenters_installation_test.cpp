@@ -31,7 +31,11 @@ using vavazav::testing::WriteInstallation;
 constexpr int32_t kJan2Of2024 = 1704153600;  // 00:00:00
 constexpr int32_t kDay = 86400;
 constexpr char kName[] = "平安银行";
+#if GTEST_USES_SIMPLE_RE
+constexpr char kMs[] = " ms:\\d+";  // GoogleTest's own regular expressions (Windows) lack [...]
+#else
 constexpr char kMs[] = " ms:[0-9]+";
+#endif
 
 std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
   std::vector<std::string> out;

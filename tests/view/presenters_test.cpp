@@ -168,7 +168,12 @@ class PresentersTest : public ::testing::Test {
     }
   }
 
+#if GTEST_USES_SIMPLE_RE
+  // GoogleTest's own regular expressions (Windows) lack [...].
+  std::string Ms() const { return " ms:\\d+"; }
+#else
   std::string Ms() const { return " ms:[0-9]+"; }
+#endif
 
   CallLog log_;
   std::shared_ptr<FakeStock> stock_;

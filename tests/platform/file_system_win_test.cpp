@@ -1,0 +1,139 @@
+// The Windows file streams against the other application's way of holding its files, and
+// names outside the ANSI code page.
+
+#ifdef _WIN32
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/unicode.h"
+#include "tests/platform/temp_files.h"
+
+namespace vavazav::platform {
+namespace {
+
+using ::testing::HasSubstr;
+using vavazav::testing::ScratchDir;
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string units = Utf8ToUtf16(utf8);
+  return std::wstring(units.begin(), units.end());
+}
+
+// A handle that is closed at the end of the scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share) {
+  return ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void Append(HANDLE file, const std::string& bytes) {
+  ASSERT_NE(::SetFilePointer(file, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  ASSERT_EQ(written, bytes.size());
+}
+
+std::string ReadAll(FileStream& stream) {
+  std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+  stream.Seek(0);
+  stream.ReadExact(bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST(WinFileSharingTest, OpensAndFollowsAFileAnotherHandleHoldsForWriting) {
+  ScratchDir dir;
+  const std::string path = dir.Write("day.dat", "0123456789");
+  // As the other application holds its files: writing, and sharing reading and writing.
+  Handle writer(Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  ASSERT_TRUE(writer.valid());
+  // A reader that shares only reading is refused: the case our streams must not fall into.
+  Handle timid(Open(path, GENERIC_READ, FILE_SHARE_READ));
+  EXPECT_FALSE(timid.valid());
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+  std::unique_ptr<FileStream> stream = MakeNativeFileSystem()->OpenReadShared(path);
+  EXPECT_EQ(ReadAll(*stream), "0123456789");
+  Append(writer.get(), "abc");
+  EXPECT_EQ(stream->Size(), 13);
+  EXPECT_EQ(ReadAll(*stream), "0123456789abc");
+  ASSERT_NE(::SetFilePointer(writer.get(), 4, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  ASSERT_TRUE(::SetEndOfFile(writer.get()));
+  EXPECT_EQ(stream->Size(), 4);
+  char bytes[3];
+  stream->Seek(2);
+  EXPECT_THROW(stream->ReadExact(bytes, 3), StreamReadError);
+}
+
+TEST(WinFileSharingTest, TheOtherApplicationOpensForWritingWhileWeRead) {
+  ScratchDir dir;
+  const std::string path = dir.Write("Report.dat", "quote");
+  std::unique_ptr<FileStream> stream = MakeNativeFileSystem()->OpenReadShared(path);
+  for (DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    Handle writer(Open(path, GENERIC_WRITE, share));
+    EXPECT_TRUE(writer.valid()) << "error " << ::GetLastError();
+  }
+  EXPECT_EQ(ReadAll(*stream), "quote");
+}
+
+TEST(WinFileNameTest, NamesOutsideTheAnsiCodePageOpen) {
+  ScratchDir dir;
+  auto files = MakeNativeFileSystem();
+  for (const std::string relative :
+       {"证券\\VELTRANO\\data\\SH\\day.dat", "平安银行.dat", "Ünïcödé\\ｆｕｌｌ.dat"}) {
+    SCOPED_TRACE(relative);
+    const std::string path = dir.Write(relative, relative);
+    EXPECT_TRUE(files->FileExists(path));
+    EXPECT_EQ(ReadAll(*files->OpenReadShared(path)), relative);
+    const std::string missing = path + ".none";
+    EXPECT_FALSE(files->FileExists(missing));
+    try {
+      files->OpenReadShared(missing);
+      ADD_FAILURE() << "no error for " << missing;
+    } catch (const FileOpenError& e) {
+      EXPECT_EQ(e.file_name(), missing);
+      EXPECT_THAT(e.what(), HasSubstr("\"" + missing + "\""));
+    }
+  }
+}
+
+TEST(WinFileNameTest, AFolderIsNoFile) {
+  ScratchDir dir;
+  const std::string folder = dir.MakeDir("证券");
+  auto files = MakeNativeFileSystem();
+  EXPECT_FALSE(files->FileExists(folder));
+  EXPECT_THROW(files->OpenReadShared(folder), FileOpenError);
+}
+
+}  // namespace
+}  // namespace vavazav::platform
+
+#endif  // _WIN32
