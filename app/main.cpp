@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     const char* quit = std::getenv("VAVAZAV_QUIT_AFTER_SHOW");
     if (quit != nullptr && std::string(quit) == "1") {
       QTimer::singleShot(0, &application, [started] {
-        const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - started;
+        const std::chrono::duration<double, std::milli> ms =
+            std::chrono::steady_clock::now() - started;
         std::fprintf(stderr, "vavazav: shown after %.1f ms\n", ms.count());
         QApplication::quit();
       });
