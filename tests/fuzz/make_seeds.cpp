@@ -69,10 +69,12 @@ vavazav::testing::MarketSpec SmallMarket() {
     s.quote = {2, kToday + 36000, 9.5f, 9.8f, 10.5f, 9.4f, 10.1f, 5000, 50000, 7};
     for (int i = 0; i < 8; ++i) {
       const auto f = static_cast<float>(i);
-      s.day.push_back(BarSpec{kDay0 + i * 86400, 10 + f, 11 + f, 9 + f, 10.5f + f, 100, 1000,
-                              {1, 2, 0, 0}});
-      s.min1.push_back(BarSpec{kToday - 86400 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 5, 50, {}});
-      s.min5.push_back(BarSpec{kToday - 86400 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 5, 50, {}});
+      s.day.push_back(
+          BarSpec{kDay0 + i * 86400, 10 + f, 11 + f, 9 + f, 10.5f + f, 100, 1000, {1, 2, 0, 0}});
+      s.min1.push_back(
+          BarSpec{kToday - 86400 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 5, 50, {}});
+      s.min5.push_back(
+          BarSpec{kToday - 86400 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 5, 50, {}});
       vavazav::testing::TickSpec t;
       t.time = kToday + 9 * 3600 + 1800 + 40 * i;
       t.price = 10 + 0.01f * f;
@@ -133,8 +135,8 @@ int main(int argc, char** argv) {
     const std::vector<std::vector<uint8_t>> controls = {
         {0, 0, 1, 1},
         {2, 1 | 2 | 8, 3, 15, 0, 0, 3, 128},
-        {1, 4, 1, 5, 3, 4, 0, 0, 0x2a, 0x02, 0x80, 0x0b, 0xff, 0x7f, 0x00, 0x80, 0x00, 0x00,
-         0xe8, 0x03},
+        {1,    4,    1,    5,    3,    4,    0,    0,    0x2a, 0x02,
+         0x80, 0x0b, 0xff, 0x7f, 0x00, 0x80, 0x00, 0x00, 0xe8, 0x03},
         {3, 1 | 8, 0xff, 0xfb, 0, 0, 1, 0},
     };
     vavazav::testing::WriteMarketFiles(SmallMarket(), scratch.path() + "/small");

@@ -19,7 +19,8 @@ class ScratchRoot {
  public:
   ScratchRoot() {
     const char* base = std::getenv("VAVAZAV_FUZZ_DIR");
-    std::string dir = base && *base ? base : (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    std::string dir =
+        base && *base ? base : (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
     std::string pattern = dir + "/vavazav-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
     path_ = pattern;

@@ -7,7 +7,6 @@
 #include "tests/fuzz/registry_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vavazav::fuzz::RunRegistryInput(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  vavazav::fuzz::RunRegistryInput(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

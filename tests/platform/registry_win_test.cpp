@@ -81,8 +81,8 @@ class WinRegistryTest : public ::testing::Test {
                                 KEY_WRITE | view, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     if (!name.empty() || data != nullptr) {
-      EXPECT_EQ(::RegSetValueExW(key, Wide(name).c_str(), 0, type,
-                                 static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
+      EXPECT_EQ(::RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
+                                 static_cast<DWORD>(size)),
                 ERROR_SUCCESS);
     }
     ::RegCloseKey(key);
@@ -226,19 +226,23 @@ int RunCommand(const std::string& command_line) {
 // The keys as an installer or an administrator writes them with the system's reg tool.
 TEST_F(WinRegistryTest, ReadsWhatTheRegToolWritesInThe32BitView) {
   const std::string key = "HKLM\\" + Path("VELTRANO");
-  ASSERT_EQ(RunCommand("reg.exe add \"" + key + "\" /v InstPath /t REG_SZ /d \"C:\\VELTRANO\" /reg:32 /f"),
+  ASSERT_EQ(RunCommand("reg.exe add \"" + key +
+                       "\" /v InstPath /t REG_SZ /d \"C:\\VELTRANO\" /reg:32 /f"),
             0);
-  ASSERT_EQ(RunCommand("reg.exe add \"" + key + "\\Market\\SH\" /v closetime2 /t REG_DWORD /d 1500 " +
-                "/reg:32 /f"),
+  ASSERT_EQ(RunCommand("reg.exe add \"" + key +
+                       "\\Market\\SH\" /v closetime2 /t REG_DWORD /d 1500 /reg:32 /f"),
             0);
   auto s = MakeNativeRegistry()->OpenSession();
   ASSERT_TRUE(s->OpenKey(Path("VELTRANO")));
   EXPECT_EQ(s->ReadString("InstPath"), "C:\\VELTRANO");
   ASSERT_TRUE(s->OpenKey("Market\\SH"));
   EXPECT_EQ(s->ReadInteger("closetime2"), 1500);
-  s->CloseKey();
-  // Not in the native view.
-  EXPECT_FALSE(MakeNativeRegistry()->OpenSession()->OpenKey("\\Software\\Wow6432Node\\Nothing"));
+  // The tool wrote the 32-bit view only: the native one has no product key.
+  HKEY native = nullptr;
+  EXPECT_NE(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(Path("VELTRANO")).c_str(), 0,
+                            KEY_READ | kNative, &native),
+            ERROR_SUCCESS);
+  if (native != nullptr) ::RegCloseKey(native);
 }
 
 }  // namespace

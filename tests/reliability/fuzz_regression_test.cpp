@@ -78,8 +78,8 @@ TEST(FuzzRegressionTest, DemoMarketSeedsRunAndRoundTrip) {
   // Every switch, garbage sessions, negative periods and a shrunk file, on the same data.
   for (uint8_t flags : {0x0F, 0x0C, 0x09}) {
     SCOPED_TRACE(int{flags});
-    input.control = {3, flags, 0xFE, 0x80, 5, 9, static_cast<uint8_t>(flags % 6), 77,
-                     0xFF, 0x7F, 0x00, 0x80, 0x12, 0x34};
+    input.control = {3,  flags, 0xFE, 0x80, 5,    9,    static_cast<uint8_t>(flags % 6),
+                     77, 0xFF,  0x7F, 0x00, 0x80, 0x12, 0x34};
     EXPECT_NO_THROW(sandbox.Run(Bytes(fuzz::EncodeMarketInput(input))));
   }
 }

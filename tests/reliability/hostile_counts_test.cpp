@@ -103,7 +103,7 @@ MarketSpec Market() {
 }
 
 struct Outcome {
-  bool catalog = false;  // the catalog could be created
+  bool catalog = false;             // the catalog could be created
   std::vector<std::string> errors;  // our errors' texts, by presentation
   std::vector<std::string> foreign;
   std::vector<int> rows;  // row counts of the grids, by presentation
@@ -156,7 +156,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketSpec&)> spec;  // changes before writing
+  std::function<void(MarketSpec&)> spec;               // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -197,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // stkInfo60.dat: the stocks are read until the file ends, and the read past it is the
         // market's (and so the root's) failure.
-        HostileCase{"StockCountHuge", [](MarketSpec& m) { m.stock_count = kMax32; }, nullptr,
-                    true},
+        HostileCase{"StockCountHuge", [](MarketSpec& m) { m.stock_count = kMax32; }, nullptr, true},
         HostileCase{"StockCountNegative", [](MarketSpec& m) { m.stock_count = kMin32; }, nullptr,
                     false},
         // The stock's code is in entry 0: the entries the file cannot hold are never needed.

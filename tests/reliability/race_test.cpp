@@ -34,9 +34,9 @@ namespace vavazav::testing {
 namespace {
 
 constexpr int32_t kDay = 86400;
-constexpr int32_t kFirstDay = 1704153600;        // 2024-01-02 00:00:00: daily bar 0
+constexpr int32_t kFirstDay = 1704153600;            // 2024-01-02 00:00:00: daily bar 0
 constexpr int32_t kTickDay = kFirstDay + 40 * kDay;  // the day of the ticks
-constexpr int32_t kCapacity = 8;                 // slots of stkInfo60.dat: a small file
+constexpr int32_t kCapacity = 8;                     // slots of stkInfo60.dat: a small file
 constexpr int32_t kSlot = 0;
 constexpr char kKey[] = "SZ000001";
 
@@ -164,42 +164,42 @@ class Writer {
   const MarketSpec& market() const { return market_; }
   int32_t ticks() const { return ticks_; }
   int32_t days() const { return days_; }
-  int32_t min1() const { return min1_; }
-  int32_t min5() const { return min5_; }
   int32_t ex_rights() const { return ex_rights_; }
-  int32_t quote_version() const { return quote_version_; }
-  int32_t finance_version() const { return finance_version_; }
   int operations() const { return operations_; }
   int rewrites() const { return rewrites_; }
 
+  // One change, drawn with these weights: ticks, quote, daily, 1-minute and 5-minute entries,
+  // ex-rights count byte, finance block, report stamp, truncate-and-rewrite.
   void Step(std::mt19937& random) {
     ++operations_;
-    switch (std::uniform_int_distribution<int>(0, 19)(random)) {
-      case 0: case 1: case 2: case 3:
+    static constexpr std::array<double, 9> kWeights = {4, 3, 2, 2, 2, 2, 2, 1, 2};
+    std::discrete_distribution<int> pick(kWeights.begin(), kWeights.end());
+    switch (pick(random)) {
+      case 0:
         GrowTicks(Next(random, ticks_, kMaxTicks));
         break;
-      case 4: case 5: case 6:
+      case 1:
         RewriteQuote();
         break;
-      case 7: case 8:
+      case 2:
         SetSeriesCount(Path(market_.day_name), kDayBlockSize, &DayBar, days_,
                        Next(random, days_, kMaxDays));
         break;
-      case 9: case 10:
+      case 3:
         SetSeriesCount(Path(market_.min1_name), kMin1BlockSize, &Min1Bar, min1_,
                        Next(random, min1_, kMaxMin1));
         break;
-      case 11: case 12:
+      case 4:
         SetSeriesCount(Path(market_.min_name), kMinBlockSize, &Min5Bar, min5_,
                        Next(random, min5_, kMaxMin5));
         break;
-      case 13: case 14:
+      case 5:
         SetExRightsCount(std::uniform_int_distribution<int32_t>(0, kExRightsPool)(random));
         break;
-      case 15: case 16:
+      case 6:
         PublishFinance();
         break;
-      case 17:
+      case 7:
         BumpReportStamp();
         break;
       default:
@@ -237,8 +237,8 @@ class Writer {
   }
 
   void GrowTicks(int32_t to) {
-    GrowEntry(Path(ReportName()), kReportBlockSize, kTickSize,
-              market_.stocks[0].tick_layout.blocks, ticks_, to, &Tick, &EncodeTick);
+    GrowEntry(Path(ReportName()), kReportBlockSize, kTickSize, market_.stocks[0].tick_layout.blocks,
+              ticks_, to, &Tick, &EncodeTick);
     ticks_ = to;
     Apply();
   }
@@ -410,8 +410,8 @@ void ExpectModel(const std::string& kind, const view::StringGrid& g, const Write
     ASSERT_EQ(g.RowCount(), w.ex_rights() + 1);
     for (int32_t r = 1; r <= w.ex_rights(); ++r) {
       const ExRightsSpec& e = s.ex_rights[static_cast<size_t>(r - 1)];
-      EXPECT_THAT(std::vector<std::string>({g.Cell(0, r), g.Cell(1, r), g.Cell(2, r),
-                                            g.Cell(3, r), g.Cell(4, r)}),
+      EXPECT_THAT(std::vector<std::string>(
+                      {g.Cell(0, r), g.Cell(1, r), g.Cell(2, r), g.Cell(3, r), g.Cell(4, r)}),
                   ::testing::ElementsAre(Time(e.date), F(e.bonus_ratio), F(e.rights_ratio),
                                          F(e.rights_price), F(e.dividend)))
           << r;
@@ -469,9 +469,10 @@ TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
   if (writer_failure) std::rethrow_exception(writer_failure);
   EXPECT_THAT(foreign, ::testing::IsEmpty());
   // The counts are worth seeing when the figures of the note are refreshed.
-  std::printf("reader iterations %d x %zu kinds, errors of ours %d, writer operations %d "
-              "(%d truncate-and-rewrite)\n",
-              iterations, kinds.size(), our_errors, writer.operations(), writer.rewrites());
+  std::printf(
+      "reader iterations %d x %zu kinds, errors of ours %d, writer operations %d "
+      "(%d truncate-and-rewrite)\n",
+      iterations, kinds.size(), our_errors, writer.operations(), writer.rewrites());
   ASSERT_GT(writer.rewrites(), 0);
 
   // The writer has stopped: the catalog that lived through it shows what a fresh one shows, and
