@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data/catalog/block_file.h"
+#include "data/catalog/context_streams.h"
 #include "data/readers.h"
 
 namespace vavazav::data::bars {
@@ -18,9 +19,7 @@ Tdayhq::Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
 }
 
 platform::FileStream* Tdayhq::DayStream() {
-  if (context_ == nullptr) return nullptr;
-  const std::shared_ptr<IFiles> files = context_->GetFiles();
-  return files != nullptr ? files->GetDayStream() : nullptr;
+  return catalog::CurrentStream(context_.get(), catalog::DataFile::kDay);
 }
 
 void Tdayhq::Reload() {

@@ -5,6 +5,7 @@
 
 #include "data/bars/today_bars.h"
 #include "data/catalog/block_file.h"
+#include "data/catalog/context_streams.h"
 #include "data/readers.h"
 
 namespace vavazav::data::bars {
@@ -22,10 +23,8 @@ Tmin::Tmin(std::shared_ptr<IBaseZiLiao> context, const std::string& code, int32_
 }
 
 platform::FileStream* Tmin::Stream() {
-  if (context_ == nullptr) return nullptr;
-  const std::shared_ptr<IFiles> files = context_->GetFiles();
-  if (files == nullptr) return nullptr;
-  return period_ == 1 ? files->GetMin1Stream() : files->GetMinStream();
+  return catalog::CurrentStream(context_.get(),
+                                period_ == 1 ? catalog::DataFile::kMin1 : catalog::DataFile::kMin);
 }
 
 void Tmin::Reload() {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "data/catalog/context_streams.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
 #include "platform/file_stream.h"
@@ -11,10 +12,7 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-FileStream* InfoStream(IBaseZiLiao& context) {
-  auto files = context.GetFiles();
-  return files ? files->GetInfoStream() : nullptr;
-}
+FileStream* InfoStream(IBaseZiLiao& context) { return CurrentStream(&context, DataFile::kInfo); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/catalog/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -41,8 +42,7 @@ std::string TChuQuan::GetDateText() {
 
 void TChuQuan::LoadRecords() {
   // A closed file set reads nothing: the records and the count stay as they are.
-  std::shared_ptr<IFiles> files = context_ ? context_->GetFiles() : nullptr;
-  FileStream* stream = files ? files->GetInfoStream() : nullptr;
+  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kInfo);
   if (stream == nullptr) return;
 
   if (count_ != 0 && !reload_pending_) {

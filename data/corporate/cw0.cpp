@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/catalog/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -11,10 +12,8 @@ namespace vavazav::data::corporate {
 
 namespace {
 
-// The info stream of the context's file set, or null when the file set is closed or absent.
 FileStream* InfoStream(const std::shared_ptr<IBaseZiLiao>& context) {
-  std::shared_ptr<IFiles> files = context ? context->GetFiles() : nullptr;
-  return files ? files->GetInfoStream() : nullptr;
+  return catalog::CurrentStream(context.get(), catalog::DataFile::kInfo);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/catalog/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -85,8 +86,7 @@ Tick ExpandTick(std::span<const uint8_t, kTickRecordSize> record, const Tick* pr
 
 TFenBi::TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code)
     : context_(std::move(context)) {
-  std::shared_ptr<IFiles> files = context_ ? context_->GetFiles() : nullptr;
-  FileStream* stream = files ? files->GetReportStream() : nullptr;
+  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kReport);
   if (stream == nullptr) return;  // no report file: no entry, no ticks
   const catalog::EntrySearch search = catalog::FindIndexEntry(*stream, code);
   creation_stamp_ = search.change_stamp;
@@ -98,8 +98,7 @@ void TFenBi::Reload() {
   if (!has_entry_) return;
   // A closed file set reads nothing: the ticks loaded before stay, and indexes beyond them get
   // their out-of-range answers.
-  std::shared_ptr<IFiles> files = context_->GetFiles();
-  FileStream* stream = files ? files->GetReportStream() : nullptr;
+  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kReport);
   if (stream == nullptr) return;
 
   const int32_t stamp = catalog::ReadChangeStamp(*stream);
