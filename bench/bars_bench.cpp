@@ -78,9 +78,9 @@ struct Installation {
     testing::MarketSpec market;
     market.capacity = 4;
     market.stocks = {stock};
-    testing::InstallationSpec spec;
-    spec.markets = {market};
-    root = testing::OpenCatalog(testing::WriteInstallation(spec, dir.path()));
+    testing::InstallationSpec described;
+    described.markets = {market};
+    root = testing::OpenCatalog(testing::WriteInstallation(described, dir.path()));
     this->stock = root->FindStock("SZ000001");
     context = root->FindMarket("SZ")->GetContext();
     this->stock->SetChuQuanEnabled(true);

@@ -37,7 +37,7 @@ struct Installation {
   testing::WrittenInstallation written;
 
   Installation() {
-    testing::InstallationSpec spec;
+    testing::InstallationSpec described;
     for (int m = 0; m < 2; ++m) {
       testing::MarketSpec market;
       market.name = kMarkets[m];
@@ -48,9 +48,9 @@ struct Installation {
         stock.name_gbk = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";
         market.stocks.push_back(std::move(stock));
       }
-      spec.markets.push_back(std::move(market));
+      described.markets.push_back(std::move(market));
     }
-    written = testing::WriteInstallation(spec, dir.path());
+    written = testing::WriteInstallation(described, dir.path());
   }
 };
 

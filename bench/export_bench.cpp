@@ -113,10 +113,10 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
     }
     vavazav::testing::MarketSpec market;
     market.stocks = {stock};
-    vavazav::testing::InstallationSpec spec;
-    spec.markets = {market};
+    vavazav::testing::InstallationSpec described;
+    described.markets = {market};
     return vavazav::testing::OpenCatalog(
-        vavazav::testing::WriteInstallation(spec, dir.path() + "/prefix"));
+        vavazav::testing::WriteInstallation(described, dir.path() + "/prefix"));
   }();
   vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
   std::FILE* sink = std::fopen("/dev/null", "wb");
@@ -156,17 +156,17 @@ struct BigMarket {
   vavazav::testing::TempDir dir;
   vavazav::testing::WrittenInstallation installation;
   BigMarket() {
-    vavazav::testing::InstallationSpec spec;
+    vavazav::testing::InstallationSpec described;
     for (const char* name : {"SH", "SZ"}) {
       vavazav::testing::MarketSpec market;
       market.name = name;
       market.capacity = 2560;
       market.stocks.resize(kMarketStocks / 2);
-      spec.markets.push_back(std::move(market));
+      described.markets.push_back(std::move(market));
     }
     const int32_t first_day = 1262304000;  // 2010-01-01
     for (int s = 0; s < kMarketStocks; ++s) {
-      auto& market = spec.markets[static_cast<size_t>(s % 2)];
+      auto& market = described.markets[static_cast<size_t>(s % 2)];
       auto& stock = market.stocks[static_cast<size_t>(s / 2)];
       char code[8];
       std::snprintf(code, sizeof code, "%06d", s + 1);
@@ -186,7 +186,7 @@ struct BigMarket {
         bar.amount = bar.volume * price;
       }
     }
-    installation = vavazav::testing::WriteInstallation(spec, dir.path() + "/prefix");
+    installation = vavazav::testing::WriteInstallation(described, dir.path() + "/prefix");
   }
 };
 

@@ -181,9 +181,9 @@ testing::InstallationSpec BigStock() {
   }
   testing::MarketSpec sz;
   sz.stocks = {s};
-  testing::InstallationSpec spec;
-  spec.markets = {sz};
-  return spec;
+  testing::InstallationSpec described;
+  described.markets = {sz};
+  return described;
 }
 
 // Written once per run; the folder goes at exit, after the catalog that reads it.

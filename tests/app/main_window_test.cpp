@@ -77,9 +77,9 @@ InstallationSpec Installation() {
   MarketSpec sh;
   sh.name = "SH";
   sh.stocks = {Stock("600000", "浦发银行")};
-  InstallationSpec spec;
-  spec.markets = {sz, sh};
-  return spec;
+  InstallationSpec described;
+  described.markets = {sz, sh};
+  return described;
 }
 
 class WindowTest : public ::testing::Test {
@@ -93,8 +93,8 @@ class WindowTest : public ::testing::Test {
 
   // Writes the installation, points the default environment at it and creates the window, with
   // the modal boxes recorded: messages of discovery and of the window in one list, in order.
-  void Start(const InstallationSpec& spec = Installation()) {
-    written_ = support::WriteInstallation(spec, dir_.path() + "/prefix");
+  void Start(const InstallationSpec& described = Installation()) {
+    written_ = support::WriteInstallation(described, dir_.path() + "/prefix");
     platform::DefaultEnvironment() = support::EnvironmentFor(written_, sink_);
     UiHooks hooks;
     hooks.show_message = [this](QWidget*, const std::string& text) {
@@ -239,9 +239,9 @@ TEST_F(WindowTest, TabsThroughThePanelInItsOrder) {
 }
 
 TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
-  InstallationSpec spec = Installation();
-  spec.product_key = false;
-  Start(spec);
+  InstallationSpec described = Installation();
+  described.product_key = false;
+  Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无Korvel路径", "无Korvel路径", "无数据Korvel"));
   EXPECT_THAT(errors_, IsEmpty());
   ASSERT_NE(g_catalog, nullptr);
@@ -250,18 +250,18 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
 }
 
 TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
-  InstallationSpec spec = Installation();
-  spec.market_key = false;
-  Start(spec);
+  InstallationSpec described = Installation();
+  described.market_key = false;
+  Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无市场"));
   EXPECT_THAT(errors_, IsEmpty());
   ASSERT_NE(g_catalog, nullptr);
 }
 
 TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) {
-  InstallationSpec spec = Installation();
-  spec.markets[0].omit_files = {"day.dat"};
-  Start(spec);
+  InstallationSpec described = Installation();
+  described.markets[0].omit_files = {"day.dat"};
+  Start(described);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0], ::testing::HasSubstr("day.dat"));
   EXPECT_EQ(g_catalog, nullptr);

@@ -279,9 +279,9 @@ MarketInput MarketInputOfFolder(const std::string& dir) {
 MarketSandbox::MarketSandbox(const std::string& root) {
   testing::MarketSpec market;
   market.name = "SZ";
-  testing::InstallationSpec spec;
-  spec.markets = {market};
-  const testing::WrittenInstallation w = testing::WriteInstallation(spec, root + "/prefix");
+  testing::InstallationSpec described;
+  described.markets = {market};
+  const testing::WrittenInstallation w = testing::WriteInstallation(described, root + "/prefix");
   market_dir_ = w.market_dir("SZ");
   // The registry is parsed once: every run sees the same store.
   env_.registry = platform::LoadRegistryFile(w.registry_file);

@@ -156,7 +156,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketSpec&)> spec;               // changes before writing
+  std::function<void(MarketSpec&)> described;               // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -169,10 +169,10 @@ TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   const HostileCase& c = GetParam();
   platform::SetFormats(platform::IsoFormats());
   TempDir dir;
-  InstallationSpec spec;
-  spec.markets = {Market()};
-  if (c.spec) c.spec(spec.markets[0]);
-  const WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+  InstallationSpec described;
+  described.markets = {Market()};
+  if (c.described) c.described(described.markets[0]);
+  const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
   if (c.damage) c.damage(w.market_dir("SZ"));
 
   largest_allocation = 0;

@@ -423,9 +423,9 @@ TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
   platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Writer writer;
-  InstallationSpec spec;
-  spec.markets = {writer.market()};
-  const WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+  InstallationSpec described;
+  described.markets = {writer.market()};
+  const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
   writer.Attach(w.market_dir("SZ"));
   const std::shared_ptr<data::IZongLi> catalog = OpenCatalog(w);
   ASSERT_TRUE(catalog->FindStock(kKey));

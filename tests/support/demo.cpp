@@ -630,15 +630,15 @@ WrittenInstallation WriteDemoInstallation(const DemoOptions& requested, const st
 
   // The registry and the folders first; then one market at a time, so that only one market's
   // records are in memory.
-  InstallationSpec spec;
+  InstallationSpec described;
   for (const Market& m : markets) {
     MarketSpec market;
     market.name = m.name;
     market.omit_files = {market.info_name, market.day_name, market.min_name, market.min1_name,
                          "Report.dat"};
-    spec.markets.push_back(std::move(market));
+    described.markets.push_back(std::move(market));
   }
-  const WrittenInstallation w = WriteInstallation(spec, prefix);
+  const WrittenInstallation w = WriteInstallation(described, prefix);
 
   // GBK is stateless, so a name's bytes are its words' bytes one after the other.
   std::array<std::string, kNameHeads.size()> heads;

@@ -210,9 +210,9 @@ std::string SeriesImage(const MarketSpec& market, int32_t block_size, int32_t re
 
 }  // namespace
 
-std::string RegistryText(const InstallationSpec& spec) {
+std::string RegistryText(const InstallationSpec& described) {
   std::vector<std::string> product = {"Software"};
-  if (spec.wow6432) product.push_back("Wow6432Node");
+  if (described.wow6432) product.push_back("Wow6432Node");
   product.insert(product.end(), {"vek", "VELTRANO"});
 
   std::vector<Section> sections;
@@ -224,10 +224,10 @@ std::string RegistryText(const InstallationSpec& spec) {
   sections.push_back({{"Software", "Wow6432Node", "Microsoft", "Windows", "CurrentVersion"},
                       {StringValue("ProgramFilesDir", "C:\\Program Files (x86)")}});
 
-  if (spec.product_key) {
+  if (described.product_key) {
     std::vector<Section> markets;
-    if (spec.market_key) {
-      for (const MarketSpec& market : spec.markets) {
+    if (described.market_key) {
+      for (const MarketSpec& market : described.markets) {
         if (!market.write_registry_key) continue;
         Section s{product, {}};
         s.path.insert(s.path.end(), {"Market", market.name});
@@ -242,12 +242,12 @@ std::string RegistryText(const InstallationSpec& spec) {
     }
     // Wine writes a key only when it has values or no subkeys.
     Section key{product, {}};
-    if (spec.write_inst_path) {
-      key.lines.push_back(StringValue("InstPath", spec.inst_path.value_or(kDefaultInstPath)));
+    if (described.write_inst_path) {
+      key.lines.push_back(StringValue("InstPath", described.inst_path.value_or(kDefaultInstPath)));
     }
-    key.lines.insert(key.lines.end(), spec.product_registry_lines.begin(),
-                     spec.product_registry_lines.end());
-    const bool has_market_key = spec.market_key;
+    key.lines.insert(key.lines.end(), described.product_registry_lines.begin(),
+                     described.product_registry_lines.end());
+    const bool has_market_key = described.market_key;
     if (!key.lines.empty() || !has_market_key) sections.push_back(key);
     if (has_market_key && markets.empty()) {
       Section empty{product, {}};
@@ -331,14 +331,14 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
   for (auto& r : running) r.get();  // the first failure
 }
 
-WrittenInstallation WriteInstallation(const InstallationSpec& spec, const std::string& prefix_dir) {
+WrittenInstallation WriteInstallation(const InstallationSpec& described, const std::string& prefix_dir) {
   WrittenInstallation w;
   w.prefix_dir = prefix_dir;
   w.registry_file = prefix_dir + "/system.reg";
   fs::create_directories(prefix_dir);
-  WriteFileBytes(w.registry_file, RegistryText(spec));
+  WriteFileBytes(w.registry_file, RegistryText(described));
 
-  const InstallationPlace place = PlaceOf(prefix_dir, spec.inst_path.value_or(kDefaultInstPath));
+  const InstallationPlace place = PlaceOf(prefix_dir, described.inst_path.value_or(kDefaultInstPath));
   w.inst_dir = place.inst_dir;
   fs::create_directories(prefix_dir + "/dosdevices");
   std::string drives = "c";
@@ -357,7 +357,7 @@ WrittenInstallation WriteInstallation(const InstallationSpec& spec, const std::s
 #endif
   }
   fs::create_directories(w.inst_dir);
-  for (const MarketSpec& market : spec.markets) WriteMarketFiles(market, w.market_dir(market.name));
+  for (const MarketSpec& market : described.markets) WriteMarketFiles(market, w.market_dir(market.name));
   return w;
 }
 

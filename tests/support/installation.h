@@ -159,10 +159,10 @@ struct WrittenInstallation {
 // Writes the whole installation under `prefix_dir` (created; existing files are replaced).
 // A market with more stocks than slots raises std::invalid_argument, as does a series that
 // needs more than 25 blocks.
-WrittenInstallation WriteInstallation(const InstallationSpec& spec, const std::string& prefix_dir);
+WrittenInstallation WriteInstallation(const InstallationSpec& described, const std::string& prefix_dir);
 
 // The system.reg text that WriteInstallation writes, as Wine 8 writes it.
-std::string RegistryText(const InstallationSpec& spec);
+std::string RegistryText(const InstallationSpec& described);
 // The six files of one market into `market_dir` (created), for writers that produce one
 // market at a time.
 void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir);

@@ -115,9 +115,9 @@ InstallationSpec MainSpec() {
                Stock("000001", "重复"),
                Stock("000003", "a\tb,c")};
   sz.stocks[1].day = {Bar(Day(2024, 1, 4), 20, 21, 19, 20.5f, 300, 6150)};
-  InstallationSpec spec;
-  spec.markets = {sh, sz};
-  return spec;
+  InstallationSpec described;
+  described.markets = {sh, sz};
+  return described;
 }
 
 class ExportTest : public ::testing::Test {
@@ -384,10 +384,10 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallationSpec spec = MainSpec();
-    if (c.edit_spec) c.edit_spec(spec);
+    InstallationSpec described = MainSpec();
+    if (c.edit_spec) c.edit_spec(described);
     TempDir dir;
-    WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+    WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
     if (c.edit_files) c.edit_files(w);
     for (const char* kind : {"day", "stocks"}) {
       SCOPED_TRACE(kind);
@@ -450,15 +450,15 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
 }
 
 TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
-  InstallationSpec spec;
+  InstallationSpec described;
   MarketSpec sz;
   sz.stocks = {Stock("000001", "一"), Stock("000002", "二")};
   sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
   sz.stocks[1].day = {Bar(Day(2024, 1, 2), 2, 2, 2, 2, 2, 2),
                       Bar(Day(2024, 1, 3), 2, 2, 2, 2, 2, 2)};
-  spec.markets = {sz};
+  described.markets = {sz};
   TempDir dir;
-  WrittenInstallation w = WriteInstallation(spec, dir.path() + "/prefix");
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
   // The second stock's block is the last one in day.dat: cut its second record.
   const std::string day = w.market_dir("SZ") + "/day.dat";
   TruncateFile(day, static_cast<int64_t>(ReadFileBytes(day).size()) - 16);

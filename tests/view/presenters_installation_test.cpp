@@ -105,9 +105,9 @@ InstallationSpec Installation() {
 
   MarketSpec sz;
   sz.stocks = {s, empty};
-  InstallationSpec spec;
-  spec.markets = {sz};
-  return spec;
+  InstallationSpec described;
+  described.markets = {sz};
+  return described;
 }
 
 class PresentersInstallationTest : public ::testing::Test {

@@ -17,7 +17,7 @@ namespace {
 class StockSeriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallationSpec spec;
+    InstallationSpec described;
     MarketSpec market;
     market.name = "SZ";
     market.capacity = 4;
@@ -46,8 +46,8 @@ class StockSeriesTest : public ::testing::Test {
     stock.ticks = {TickSpec{At(today, 9, 25), 11.0f, 100, 1100},
                    TickSpec{At(today, 9, 31, 30), 11.5f, 150, 1675}};
     market.stocks = {stock};
-    spec.markets = {market};
-    root_ = OpenCatalog(WriteInstallation(spec, dir_.path()));
+    described.markets = {market};
+    root_ = OpenCatalog(WriteInstallation(described, dir_.path()));
     stock_ = root_->FindStock("SZ000001");
     ASSERT_NE(stock_, nullptr);
   }

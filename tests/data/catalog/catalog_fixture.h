@@ -72,14 +72,14 @@ class RebasingFileSystem : public platform::FileSystem {
 class CatalogTest : public ::testing::Test {
  protected:
   // Each call writes into a fresh folder, so a test can hold several installations.
-  WrittenInstallation Write(const InstallationSpec& spec) {
+  WrittenInstallation Write(const InstallationSpec& described) {
     dirs_.push_back(std::make_unique<TempDir>());
-    return WriteInstallation(spec, dirs_.back()->path());
+    return WriteInstallation(described, dirs_.back()->path());
   }
   static InstallationSpec Spec(std::vector<MarketSpec> markets) {
-    InstallationSpec spec;
-    spec.markets = std::move(markets);
-    return spec;
+    InstallationSpec described;
+    described.markets = std::move(markets);
+    return described;
   }
   std::shared_ptr<data::IZongLi> Open(const WrittenInstallation& w) {
     sink_ = std::make_shared<RecordingMessageSink>();

@@ -15,14 +15,14 @@ namespace {
 class OwnershipTest : public CatalogTest {
  protected:
   void SetUp() override {
-    InstallationSpec spec = Spec({Market("SH", {"600000"}), Market("SZ", {"000001", "000002"})});
-    StockSpec& s = spec.markets[1].stocks[0];
+    InstallationSpec described = Spec({Market("SH", {"600000"}), Market("SZ", {"000001", "000002"})});
+    StockSpec& s = described.markets[1].stocks[0];
     s.ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
     s.day = {BarSpec{}};
     s.min1 = {BarSpec{}};
     s.min5 = {BarSpec{}};
     s.ticks = {TickSpec{}};
-    root_ = Open(Write(spec));
+    root_ = Open(Write(described));
     ASSERT_EQ(root_->GetMarketCount(), 2);
   }
 

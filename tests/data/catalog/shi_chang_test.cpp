@@ -39,10 +39,10 @@ std::vector<std::string> Codes(data::IShiChang& market) {
 class ShiChangTest : public ::testing::Test {
  protected:
   // Writes the market's six files into a fresh folder and returns the folder with a separator.
-  std::string WriteMarket(const MarketSpec& spec) {
+  std::string WriteMarket(const MarketSpec& described) {
     dirs_.push_back(std::make_unique<TempDir>());
-    const std::string dir = dirs_.back()->path() + "/" + spec.name;
-    WriteMarketFiles(spec, dir);
+    const std::string dir = dirs_.back()->path() + "/" + described.name;
+    WriteMarketFiles(described, dir);
     return dir + "/";
   }
   std::shared_ptr<TShiChang> Create(const std::string& dir, const std::string& name = "SZ") {
@@ -69,11 +69,11 @@ TEST_F(ShiChangTest, OneStockPerSlotBelowTheHeaderCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count.value_or(999));
-    MarketSpec spec = Market("SZ", {"000001", "000002", "000003", "000004", "000005"});
-    spec.capacity = 1152;
-    spec.stock_count = c.count;
-    spec.info_stamp = 4711;
-    auto market = Create(WriteMarket(spec));
+    MarketSpec described = Market("SZ", {"000001", "000002", "000003", "000004", "000005"});
+    described.capacity = 1152;
+    described.stock_count = c.count;
+    described.info_stamp = 4711;
+    auto market = Create(WriteMarket(described));
     EXPECT_THAT(Codes(*market), ElementsAreArray(c.codes));
     EXPECT_EQ(market->info_stamp(), 4711);
   }
@@ -98,9 +98,9 @@ TEST_F(ShiChangTest, CodesAndNamesAreTrimmedAndNamesDecodedFromGbk) {
        "000003", "中国平安银行股份有A\xEF\xBF\xBD"},
       {"SZ000001AB", "X", "SZ000001AB", "X"},
   };
-  MarketSpec spec;
-  for (const Case& c : cases) spec.stocks.push_back(Stock(c.code, c.name_gbk));
-  auto market = Create(WriteMarket(spec));
+  MarketSpec described;
+  for (const Case& c : cases) described.stocks.push_back(Stock(c.code, c.name_gbk));
+  auto market = Create(WriteMarket(described));
   ASSERT_EQ(market->GetStockCount(), static_cast<int32_t>(std::size(cases)));
   for (int32_t i = 0; i < market->GetStockCount(); ++i) {
     SCOPED_TRACE(cases[i].expected_name);
@@ -121,10 +121,10 @@ TEST_F(ShiChangTest, FindStockTakesTheFirstEqualCodeAndNeverTheLastFound) {
 }
 
 TEST_F(ShiChangTest, ExRightsReaderOnlyForANonZeroCountByte) {
-  MarketSpec spec = Market("SZ", {"000001", "000002", "000003"});
-  spec.stocks[0].ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
-  spec.stocks[2].ex_rights_count = 3;
-  auto market = Create(WriteMarket(spec));
+  MarketSpec described = Market("SZ", {"000001", "000002", "000003"});
+  described.stocks[0].ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
+  described.stocks[2].ex_rights_count = 3;
+  auto market = Create(WriteMarket(described));
   EXPECT_EQ(market->GetStock(1)->GetChuQuan(), nullptr);
   if (!market->GetStock(0)->GetChuQuan()) GTEST_SKIP() << "no ex-rights reader linked yet";
   EXPECT_NE(market->GetStock(2)->GetChuQuan(), nullptr);
@@ -133,10 +133,10 @@ TEST_F(ShiChangTest, ExRightsReaderOnlyForANonZeroCountByte) {
 // The market reads stkInfo60.dat in bulk; a file of any length must give exactly what reading
 // each stock's fields one by one gives: the same codes, or the read error.
 TEST_F(ShiChangTest, BulkReadOfTheStockFileMatchesFieldByFieldReads) {
-  MarketSpec spec;
-  spec.capacity = 300;
-  for (int i = 0; i < 300; ++i) spec.stocks.push_back(Stock(std::to_string(100000 + i)));
-  const std::string dir = WriteMarket(spec);
+  MarketSpec described;
+  described.capacity = 300;
+  for (int i = 0; i < 300; ++i) described.stocks.push_back(Stock(std::to_string(100000 + i)));
+  const std::string dir = WriteMarket(described);
   const std::string info_path = dir + "stkInfo60.dat";
   const std::string original = ReadFileBytes(info_path);
 
@@ -188,10 +188,10 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MarketSpec spec = Market("SZ", {"000001"});
-    spec.capacity = c.capacity;
-    spec.stock_count = c.count;
-    const std::string dir = WriteMarket(spec);
+    MarketSpec described = Market("SZ", {"000001"});
+    described.capacity = c.capacity;
+    described.stock_count = c.count;
+    const std::string dir = WriteMarket(described);
     if (c.truncate_to) TruncateFile(dir + "stkInfo60.dat", *c.truncate_to);
     EXPECT_THAT([&] { Create(dir); },
                 ThrowsMessage<platform::StreamReadError>(StrEq("Stream read error")));
@@ -201,9 +201,9 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
 TEST_F(ShiChangTest, MissingRequiredFileIsAnOpenErrorWithTheFileName) {
   for (const char* file : {"min1.dat", "day.dat", "stkInfo60.dat", "min.dat"}) {
     SCOPED_TRACE(file);
-    MarketSpec spec = Market("SZ", {"000001"});
-    spec.omit_files = {file};
-    const std::string dir = WriteMarket(spec);
+    MarketSpec described = Market("SZ", {"000001"});
+    described.omit_files = {file};
+    const std::string dir = WriteMarket(described);
     try {
       Create(dir);
       ADD_FAILURE() << "no error";
@@ -216,11 +216,11 @@ TEST_F(ShiChangTest, MissingRequiredFileIsAnOpenErrorWithTheFileName) {
 }
 
 TEST_F(ShiChangTest, FileNamesMatchWhateverCaseTheyHave) {
-  MarketSpec spec = Market("SZ", {"000001"});
-  spec.info_name = "STKINFO60.DAT";
-  spec.day_name = "DAY.DAT";
-  spec.min1_name = "Min1.Dat";
-  auto market = Create(WriteMarket(spec));
+  MarketSpec described = Market("SZ", {"000001"});
+  described.info_name = "STKINFO60.DAT";
+  described.day_name = "DAY.DAT";
+  described.min1_name = "Min1.Dat";
+  auto market = Create(WriteMarket(described));
   EXPECT_EQ(market->GetStockCount(), 1);
 }
 
@@ -237,10 +237,10 @@ TEST_F(ShiChangTest, ReportDatIsPreferredToReportlDat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.report));
-    MarketSpec spec = Market("SZ", {"000001"});
-    spec.stocks[0].ticks = {TickSpec{}};
-    spec.report = c.report;
-    auto market = Create(WriteMarket(spec));
+    MarketSpec described = Market("SZ", {"000001"});
+    described.stocks[0].ticks = {TickSpec{}};
+    described.report = c.report;
+    auto market = Create(WriteMarket(described));
     auto files = market->GetContext()->GetFiles();
     data::FileStream* report = files->GetReportStream();
     EXPECT_EQ(report != nullptr, c.stream);
@@ -255,10 +255,10 @@ TEST_F(ShiChangTest, ReportDatIsPreferredToReportlDat) {
 // The stocks' index searches are answered from one read of each index; the stock file is read in
 // a few large pieces. This is what keeps the start-up fast.
 TEST_F(ShiChangTest, LoadingReadsInLargePiecesNotPerStock) {
-  MarketSpec spec;
-  spec.capacity = 2176;
-  for (int i = 0; i < 2000; ++i) spec.stocks.push_back(Stock(std::to_string(100000 + i)));
-  const std::string dir = WriteMarket(spec);
+  MarketSpec described;
+  described.capacity = 2176;
+  for (int i = 0; i < 2000; ++i) described.stocks.push_back(Stock(std::to_string(100000 + i)));
+  const std::string dir = WriteMarket(described);
   const uint64_t before = platform::FileStream::TotalReadCalls();
   auto market = Create(dir);
   ASSERT_EQ(market->GetStockCount(), 2000);

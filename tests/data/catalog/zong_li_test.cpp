@@ -67,11 +67,11 @@ TEST_F(ZongLiTest, DiscoveryOutcomesAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec spec = Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})});
-    spec.product_key = c.product_key;
-    spec.market_key = c.market_key;
-    spec.wow6432 = c.wow6432;
-    auto root = Open(Write(spec));
+    InstallationSpec described = Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})});
+    described.product_key = c.product_key;
+    described.market_key = c.market_key;
+    described.wow6432 = c.wow6432;
+    auto root = Open(Write(described));
     EXPECT_THAT(messages(), ElementsAreArray(c.messages));
     EXPECT_EQ(root->GetInstPath(), c.inst_path);
     EXPECT_EQ(root->GetMarketCount(), c.markets);
@@ -94,9 +94,9 @@ TEST_F(ZongLiTest, LoadAfterSuccessfulDiscoveryKeepsTheMarkets) {
 
 // Without InstPath every Load runs the discovery again; it must not append a second set.
 TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
-  InstallationSpec spec = Spec({Market("SZ", {"000001", "000002"})});
-  spec.write_inst_path = false;
-  const auto w = Write(spec);
+  InstallationSpec described = Spec({Market("SZ", {"000001", "000002"})});
+  described.write_inst_path = false;
+  const auto w = Write(described);
   auto env = EnvironmentFor(w, sink_);
   env.files = std::make_shared<RebasingFileSystem>(env.files, w.inst_dir);
   auto root = std::make_shared<TZongLi>(env);
@@ -113,9 +113,9 @@ TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
 }
 
 TEST_F(ZongLiTest, EmptyInstPathGivesDirectoriesFromTheDataFolder) {
-  InstallationSpec spec = Spec({Market("SZ", {"000001"})});
-  spec.write_inst_path = false;
-  EXPECT_THAT([&] { Open(Write(spec)); },
+  InstallationSpec described = Spec({Market("SZ", {"000001"})});
+  described.write_inst_path = false;
+  EXPECT_THAT([&] { Open(Write(described)); },
               ThrowsMessage<platform::FileOpenError>(HasSubstr("min1.dat")));
 }
 
@@ -326,10 +326,10 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec spec =
+    InstallationSpec described =
         Spec({Market("AA", {"000001"}), Market("BB", {"000002"}), Market("CC", {"000003"})});
-    c.damage(spec.markets[1]);
-    const auto w = Write(spec);
+    c.damage(described.markets[1]);
+    const auto w = Write(described);
     auto root = RootWithoutRegistry(w);
     EXPECT_THAT([&] { root->Load(); }, ThrowsMessage<platform::Error>(HasSubstr(c.message)));
     EXPECT_THAT(MarketNames(*root), ElementsAre("AA"));
@@ -340,10 +340,10 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
 }
 
 TEST_F(ZongLiTest, InstPathOfTheWrongTypeNamesTheValue) {
-  InstallationSpec spec = Spec({Market("SZ", {"000001"})});
-  spec.write_inst_path = false;
-  spec.product_registry_lines = {"\"InstPath\"=dword:00000001"};
-  EXPECT_THAT([&] { Open(Write(spec)); },
+  InstallationSpec described = Spec({Market("SZ", {"000001"})});
+  described.write_inst_path = false;
+  described.product_registry_lines = {"\"InstPath\"=dword:00000001"};
+  EXPECT_THAT([&] { Open(Write(described)); },
               ThrowsMessage<platform::RegistryError>(HasSubstr("InstPath")));
 }
 
