@@ -1,12 +1,6 @@
 #include "platform/file_system.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <algorithm>
 #include <string>
@@ -17,11 +11,6 @@
 namespace vavazav::platform {
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 // The system's text for an error code, without the line break and final full stop it ends with.
 std::string SystemErrorText(DWORD code) {

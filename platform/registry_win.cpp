@@ -1,12 +1,6 @@
 #include "platform/registry.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <string>
 
@@ -20,15 +14,6 @@ namespace {
 
 // A key name has at most 255 characters.
 constexpr DWORD kMaxKeyNameLength = 256;
-
-std::wstring Wide(std::string_view utf8) {
-  const std::u16string units = Utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::string Narrow(const wchar_t* text, size_t length) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-}
 
 // The path with single separators and no leading or trailing ones, as RegOpenKeyExW wants it.
 std::wstring JoinKeyPath(const std::vector<std::string_view>& parts) {

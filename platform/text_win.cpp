@@ -1,14 +1,8 @@
 // The parts of the text helpers that depend on Windows: the user's locale and code page 936.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include "platform/text.h"
+
 #include "platform/unicode.h"
+#include "platform/win32.h"
 #include "platform/windows_patterns.h"
 
 namespace vavazav::platform {

@@ -6,13 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <memory>
 #include <string>
@@ -27,11 +21,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using vavazav::testing::ScratchDir;
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 // A handle that is closed at the end of the scope.
 class Handle {

@@ -6,13 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32.h"
 
 #include <string>
 #include <vector>
@@ -27,11 +21,6 @@ namespace {
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using ::testing::UnorderedElementsAre;
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string units = Utf8ToUtf16(utf8);
-  return std::wstring(units.begin(), units.end());
-}
 
 constexpr REGSAM k32Bit = KEY_WOW64_32KEY;
 constexpr REGSAM kNative = KEY_WOW64_64KEY;
