@@ -144,16 +144,23 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<FileStream> OpenReadShared(const std::string& name) override {
     std::string path = MapName(name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking only for the open: a FIFO where a data file belongs would otherwise wait for
+    // a writer forever (it then reads nothing); a regular file gets its blocking reads back.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       int error = errno;
       throw FileOpenError(path, std::strerror(error));
     }
     // A folder opens read-only on POSIX but is no file to read.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       throw FileOpenError(path, std::strerror(EISDIR));
+    }
+    if (known && S_ISREG(st.st_mode)) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     return std::make_unique<PosixFileStream>(fd);
   }

@@ -5,9 +5,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "data/catalog/stock_info.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace vavazav::data::catalog {
 
@@ -21,7 +21,7 @@ constexpr size_t kEntryCountsSize = 4;
 // hold never sizes a buffer; a real index (a few thousand entries) is one read.
 constexpr int64_t kEntriesPerRead = 65536;
 
-// The decoded index of one stream: trimmed code -> first entry with that code. It hangs on the
+// The index of one stream: trimmed code bytes -> first entry with that code. It hangs on the
 // stream, so it goes when the file set closes or is re-pointed.
 class IndexCache : public platform::StreamAttachment {
  public:
@@ -76,7 +76,7 @@ void Rebuild(FileStream& stream, IndexCache& cache, int32_t change_stamp, int32_
     const int64_t complete = std::min(entries, (got - kEntryCodeSize) / kEntrySize + 1);
     for (int64_t k = 0; k < complete; ++k) {
       const char* code = reinterpret_cast<const char*>(buffer.data() + k * kEntrySize);
-      cache.first_entry.emplace(CodeText(std::string_view(code, kEntryCodeSize)),
+      cache.first_entry.emplace(platform::Trim(std::string_view(code, kEntryCodeSize)),
                                 static_cast<int32_t>(k0 + k));
     }
     cache.readable = k0 + complete;

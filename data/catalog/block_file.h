@@ -40,7 +40,8 @@ struct EntrySearch {
   int64_t entry_position = 0;  // of the entry's FirstCount field (entry start + 10)
 };
 
-// The first entry whose trimmed code equals `code` exactly. Same results as one 10-byte read per
+// The first entry whose trimmed code bytes equal `code` exactly (`code` as stored in
+// stkInfo60.dat: trimmed CP936 bytes, not the decoded text). Same results as one 10-byte read per
 // entry in index order, but the index is read in one piece and kept on the stream; a change of
 // ChangeStamp or EntryCount reads it again.
 EntrySearch FindIndexEntry(FileStream& stream, std::string_view code);

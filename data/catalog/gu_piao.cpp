@@ -31,7 +31,8 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     info->ReadExact(record.data(), kCodeSize);
     info->ReadExact(record.data() + kCodeSize, kNameSize);
   }
-  code_ = CodeText(std::string_view(record.data(), kCodeSize));
+  code_raw_ = platform::Trim(std::string_view(record.data(), kCodeSize));
+  code_ = CodeText(code_raw_);
   name_raw_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
   CreateReaders(slot, record_base, prefetch);
 }
@@ -55,24 +56,24 @@ void TGuPiao::CreateReaders(int32_t slot, int64_t record_base, const StockPrefet
   five_min_ = CreateMinSeries(5);
 }
 
-void TGuPiao::CreateFenBi() { fen_bi_ = data::CreateFenBi(context_, code_); }
+void TGuPiao::CreateFenBi() { fen_bi_ = data::CreateFenBi(context_, code_raw_); }
 
-void TGuPiao::CreateDayhq() { dayhq_ = data::CreateDayhq(context_, code_, hq0_, chu_quan_); }
+void TGuPiao::CreateDayhq() { dayhq_ = data::CreateDayhq(context_, code_raw_, hq0_, chu_quan_); }
 
 std::shared_ptr<Imin> TGuPiao::CreateMinSeries(int32_t period) {
-  return data::CreateMin(context_, code_, period, fen_bi_, chu_quan_);
+  return data::CreateMin(context_, code_raw_, period, fen_bi_, chu_quan_);
 }
 
 void TGuPiao::ReleaseSeries() {
   // All made before any is replaced: a creation that fails leaves the stock as it was. The
   // minute series are built on the new tick reader.
-  std::shared_ptr<IFenBi> fen_bi = fen_bi_ ? data::CreateFenBi(context_, code_) : nullptr;
+  std::shared_ptr<IFenBi> fen_bi = fen_bi_ ? data::CreateFenBi(context_, code_raw_) : nullptr;
   std::shared_ptr<IDayhq> dayhq =
-      dayhq_ ? data::CreateDayhq(context_, code_, hq0_, chu_quan_) : nullptr;
+      dayhq_ ? data::CreateDayhq(context_, code_raw_, hq0_, chu_quan_) : nullptr;
   std::shared_ptr<Imin> min1 =
-      min1_ ? data::CreateMin(context_, code_, 1, fen_bi, chu_quan_) : nullptr;
+      min1_ ? data::CreateMin(context_, code_raw_, 1, fen_bi, chu_quan_) : nullptr;
   std::shared_ptr<Imin> five_min =
-      five_min_ ? data::CreateMin(context_, code_, 5, fen_bi, chu_quan_) : nullptr;
+      five_min_ ? data::CreateMin(context_, code_raw_, 5, fen_bi, chu_quan_) : nullptr;
   fen_bi_ = std::move(fen_bi);
   dayhq_ = std::move(dayhq);
   min1_ = std::move(min1);

@@ -52,6 +52,9 @@ class TGuPiao : public IGuPiao {
   std::shared_ptr<Icw0> cw0_;
   std::shared_ptr<IDayhq> dayhq_;
   std::string code_;  // trimmed, decoded
+  // Trimmed bytes as stored: the key of the index searches, which compare bytes, not text (two
+  // codes that are not valid CP936 can decode to the same text).
+  std::string code_raw_;
   // Trimmed CP936 bytes; decoded on the first GetName (most stocks are never shown).
   std::string name_raw_;
   std::optional<std::string> name_;

@@ -55,9 +55,9 @@ constexpr int64_t QuoteOffset(int64_t record_base, int32_t slot) {
   return StockRecordOffset(record_base, slot) + kQuoteOffset;
 }
 
-// A stock code as the catalog holds it: the field trimmed and decoded from CP936 (ASCII, which
-// every real code is, stays as it is without a conversion). Index entries are decoded the same
-// way so that a code found in stkInfo60.dat finds its entry.
+// A stock code as the catalog shows it: the field trimmed and decoded from CP936 (ASCII, which
+// every real code is, stays as it is without a conversion). Index searches compare the trimmed
+// bytes instead, since decoding can map different bytes to the same text.
 std::string CodeText(std::string_view field);
 
 }  // namespace vavazav::data::catalog

@@ -2,11 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -117,6 +127,41 @@ TEST(FileSystemTest, OpenErrorNamesTheRealFileAndTheReason) {
     EXPECT_EQ(e.file_name(), real);
   }
   EXPECT_THROW(fs->OpenReadShared("C:\\VELTRANO"), FileOpenError);  // a folder is no file
+}
+
+// A FIFO where a data file belongs must not stall the viewer until some writer comes: the open
+// returns at once and the FIFO reads as an empty file.
+TEST(FileSystemTest, AFifoOpensWithoutWaitingForAWriterAndReadsNothing) {
+  ScratchDir dir;
+  const std::string fifo = dir.path() + "/day.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  auto fs = MakeNativeFileSystem(dir.path());
+
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::unique_ptr<FileStream> stream;
+  std::thread opener([&] {
+    std::unique_ptr<FileStream> opened = fs->OpenReadShared(fifo);
+    std::lock_guard<std::mutex> lock(mutex);
+    stream = std::move(opened);
+    done = true;
+    done_changed.notify_one();
+  });
+  bool opened_alone;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    opened_alone = done_changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+  }
+  // A blocked open returns once some process opens the FIFO for writing; do so to end it.
+  const int writer = opened_alone ? -1 : ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  opener.join();
+  if (writer >= 0) ::close(writer);
+  ASSERT_TRUE(opened_alone) << "the open waited for a writer";
+  ASSERT_NE(stream, nullptr);
+  char byte = 0;
+  EXPECT_EQ(stream->Read(&byte, 1), 0u);
+  EXPECT_THROW(stream->ReadExact(&byte, 1), StreamReadError);
 }
 #endif  // _WIN32
 

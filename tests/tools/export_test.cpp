@@ -407,10 +407,23 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
 }
 
 TEST_F(ExportTest, UnreadableRegistryFileExitsWithThree) {
-  ProgramResult r = Run({"--registry", scratch_.path() + "/missing.reg", "stocks"});
-  EXPECT_EQ(r.exit_status, 3);
-  EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr("missing.reg"));
+  // The default prefix holds a good installation: a named file is never swapped for it, not
+  // even an empty name (a script's unset variable).
+  const std::vector<std::string> env = {"WINEPREFIX=" + main_->prefix_dir};
+  const struct {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {scratch_.path() + "/missing.reg", "missing.reg"},
+      {"", "Cannot open file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProgramResult r = Run({"--registry", c.file, "stocks"}, env);
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+  }
 }
 
 std::set<std::string> FilesIn(const std::string& dir) {
@@ -469,6 +482,26 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error\n"));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
+}
+
+// The catalog upper-cases a key's market part and matches market names exactly: no key names
+// the stocks of a market "sz", so the presenters cannot show them.
+TEST_F(ExportTest, AllSkipsAStockThatNoKeyCanName) {
+  InstallationSpec described;
+  MarketSpec sz;
+  sz.name = "sz";
+  sz.stocks = {Stock("000001", "一")};
+  sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+
+  const std::string out = scratch_.path() + "/out";
+  ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("slot 0 of sz: the key sz000001 finds no stock\n"));
+  EXPECT_THAT(r.err, HasSubstr("written: 0, skipped: 1, failed: 0"));
+  EXPECT_TRUE(FilesIn(out).empty());
 }
 
 class StringConsole : public tools::Console {

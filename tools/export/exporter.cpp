@@ -285,9 +285,10 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   }
   // The presenters find stocks by key; a second stock with the same code (or a market the key
   // cannot name) would export another stock's data under this name.
-  if (catalog->FindStock(key) != stock) {
+  const std::shared_ptr<data::IGuPiao> found = catalog->FindStock(key);
+  if (found != stock) {
     progress.Say("warning: skipped " + where + ": the key " + key +
-                 " finds another stock (duplicate code)");
+                 (found ? " finds another stock (duplicate code)" : " finds no stock"));
     return Outcome::kSkipped;
   }
   try {
@@ -480,7 +481,8 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     WriteUsageError(console, std::string("--count: ") + e.what());
     return kExitUsage;
   }
-  if (!registry_file.empty()) options.registry_file = registry_file;
+  // Given means given: an empty name is a file that cannot be opened, not the platform's store.
+  if (app.count("--registry") > 0) options.registry_file = registry_file;
 
   if (auto problem = CheckOptions(options)) {
     WriteUsageError(console, *problem);

@@ -93,6 +93,10 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
   w.AddEntry("000005", {});                           // 5: ... the first one wins
   w.AddEntry("          ", {});                       // 6: blanks only
   w.AddEntry(std::string("\t0000\0 07\n", 10), {});   // 7: inner NUL and blank stay
+  // 8, 9: bytes that are not CP936 text; decoded they would be the same code
+  w.AddEntry("60000\xFF", {});
+  w.AddEntry("60000\xFE", {});
+  w.AddEntry("\xC9\xEE", {});  // 10: GBK text, found by its bytes
   w.Write(Path());
   auto s = Open();
 
@@ -100,10 +104,11 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
     std::string code;
     int entry;  // -1: no entry
   } cases[] = {
-      {"000001", 0},  {"000002", 1},   {" 000002", -1}, {"000003", -1},
-      {"000003A", 2}, {"000003a", -1}, {"sh600000", 3}, {"SH600000", -1},
-      {"000005", 4},  {"", 6},         {"000009", -1},  {std::string("0000\0 07", 8), 7},
-      {"00000", -1},  {"0000010", -1},
+      {"000001", 0},    {"000002", 1},   {" 000002", -1},  {"000003", -1},
+      {"000003A", 2},   {"000003a", -1}, {"sh600000", 3},  {"SH600000", -1},
+      {"000005", 4},    {"", 6},         {"000009", -1},   {std::string("0000\0 07", 8), 7},
+      {"00000", -1},    {"0000010", -1}, {"60000\xFF", 8}, {"60000\xFE", 9},
+      {"\xC9\xEE", 10}, {"深", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("code \"" + c.code + "\"");

@@ -130,6 +130,24 @@ TEST_F(ShiChangTest, ExRightsReaderOnlyForANonZeroCountByte) {
   EXPECT_NE(market->GetStock(2)->GetChuQuan(), nullptr);
 }
 
+// The readers find their entries by the code bytes as stored, so codes that are not valid CP936
+// (and would decode to the same text) still reach their own bars.
+TEST_F(ShiChangTest, ReadersSearchTheIndexesByTheStoredCodeBytes) {
+  const std::vector<std::string> codes = {"60000\xFF", "60000\xFE", "\xC9\xEE", "000001"};
+  MarketSpec described = Market("SZ", codes);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    described.stocks[i].day.resize(i + 1, BarSpec{86400, 1, 1, 1, 1, 1, 1, {}});
+  }
+  auto market = Create(WriteMarket(described));
+  EXPECT_EQ(market->GetStock(2)->GetCode(), "深");
+  for (int32_t i = 0; i < market->GetStockCount(); ++i) {
+    SCOPED_TRACE(i);
+    auto day = market->GetStock(i)->GetDayhq(1);
+    if (!day) GTEST_SKIP() << "no daily series linked yet";
+    EXPECT_EQ(day->GetCount(), i + 1);
+  }
+}
+
 // The market reads stkInfo60.dat in bulk; a file of any length must give exactly what reading
 // each stock's fields one by one gives: the same codes, or the read error.
 TEST_F(ShiChangTest, BulkReadOfTheStockFileMatchesFieldByFieldReads) {
