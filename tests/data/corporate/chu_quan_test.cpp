@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
 
 namespace vavazav::data::corporate {
 namespace {
@@ -30,6 +31,7 @@ using vavazav::testing::FakeFiles;
 using vavazav::testing::FinanceOffset;
 using vavazav::testing::FinanceSpec;
 using vavazav::testing::PatchFile;
+using vavazav::testing::ReadsOf;
 using vavazav::testing::TempDir;
 using vavazav::testing::TruncateFile;
 using vavazav::testing::WriteFileBytes;
@@ -38,12 +40,6 @@ constexpr int32_t kSlot = 1;
 const int64_t kBlock = ExRightsOffset(kSlot);
 constexpr int32_t kDay = 86400;
 constexpr int32_t kJan2Of2024 = 1704153600;
-
-uint64_t ReadsOf(const std::function<void()>& f) {
-  const uint64_t before = platform::FileStream::TotalReadCalls();
-  f();
-  return platform::FileStream::TotalReadCalls() - before;
-}
 
 ExRightsSpec NthRecord(int i) {
   const float f = static_cast<float>(i);

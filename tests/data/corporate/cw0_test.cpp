@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
 
 namespace vavazav::data::corporate {
 namespace {
@@ -27,18 +28,13 @@ using vavazav::testing::FakeFiles;
 using vavazav::testing::FinanceOffset;
 using vavazav::testing::FinanceSpec;
 using vavazav::testing::PatchFile;
+using vavazav::testing::ReadsOf;
 using vavazav::testing::TempDir;
 using vavazav::testing::TruncateFile;
 using vavazav::testing::WriteFileBytes;
 
 constexpr int32_t kSlot = 2;
 const int64_t kArea = FinanceOffset(kSlot);
-
-uint64_t ReadsOf(const std::function<void()>& f) {
-  const uint64_t before = platform::FileStream::TotalReadCalls();
-  f();
-  return platform::FileStream::TotalReadCalls() - before;
-}
 
 struct Figure {
   const char* name;

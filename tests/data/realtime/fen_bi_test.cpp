@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
 
 namespace vavazav::data::realtime {
 namespace {
@@ -31,6 +32,7 @@ using vavazav::testing::EntryOffset;
 using vavazav::testing::FakeContext;
 using vavazav::testing::FakeFiles;
 using vavazav::testing::PatchFile;
+using vavazav::testing::ReadsOf;
 using vavazav::testing::TempDir;
 using vavazav::testing::TickSpec;
 using vavazav::testing::WriteFileBytes;
@@ -39,15 +41,6 @@ constexpr int32_t kBlockSize = catalog::kReportBlockSize;
 constexpr int32_t kPerBlock = 236;
 constexpr int32_t kJan2Of2024 = 1704153600;
 const char kCodeField[] = "000001\0\0\0";  // with the terminator: 10 bytes
-
-uint64_t Reads() { return platform::FileStream::TotalReadCalls(); }
-
-// Read calls made by `f`.
-uint64_t ReadsOf(const std::function<void()>& f) {
-  const uint64_t before = Reads();
-  f();
-  return Reads() - before;
-}
 
 std::string TickBytes(const TickSpec& t) {
   const auto bytes = EncodeTick(t);
