@@ -163,9 +163,6 @@ int32_t BuildTodayBars(IBaseZiLiao& context, IFenBi& ticks, int32_t period, int3
   int32_t k = 1;
   int64_t i = 1;
   bool open = false;
-  // The open bar's sums, kept in double and stored as float32 after each tick.
-  double volume = 0;
-  double amount = 0;
   float previous_amount = 0;  // GetAmount(k - 1): tick k - 1 was always laid before tick k
   int32_t t = 0;
   int32_t t_of = 0;  // the tick whose time `t` holds
@@ -178,25 +175,26 @@ int32_t BuildTodayBars(IBaseZiLiao& context, IFenBi& ticks, int32_t period, int3
       const float price = ticks.GetPrice(k);
       const float tick_volume = ticks.GetCurrentVolume(k);
       const float tick_amount = ticks.GetAmount(k);
-      const double amount_step = k == 1 ? static_cast<double>(tick_amount)
-                                        : static_cast<double>(tick_amount) - previous_amount;
+      // The step of the cumulative amount, formed in extended precision; the bar's sums are
+      // float32 fields, so each tick's addition is stored as float32 again.
+      const long double amount_step = k == 1 ? static_cast<long double>(tick_amount)
+                                             : static_cast<long double>(tick_amount) -
+                                                   static_cast<long double>(previous_amount);
       Bar& bar = Slot(bars, s0 + i - 1);
       if (!open) {
         bar = Bar{};
         bar.Time = bar_time();
         bar.Open = bar.High = bar.Low = bar.Close = price;
-        volume = tick_volume;
-        amount = amount_step;
+        bar.Volume = tick_volume;
+        bar.Amount = static_cast<float>(amount_step);
         open = true;
       } else {
         if (price > bar.High) bar.High = price;
         if (price < bar.Low) bar.Low = price;
         bar.Close = price;
-        volume += tick_volume;
-        amount += amount_step;
+        bar.Volume = static_cast<float>(static_cast<long double>(bar.Volume) + tick_volume);
+        bar.Amount = static_cast<float>(static_cast<long double>(bar.Amount) + amount_step);
       }
-      bar.Volume = static_cast<float>(volume);
-      bar.Amount = static_cast<float>(amount);
       previous_amount = tick_amount;
       ++k;
     } else if (open) {
