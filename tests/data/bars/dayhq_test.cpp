@@ -17,11 +17,11 @@
 #include "tests/data/bars/fakes.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
 
 namespace vavazav::data::bars {
 namespace {
 
-using platform::FileStream;
 using testing::BarFileBytes;
 using testing::BarSpec;
 using testing::FakeChuQuan;
@@ -31,6 +31,7 @@ using testing::FakeQuote;
 using testing::kDay;
 using testing::kOneDay;
 using testing::OverwriteFile;
+using testing::ReadsOf;
 
 constexpr int32_t kDayBlock = catalog::kDayBlockSize;
 
@@ -52,13 +53,6 @@ std::vector<BarSpec> DailyBars(int n, int32_t first = kDay) {
   std::vector<BarSpec> bars;
   for (int i = 0; i < n; ++i) bars.push_back(DailyBar(i, first));
   return bars;
-}
-
-template <class F>
-uint64_t ReadsOf(F&& f) {
-  const uint64_t before = FileStream::TotalReadCalls();
-  f();
-  return FileStream::TotalReadCalls() - before;
 }
 
 class DayhqTest : public ::testing::Test {

@@ -14,11 +14,11 @@
 #include "tests/data/bars/fakes.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
 
 namespace vavazav::data::bars {
 namespace {
 
-using platform::FileStream;
 using testing::At;
 using testing::BarFileBytes;
 using testing::BarSpec;
@@ -30,6 +30,7 @@ using testing::FakeTicks;
 using testing::kDay;
 using testing::kOneDay;
 using testing::OverwriteFile;
+using testing::ReadsOf;
 
 const int32_t kPrev = kDay - kOneDay;
 const int32_t kNext = kDay + kOneDay;
@@ -52,13 +53,6 @@ std::vector<BarSpec> MinuteBars(int32_t day, int32_t period, int n) {
   std::vector<BarSpec> bars;
   for (int i = 0; i < n; ++i) bars.push_back(MinuteBar(day, period, i));
   return bars;
-}
-
-template <class F>
-uint64_t ReadsOf(F&& f) {
-  const uint64_t before = FileStream::TotalReadCalls();
-  f();
-  return FileStream::TotalReadCalls() - before;
 }
 
 class MinTest : public ::testing::Test {
