@@ -76,7 +76,7 @@ class CatalogTest : public ::testing::Test {
     dirs_.push_back(std::make_unique<TempDir>());
     return WriteInstallation(described, dirs_.back()->path());
   }
-  static InstallationSpec Spec(std::vector<MarketSpec> markets) {
+  static InstallationSpec Describe(std::vector<MarketSpec> markets) {
     InstallationSpec described;
     described.markets = std::move(markets);
     return described;

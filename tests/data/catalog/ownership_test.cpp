@@ -15,7 +15,8 @@ namespace {
 class OwnershipTest : public CatalogTest {
  protected:
   void SetUp() override {
-    InstallationSpec described = Spec({Market("SH", {"600000"}), Market("SZ", {"000001", "000002"})});
+    InstallationSpec described =
+        Describe({Market("SH", {"600000"}), Market("SZ", {"000001", "000002"})});
     StockSpec& s = described.markets[1].stocks[0];
     s.ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
     s.day = {BarSpec{}};

@@ -67,7 +67,7 @@ TEST_F(ZongLiTest, DiscoveryOutcomesAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec described = Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})});
+    InstallationSpec described = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
     described.product_key = c.product_key;
     described.market_key = c.market_key;
     described.wow6432 = c.wow6432;
@@ -84,7 +84,7 @@ TEST_F(ZongLiTest, DiscoveryOutcomesAndTheirMessages) {
 }
 
 TEST_F(ZongLiTest, LoadAfterSuccessfulDiscoveryKeepsTheMarkets) {
-  auto root = Open(Write(Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})})));
+  auto root = Open(Write(Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})})));
   const auto first = root->GetMarket(0);
   EXPECT_TRUE(root->Load());
   EXPECT_TRUE(root->Load());
@@ -94,7 +94,7 @@ TEST_F(ZongLiTest, LoadAfterSuccessfulDiscoveryKeepsTheMarkets) {
 
 // Without InstPath every Load runs the discovery again; it must not append a second set.
 TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
-  InstallationSpec described = Spec({Market("SZ", {"000001", "000002"})});
+  InstallationSpec described = Describe({Market("SZ", {"000001", "000002"})});
   described.write_inst_path = false;
   const auto w = Write(described);
   auto env = EnvironmentFor(w, sink_);
@@ -113,7 +113,7 @@ TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
 }
 
 TEST_F(ZongLiTest, EmptyInstPathGivesDirectoriesFromTheDataFolder) {
-  InstallationSpec described = Spec({Market("SZ", {"000001"})});
+  InstallationSpec described = Describe({Market("SZ", {"000001"})});
   described.write_inst_path = false;
   EXPECT_THAT([&] { Open(Write(described)); },
               ThrowsMessage<platform::FileOpenError>(HasSubstr("min1.dat")));
@@ -127,7 +127,7 @@ TEST_F(ZongLiTest, SessionCountIsTheHighestProbedClosetime) {
     return m;
   };
   // Listed in the registry's order (case-insensitively sorted).
-  auto root = Open(Write(Spec({
+  auto root = Open(Write(Describe({
       market("AA", {"\"Closetime1\"=dword:0000046a", "\"Closetime2\"=dword:000005dc",
                     "\"Closetime3\"=dword:00000640", "\"Closetime7\"=dword:00000001"}),
       market("AB", {"\"Closetime11\"=dword:0000046a"}),
@@ -164,8 +164,8 @@ TEST_F(ZongLiTest, SessionCountIsTheHighestProbedClosetime) {
 }
 
 TEST_F(ZongLiTest, OneRegistrySessionPerDiscovery) {
-  const auto w = Write(Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})}));
-  const auto other = Write(Spec({Market("SH", {"600001"}), Market("SZ", {"000002"})}));
+  const auto w = Write(Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})}));
+  const auto other = Write(Describe({Market("SH", {"600001"}), Market("SZ", {"000002"})}));
   auto env = EnvironmentFor(w, sink_);
   auto registry = std::make_shared<SwappableRegistry>(env.registry);
   env.registry = registry;
@@ -181,7 +181,8 @@ TEST_F(ZongLiTest, OneRegistrySessionPerDiscovery) {
 // Lookups
 
 TEST_F(ZongLiTest, FindStockSplitsTheTrimmedKey) {
-  auto root = Open(Write(Spec({Market("SH", {"600000", ""}), Market("SZ", {"000001", "000002"})})));
+  auto root =
+      Open(Write(Describe({Market("SH", {"600000", ""}), Market("SZ", {"000001", "000002"})})));
   auto sz1 = root->FindMarket("SZ")->FindStock("000001");
   auto sh_empty = root->FindMarket("SH")->GetStock(1);
   ASSERT_TRUE(sz1);
@@ -212,8 +213,8 @@ TEST_F(ZongLiTest, FindStockSplitsTheTrimmedKey) {
 }
 
 TEST_F(ZongLiTest, FindMarketWalksTheRegistryOrderAndTakesTheFirstEqualName) {
-  auto root = Open(Write(Spec({Market("SZ", {"000001"}), Market("sz2", {"000002"}),
-                               Market("SH", {"600000"}), Market("AA", {"000003"})})));
+  auto root = Open(Write(Describe({Market("SZ", {"000001"}), Market("sz2", {"000002"}),
+                                   Market("SH", {"600000"}), Market("AA", {"000003"})})));
   ASSERT_THAT(MarketNames(*root), ElementsAre("AA", "SH", "SZ", "sz2"));
   EXPECT_EQ(root->FindMarket("SZ"), root->GetMarket(2));
   EXPECT_EQ(root->FindMarket("sz"), nullptr);  // names are compared exactly
@@ -228,14 +229,14 @@ TEST_F(ZongLiTest, FindMarketWalksTheRegistryOrderAndTakesTheFirstEqualName) {
 }
 
 TEST_F(ZongLiTest, LowerCaseMarketNeverMatchesAKey) {
-  auto root = Open(Write(Spec({Market("sh", {"600000"})})));
+  auto root = Open(Write(Describe({Market("sh", {"600000"})})));
   ASSERT_TRUE(root->FindMarket("sh"));
   EXPECT_EQ(root->FindStock("sh600000"), nullptr);
   EXPECT_EQ(root->FindStock("SH600000"), nullptr);
 }
 
 TEST_F(ZongLiTest, OneSwitchForEveryStockOfEveryMarket) {
-  auto root = Open(Write(Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})})));
+  auto root = Open(Write(Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})})));
   auto a = root->FindStock("SH600000");
   auto b = root->FindStock("SZ000001");
   ASSERT_TRUE(a && b);
@@ -255,7 +256,7 @@ TEST_F(ZongLiTest, OneSwitchForEveryStockOfEveryMarket) {
 // Re-pointing
 
 TEST_F(ZongLiTest, SetInstPathWithTheSamePathChangesNothing) {
-  auto root = Open(Write(Spec({Market("SZ", {"000001"})})));
+  auto root = Open(Write(Describe({Market("SZ", {"000001"})})));
   const auto market = root->GetMarket(0);
   const auto stock = root->FindStock("SZ000001");
   for (const char* path : {"C:\\VELTRANO", "  C:\\VELTRANO\t", "\nC:\\VELTRANO"}) {
@@ -268,9 +269,10 @@ TEST_F(ZongLiTest, SetInstPathWithTheSamePathChangesNothing) {
 }
 
 TEST_F(ZongLiTest, SetInstPathBuildsTheMarketsOnTheNewPathWithTheRegistrySessions) {
-  InstallationSpec first = Spec({Market("SH", {"600000"}), Market("SZ", {"000001"})});
+  InstallationSpec first = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
   first.markets[1].sessions = {{900, 1000}};
-  InstallationSpec second = Spec({Market("SH", {"600001", "600002"}), Market("SZ", {"000009"})});
+  InstallationSpec second =
+      Describe({Market("SH", {"600001", "600002"}), Market("SZ", {"000009"})});
   second.markets[1].sessions = {{100, 200}, {300, 400}, {500, 600}};
   auto root = Open(Write(first));
   const auto other = Write(second);
@@ -292,7 +294,7 @@ TEST_F(ZongLiTest, SetInstPathBuildsTheMarketsOnTheNewPathWithTheRegistrySession
 }
 
 TEST_F(ZongLiTest, SetInstPathToAFolderWithoutFilesRaisesTheOpenError) {
-  auto root = Open(Write(Spec({Market("SZ", {"000001"})})));
+  auto root = Open(Write(Describe({Market("SZ", {"000001"})})));
   EXPECT_THAT([&] { root->SetInstPath("/nonexistent/vavazav"); },
               ThrowsMessage<platform::FileOpenError>(HasSubstr("min1.dat")));
   EXPECT_EQ(root->GetInstPath(), "/nonexistent/vavazav");
@@ -327,7 +329,7 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InstallationSpec described =
-        Spec({Market("AA", {"000001"}), Market("BB", {"000002"}), Market("CC", {"000003"})});
+        Describe({Market("AA", {"000001"}), Market("BB", {"000002"}), Market("CC", {"000003"})});
     c.damage(described.markets[1]);
     const auto w = Write(described);
     auto root = RootWithoutRegistry(w);
@@ -340,7 +342,7 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
 }
 
 TEST_F(ZongLiTest, InstPathOfTheWrongTypeNamesTheValue) {
-  InstallationSpec described = Spec({Market("SZ", {"000001"})});
+  InstallationSpec described = Describe({Market("SZ", {"000001"})});
   described.write_inst_path = false;
   described.product_registry_lines = {"\"InstPath\"=dword:00000001"};
   EXPECT_THAT([&] { Open(Write(described)); },
