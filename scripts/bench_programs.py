@@ -2,8 +2,8 @@
 """Whole-program figures for scripts/bench, printed as JSON on stdout.
 
 The viewer's start-up on the offscreen platform until its window is shown with the catalog
-loaded (VAVAZAV_QUIT_AFTER_SHOW=1 makes it quit from the event loop right after the show and
-print "shown after N ms", counted from main), and the peak resident memory of the viewer and of
+loaded (bench/viewer_startup runs the viewer's program and quits from the event loop right after
+the show, printing "shown after N ms", counted from main), and the peak resident memory of the viewer and of
 whole-market --all exports (the child's own rusage from wait4).
 """
 
@@ -30,7 +30,7 @@ def viewer_startup(viewer, prefix, work):
     env = dict(os.environ)
     runtime = os.path.join(work, "xdg-runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env.update(QT_QPA_PLATFORM="offscreen", WINEPREFIX=prefix, VAVAZAV_QUIT_AFTER_SHOW="1",
+    env.update(QT_QPA_PLATFORM="offscreen", WINEPREFIX=prefix,
                XDG_RUNTIME_DIR=runtime)
     runs = []
     for _ in range(STARTUP_RUNS):
