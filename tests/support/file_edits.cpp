@@ -70,12 +70,16 @@ std::string ReadFileBytes(const std::string& path) {
 
 TempDir::TempDir() {
 #ifdef _WIN32
+  // UTF-8 both ways: a plain std::string path is taken in the ANSI code page on Windows.
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
     const auto candidate = base / ("vavazav-" + std::to_string(random()));
-    if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+    if (std::filesystem::create_directory(candidate)) {
+      const std::u8string text = candidate.u8string();
+      path_.assign(text.begin(), text.end());
+    }
   }
   if (path_.empty()) throw std::runtime_error("cannot create a temporary folder");
 #else
@@ -88,7 +92,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(std::filesystem::path(std::u8string(path_.begin(), path_.end())),
+                              ignored);
 }
 
 }  // namespace vavazav::testing
