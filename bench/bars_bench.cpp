@@ -30,13 +30,13 @@ constexpr int32_t At(int32_t day, int32_t h, int32_t m, int32_t s = 0) {
 }
 
 // One market with one stock holding full series, written and opened once.
-struct Installation {
-  Installation() {
-    testing::StockSpec stock;
+struct Opened {
+  Opened() {
+    test::StockData stock;
     stock.code = "000001";
     const int32_t first_day = kToday - kDailyBars * kOneDay;
     for (int i = 0; i < kDailyBars; ++i) {
-      testing::BarSpec b;
+      test::BarData b;
       b.time = first_day + i * kOneDay;
       b.open = 10.0f + static_cast<float>(i % 50) / 10;
       b.high = b.open + 0.3f;
@@ -50,13 +50,13 @@ struct Installation {
       // Spread over the history: early bars see all records, late bars few.
       const int32_t date = first_day + (j + 1) * (kDailyBars / (kExRights + 1)) * kOneDay;
       stock.ex_rights.push_back(
-          testing::ExRightsSpec{date, j % 2 ? 0.1f : 0.0f, j % 3 ? 0.0f : 0.2f, 5.0f, 0.05f});
+          test::ExRightsData{date, j % 2 ? 0.1f : 0.0f, j % 3 ? 0.0f : 0.2f, 5.0f, 0.05f});
     }
     // 240 one-minute bars a day for the 53 and a third days before today.
     for (int i = 0; i < kMinuteBars; ++i) {
       const int32_t day = kToday - (kMinuteBars / 240 + 1 - i / 240) * kOneDay;
       const int m = i % 240;
-      testing::BarSpec b;
+      test::BarData b;
       b.time = m < 120 ? At(day, 9, 31 + m) : At(day, 13, 1 + (m - 120));
       b.open = b.high = b.low = b.close = 10.0f + static_cast<float>(m) / 100;
       b.volume = 1000.0f;
@@ -66,7 +66,7 @@ struct Installation {
     // Today's ticks every two seconds through both sessions.
     for (int i = 0; i < kTicks; ++i) {
       const int half = kTicks / 2;
-      testing::TickSpec t;
+      test::TickData t;
       t.time = i < half ? At(kToday, 9, 30) + 2 * i : At(kToday, 13, 0) + 2 * (i - half);
       t.price = 10.0f + static_cast<float>(i % 100) / 100;
       t.volume = 100.0f * static_cast<float>(i + 1);
@@ -75,25 +75,25 @@ struct Installation {
     }
     stock.quote.time = At(kToday, 10, 0);
     stock.quote.close = 11.0f;
-    testing::MarketSpec market;
+    test::MarketData market;
     market.capacity = 4;
     market.stocks = {stock};
-    testing::InstallationSpec described;
+    test::Installation described;
     described.markets = {market};
-    root = testing::OpenCatalog(testing::WriteInstallation(described, dir.path()));
+    root = test::OpenCatalog(test::WriteInstallation(described, dir.path()));
     this->stock = root->FindStock("SZ000001");
     context = root->FindMarket("SZ")->GetContext();
     this->stock->SetChuQuanEnabled(true);
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::shared_ptr<IZongLi> root;
   std::shared_ptr<IGuPiao> stock;
   std::shared_ptr<IBaseZiLiao> context;
 };
 
-Installation& TheInstallation() {
-  static Installation installation;
+Opened& TheInstallation() {
+  static Opened installation;
   return installation;
 }
 
@@ -106,7 +106,7 @@ void CountReads(benchmark::State& state, uint64_t before) {
 // A fresh series each time: index entry, 6,400 records in 25 reads, the adjustment with 20
 // records, the quote and today's bar. The creation (the index search) is not timed.
 void BM_DailyFirstCount(benchmark::State& state) {
-  Installation& in = TheInstallation();
+  Opened& in = TheInstallation();
   uint64_t reads = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -127,7 +127,7 @@ BENCHMARK(BM_DailyFirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Nothing changed: the entry's count, the switch and the quote's 152 bytes.
 void BM_DailySecondCount(benchmark::State& state) {
-  Installation& in = TheInstallation();
+  Opened& in = TheInstallation();
   auto series = CreateDayhq(in.context, "000001", in.stock->GetHq0(), in.stock->GetChuQuan());
   if (series->GetCount() != kDailyBars + 1) state.SkipWithError("unexpected daily count");
   const uint64_t before = platform::FileStream::TotalReadCalls();
@@ -138,7 +138,7 @@ BENCHMARK(BM_DailySecondCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Stored bars unchanged: every GetCount rebuilds today's bars from all 5,900 ticks.
 void BM_Min1Count(benchmark::State& state) {
-  Installation& in = TheInstallation();
+  Opened& in = TheInstallation();
   auto series = in.stock->GetMin(1);
   const int32_t count = series->GetCount();
   if (count <= kMinuteBars) state.SkipWithError("no bars of today");
@@ -151,7 +151,7 @@ BENCHMARK(BM_Min1Count)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // A fresh 1-minute series: 12,800 records in 25 reads, their adjustment, and today's bars.
 void BM_Min1FirstCount(benchmark::State& state) {
-  Installation& in = TheInstallation();
+  Opened& in = TheInstallation();
   for (auto _ : state) {
     state.PauseTiming();
     auto series = CreateMin(in.context, "000001", 1, in.stock->GetFenBi(), in.stock->GetChuQuan());
@@ -167,7 +167,7 @@ BENCHMARK(BM_Min1FirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 // What a stock shown for the first time pays: a fresh tick reader too, so the 5,900 ticks are
 // loaded (25 reads) before today's bars are built from them.
 void BM_Min1FirstCountFreshTicks(benchmark::State& state) {
-  Installation& in = TheInstallation();
+  Opened& in = TheInstallation();
   uint64_t reads = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -32,30 +32,30 @@ std::string Code(int market, int slot) {
   return std::to_string((market == 0 ? 600000 : 0) + 100000 * market + slot + 1);
 }
 
-struct Installation {
-  testing::TempDir dir;
-  testing::WrittenInstallation written;
+struct Opened {
+  test::TempDir dir;
+  test::WrittenInstallation written;
 
-  Installation() {
-    testing::InstallationSpec described;
+  Opened() {
+    test::Installation described;
     for (int m = 0; m < 2; ++m) {
-      testing::MarketSpec market;
+      test::MarketData market;
       market.name = kMarkets[m];
       market.capacity = kCapacity;
       for (int i = 0; i < kStocksPerMarket; ++i) {
-        testing::StockSpec stock;
+        test::StockData stock;
         stock.code = Code(m, i);
         stock.name_gbk = "\xC6\xBD\xB0\xB2\xD2\xF8\xD0\xD0";
         market.stocks.push_back(std::move(stock));
       }
       described.markets.push_back(std::move(market));
     }
-    written = testing::WriteInstallation(described, dir.path());
+    written = test::WriteInstallation(described, dir.path());
   }
 };
 
-const Installation& TheInstallation() {
-  static const Installation installation;
+const Opened& TheInstallation() {
+  static const Opened installation;
   return installation;
 }
 
@@ -107,7 +107,7 @@ void BM_CatalogLoad(benchmark::State& state) {
   for (auto _ : state) {
     const uint64_t reads_before = platform::FileStream::TotalReadCalls();
     const auto start = std::chrono::steady_clock::now();
-    auto root = testing::OpenCatalog(w);
+    auto root = test::OpenCatalog(w);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     seconds += elapsed.count();
     reads += platform::FileStream::TotalReadCalls() - reads_before;

@@ -94,13 +94,13 @@ BENCHMARK(BM_FormatAndWriteBarGrid);
 // DateTimeText), the csv and the write. 6,400 daily bars, as the window's second presentation
 // finds them.
 void BM_PresentFormatWriteDay(benchmark::State& state) {
-  static const vavazav::testing::TempDir dir;
+  static const vavazav::test::TempDir dir;
   static const std::shared_ptr<vavazav::data::IZongLi> catalog = [] {
-    vavazav::testing::StockSpec stock;
+    vavazav::test::StockData stock;
     stock.code = "000001";
     float price = 10.0f;
     for (int d = 0; d < kGridBars; ++d) {
-      vavazav::testing::BarSpec bar;
+      vavazav::test::BarData bar;
       price *= (d % 3 == 0) ? 1.011f : 0.995f;
       bar.time = 631152000 + d * 86400;
       bar.open = price;
@@ -111,12 +111,12 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
       bar.amount = bar.volume * price;
       stock.day.push_back(bar);
     }
-    vavazav::testing::MarketSpec market;
+    vavazav::test::MarketData market;
     market.stocks = {stock};
-    vavazav::testing::InstallationSpec described;
+    vavazav::test::Installation described;
     described.markets = {market};
-    return vavazav::testing::OpenCatalog(
-        vavazav::testing::WriteInstallation(described, dir.path() + "/prefix"));
+    return vavazav::test::OpenCatalog(
+        vavazav::test::WriteInstallation(described, dir.path() + "/prefix"));
   }();
   vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
   std::FILE* sink = std::fopen("/dev/null", "wb");
@@ -153,12 +153,12 @@ class NullConsole : public vavazav::tools::Console {
 // 5,000 stocks with 2,000 daily bars each, written once. Block numbers are int16, so one
 // day.dat addresses at most 32767 blocks of 256 bars: the stocks are split over SH and SZ.
 struct BigMarket {
-  vavazav::testing::TempDir dir;
-  vavazav::testing::WrittenInstallation installation;
+  vavazav::test::TempDir dir;
+  vavazav::test::WrittenInstallation installation;
   BigMarket() {
-    vavazav::testing::InstallationSpec described;
+    vavazav::test::Installation described;
     for (const char* name : {"SH", "SZ"}) {
-      vavazav::testing::MarketSpec market;
+      vavazav::test::MarketData market;
       market.name = name;
       market.capacity = 2560;
       market.stocks.resize(kMarketStocks / 2);
@@ -186,13 +186,13 @@ struct BigMarket {
         bar.amount = bar.volume * price;
       }
     }
-    installation = vavazav::testing::WriteInstallation(described, dir.path() + "/prefix");
+    installation = vavazav::test::WriteInstallation(described, dir.path() + "/prefix");
   }
 };
 
 void BM_ExportAllDay(benchmark::State& state) {
   static BigMarket market;
-  vavazav::testing::TempDir out;
+  vavazav::test::TempDir out;
   vavazav::tools::ExportOptions options;
   options.kind = vavazav::tools::Kind::kDay;
   options.all = true;
@@ -201,7 +201,7 @@ void BM_ExportAllDay(benchmark::State& state) {
   for (auto _ : state) {
     // The whole run as a user starts it: catalog load, presenters, formatting, files.
     const int status = vavazav::tools::RunExport(
-        options, vavazav::testing::EnvironmentFor(market.installation), console);
+        options, vavazav::test::EnvironmentFor(market.installation), console);
     if (status != vavazav::tools::kExitOk) {
       state.SkipWithError(("export failed: " + console.last_err).c_str());
       return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "tests/support/fake_context.h"
@@ -22,10 +22,10 @@ constexpr int64_t kQuotePosition = 4000;
 // The files of one stock, written once for all benchmarks.
 struct Files {
   Files() {
-    testing::BlockFileWriter w(catalog::kReportBlockSize, 52);
+    test::BlockFileWriter w(store::kReportBlockSize, 52);
     std::vector<std::string> records;
     for (int i = 0; i < kTicks; ++i) {
-      testing::TickSpec t;
+      test::TickData t;
       t.time = 1704186000 + 3 * i;
       t.price = 10.0f + 0.01f * static_cast<float>(i % 300);
       t.volume = 100.0f * static_cast<float>(i + 1);
@@ -33,24 +33,24 @@ struct Files {
       t.flags = i % 2 ? 128 : 192;
       t.bid_offset = {-1, -2, -3, -4, -5};
       t.ask_offset = {1, 2, 3, 4, 5};
-      const auto bytes = testing::EncodeTick(t);
+      const auto bytes = test::EncodeTick(t);
       records.emplace_back(bytes.begin(), bytes.end());
     }
     w.AddEntry(std::string("000001", 6), records);
     w.Write(report);
-    testing::WriteFileBytes(info, std::string(8000, '\0'));
-    testing::QuoteSpec q;
+    test::WriteFileBytes(info, std::string(8000, '\0'));
+    test::QuoteData q;
     q.close = 10.23f;
-    const auto quote = testing::EncodeQuote(q);
-    testing::PatchFile(info, kQuotePosition, quote.data(), quote.size());
+    const auto quote = test::EncodeQuote(q);
+    test::PatchFile(info, kQuotePosition, quote.data(), quote.size());
   }
 
   std::shared_ptr<IBaseZiLiao> Context() const {
-    return std::make_shared<testing::FakeContext>(
-        std::make_shared<testing::FakeFiles>(info, report, "", "", ""), nullptr);
+    return std::make_shared<test::FakeContext>(
+        std::make_shared<test::FakeFiles>(info, report, "", "", ""), nullptr);
   }
 
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string report = dir.path() + "/Report.dat";
   std::string info = dir.path() + "/stkInfo60.dat";
 };
@@ -68,7 +68,7 @@ void BM_TickLoad5900(benchmark::State& state) {
   static int32_t next_stamp = 100;
   uint8_t stamp[4];
   platform::StoreI32(stamp, ++next_stamp);
-  testing::PatchFile(files.report, 8, stamp, 4);
+  test::PatchFile(files.report, 8, stamp, 4);
   for (auto _ : state) benchmark::DoNotOptimize(ticks->GetCount());
   state.SetItemsProcessed(state.iterations() * kTicks);
 }

@@ -27,11 +27,11 @@ class ByteCount : public TextMeasurer {
   int TextWidth(std::string_view utf8) override { return static_cast<int>(utf8.size()); }
 };
 
-std::shared_ptr<testing::FakeTicks> MakeTicks(int n) {
-  std::vector<testing::TickValues> ticks;
+std::shared_ptr<test::FakeTicks> MakeTicks(int n) {
+  std::vector<test::TickValues> ticks;
   ticks.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
-    testing::TickValues t;
+    test::TickValues t;
     t.time_text = "2024-01-02 " + std::to_string(9 + k / 3600) + ":" + std::to_string(k / 60 % 60) +
                   ":" + std::to_string(k % 60);
     t.trade_count = k * 3;
@@ -48,16 +48,16 @@ std::shared_ptr<testing::FakeTicks> MakeTicks(int n) {
     t.amount = 1534.5f * static_cast<float>(k);
     ticks.push_back(std::move(t));
   }
-  auto fake = std::make_shared<testing::FakeTicks>(nullptr, std::move(ticks));
+  auto fake = std::make_shared<test::FakeTicks>(nullptr, std::move(ticks));
   fake->SetLogIndexed(false);
   return fake;
 }
 
-std::shared_ptr<testing::FakeBars> MakeBars(int n) {
-  std::vector<testing::BarValues> bars;
+std::shared_ptr<test::FakeBars> MakeBars(int n) {
+  std::vector<test::BarValues> bars;
   bars.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
-    testing::BarValues b;
+    test::BarValues b;
     b.time_text = platform::DateTimeText(platform::EpochToDateTime(631152000 + k * 86400));
     b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
     b.high = b.open * 1.05f;
@@ -67,21 +67,21 @@ std::shared_ptr<testing::FakeBars> MakeBars(int n) {
     b.amount = b.volume * b.close;
     bars.push_back(std::move(b));
   }
-  auto fake = std::make_shared<testing::FakeBars>(nullptr, std::move(bars));
+  auto fake = std::make_shared<test::FakeBars>(nullptr, std::move(bars));
   fake->SetLogIndexed(false);
   return fake;
 }
 
 struct Setup {
-  std::shared_ptr<testing::FakeStock> stock;
-  std::shared_ptr<testing::FakeCatalog> catalog;
+  std::shared_ptr<test::FakeStock> stock;
+  std::shared_ptr<test::FakeCatalog> catalog;
 };
 
 Setup MakeSetup() {
   platform::SetFormats(platform::IsoFormats());
   Setup s;
-  s.stock = std::make_shared<testing::FakeStock>(nullptr, "平安银行");
-  s.catalog = std::make_shared<testing::FakeCatalog>(nullptr, kKey, s.stock);
+  s.stock = std::make_shared<test::FakeStock>(nullptr, "平安银行");
+  s.catalog = std::make_shared<test::FakeCatalog>(nullptr, kKey, s.stock);
   return s;
 }
 
@@ -123,13 +123,13 @@ void BM_TicksIntoFreshGrid(benchmark::State& state) {
 BENCHMARK(BM_TicksIntoFreshGrid)->Arg(5900)->Arg(13000)->Unit(benchmark::kMillisecond);
 
 // One stock with the most daily bars and ticks an index entry can address.
-testing::InstallationSpec BigStock() {
-  testing::StockSpec s;
+test::Installation BigStock() {
+  test::StockData s;
   s.code = "000001";
   s.name_gbk = platform::Utf8ToCp936("平安银行");
   constexpr int32_t kFirstDay = 631152000;  // 1990-01-01
   for (int k = 0; k < 6400; ++k) {
-    testing::BarSpec b;
+    test::BarData b;
     b.time = kFirstDay + k * 86400;
     b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
     b.high = b.open * 1.05f;
@@ -145,7 +145,7 @@ testing::InstallationSpec BigStock() {
   for (int k = 0; k < 12800; ++k) {
     const int32_t day = s.day.back().time - (12800 / 240 + 1 - k / 240) * 86400;
     const int m = k % 240;
-    testing::BarSpec b;
+    test::BarData b;
     b.time = day + (m < 120 ? 9 * 3600 + (31 + m) * 60 : 13 * 3600 + (1 + m - 120) * 60);
     b.open = b.high = b.low = b.close = 10.0f + static_cast<float>(m) / 100;
     b.volume = 1000.0f;
@@ -154,7 +154,7 @@ testing::InstallationSpec BigStock() {
   }
   // The most records the count byte's area holds.
   for (int k = 0; k < 96; ++k) {
-    s.ex_rights.push_back(testing::ExRightsSpec{kFirstDay + 60 * k * 86400, 0.1f, 0.0f, 0.0f,
+    s.ex_rights.push_back(test::ExRightsData{kFirstDay + 60 * k * 86400, 0.1f, 0.0f, 0.0f,
                                                 0.01f * static_cast<float>(k % 7)});
   }
   s.finance.update_date = 20240101;
@@ -164,7 +164,7 @@ testing::InstallationSpec BigStock() {
     s.finance.figures[k] = 1234.5f * static_cast<float>(k + 1);
   }
   for (int k = 0; k < 5900; ++k) {
-    testing::TickSpec t;
+    test::TickData t;
     t.time = open + k * 3;
     t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
     t.volume = 150.0f * static_cast<float>(k + 1);
@@ -179,9 +179,9 @@ testing::InstallationSpec BigStock() {
     }
     s.ticks.push_back(t);
   }
-  testing::MarketSpec sz;
+  test::MarketData sz;
   sz.stocks = {s};
-  testing::InstallationSpec described;
+  test::Installation described;
   described.markets = {sz};
   return described;
 }
@@ -190,19 +190,19 @@ testing::InstallationSpec BigStock() {
 struct Written {
   Written() {
     platform::SetFormats(platform::IsoFormats());
-    catalog = testing::OpenCatalog(testing::WriteInstallation(BigStock(), dir.path() + "/p"));
+    catalog = test::OpenCatalog(test::WriteInstallation(BigStock(), dir.path() + "/p"));
   }
-  testing::TempDir dir;
+  test::TempDir dir;
   std::shared_ptr<data::IZongLi> catalog;
 };
 
-Written& Installation() {
+Written& SampleInstallation() {
   static Written written;
   return written;
 }
 
 void BM_RealTicksIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   PresentTicks(kKey, grid, catalog);  // loads the ticks
@@ -214,7 +214,7 @@ void BM_RealTicksIntoGrid(benchmark::State& state) {
 BENCHMARK(BM_RealTicksIntoGrid)->Unit(benchmark::kMillisecond);
 
 void BM_RealDailyBarsIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   PresentBars(kKey, true, 1, catalog, grid, false);  // loads the bars
@@ -228,7 +228,7 @@ BENCHMARK(BM_RealDailyBarsIntoGrid)->Unit(benchmark::kMillisecond);
 // The largest bar grid: 12,800 stored 1-minute bars and today's bars from 5,900 ticks. Every
 // GetCount rebuilds today's bars from the ticks, so this includes that work.
 void BM_RealMinuteBarsIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   PresentBars(kKey, false, 1, catalog, grid, false);  // loads the bars and the ticks
@@ -243,7 +243,7 @@ BENCHMARK(BM_RealMinuteBarsIntoGrid)->Unit(benchmark::kMillisecond);
 // The small grids, at their only size (quote 2 x 36, finance 2 x 52) or their largest (96
 // ex-rights records). Each presentation reads its block again, as the window does.
 void BM_RealQuoteIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   for (auto _ : state) benchmark::DoNotOptimize(PresentQuote(kKey, grid, catalog));
@@ -251,7 +251,7 @@ void BM_RealQuoteIntoGrid(benchmark::State& state) {
 BENCHMARK(BM_RealQuoteIntoGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_RealFinanceIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   for (auto _ : state) benchmark::DoNotOptimize(PresentFinance(kKey, grid, catalog));
@@ -259,7 +259,7 @@ void BM_RealFinanceIntoGrid(benchmark::State& state) {
 BENCHMARK(BM_RealFinanceIntoGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_RealExRightsIntoGrid(benchmark::State& state) {
-  auto& catalog = Installation().catalog;
+  auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
   PresentExRights(kKey, grid, catalog);

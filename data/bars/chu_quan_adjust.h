@@ -9,17 +9,11 @@
 
 #include "data/bars/series.h"
 #include "data/ivek.h"
+#include "data/store/records.h"
 
 namespace vavazav::data::bars {
 
-// One ex-rights record as the adjustment takes it from the reader.
-struct ExRightsRecord {
-  int32_t Date = 0;
-  float BonusRatio = 0;
-  float RightsRatio = 0;
-  float RightsPrice = 0;
-  float Dividend = 0;
-};
+using store::ExRightsRecord;
 
 // The records of one adjustment pass: the reader's count is asked once and every record is
 // selected once, so that all bars of the pass see the same records (and a pass costs one read of

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/catalog/block_file.h"
-#include "data/catalog/context_streams.h"
+#include "data/store/block_file.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 
 namespace vavazav::data::bars {
@@ -14,12 +14,12 @@ Tdayhq::Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
       context_(std::move(context)),
       ex_rights_(std::move(ex_rights)),
       quote_(std::move(quote)),
-      stored_(catalog::kDayBlockSize, /*keep_tail=*/true) {
+      stored_(store::kDayBlockSize, /*keep_tail=*/true) {
   stored_.FindEntry(DayStream(), code);
 }
 
 platform::FileStream* Tdayhq::DayStream() {
-  return catalog::CurrentStream(context_.get(), catalog::DataFile::kDay);
+  return store::CurrentStream(context_.get(), store::DataFile::kDay);
 }
 
 void Tdayhq::Reload() {

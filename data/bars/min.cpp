@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "data/bars/today_bars.h"
-#include "data/catalog/block_file.h"
-#include "data/catalog/context_streams.h"
+#include "data/store/block_file.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 
 namespace vavazav::data::bars {
@@ -17,14 +17,14 @@ Tmin::Tmin(std::shared_ptr<IBaseZiLiao> context, const std::string& code, int32_
       ex_rights_(std::move(ex_rights)),
       ticks_(std::move(ticks)),
       period_(period),
-      stored_(period == 1 ? catalog::kMin1BlockSize : catalog::kMinBlockSize,
+      stored_(period == 1 ? store::kMin1BlockSize : store::kMinBlockSize,
               /*keep_tail=*/false) {
   stored_.FindEntry(Stream(), code);
 }
 
 platform::FileStream* Tmin::Stream() {
-  return catalog::CurrentStream(context_.get(),
-                                period_ == 1 ? catalog::DataFile::kMin1 : catalog::DataFile::kMin);
+  return store::CurrentStream(context_.get(),
+                                period_ == 1 ? store::DataFile::kMin1 : store::DataFile::kMin);
 }
 
 void Tmin::Reload() {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "data/bars/chu_quan_adjust.h"
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 
 namespace vavazav::data::bars {
 
@@ -25,7 +25,7 @@ bool ChuQuanSwitchOn(IBaseZiLiao& context) {
 void StoredBars::FindEntry(platform::FileStream* stream, const std::string& code) {
   has_entry_ = false;
   if (stream == nullptr) return;
-  const catalog::EntrySearch search = catalog::FindIndexEntry(*stream, code);
+  const store::EntrySearch search = store::FindIndexEntry(*stream, code);
   has_entry_ = search.found;
   entry_position_ = search.entry_position;
 }
@@ -42,7 +42,7 @@ int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQua
     return 0;
   }
   // A stock without an entry never reads the file: its count is 0.
-  const int16_t n = has_entry_ ? catalog::ReadEntryCount(*stream, entry_position_) : 0;
+  const int16_t n = has_entry_ ? store::ReadEntryCount(*stream, entry_position_) : 0;
 
   if (entry_count_ == n && adjusted_ == switch_on) {
     // Nothing changed.
@@ -54,10 +54,10 @@ int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQua
     std::vector<Bar> fresh;
     int32_t stored = 0;
     if (has_entry_) {
-      const catalog::EntryState state = catalog::ReadEntryState(*stream, entry_position_);
+      const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
       // The raw records are only passed through: one buffer per thread serves every series.
       thread_local std::vector<uint8_t> raw;
-      catalog::ReadRecords(*stream, state.blocks, n, block_size_, kBarRecordSize, raw);
+      store::ReadRecords(*stream, state.blocks, n, block_size_, kBarRecordSize, raw);
       stored = static_cast<int32_t>(raw.size() / kBarRecordSize);
       fresh.resize(static_cast<size_t>(stored) + static_cast<size_t>(room));
       for (int32_t i = 0; i < stored; ++i) {

@@ -9,16 +9,11 @@
 
 #include "data/bars/series.h"
 #include "data/ivek.h"
+#include "data/store/records.h"
 
 namespace vavazav::data::bars {
 
-// The span of time stamps that belongs to one session of the trading day.
-struct SessionWindow {
-  int32_t CloseStamp = 0;
-  int32_t WindowEnd = 0;  // midpoint of the break after the session
-  int32_t OpenStamp = 0;
-  int32_t WindowStart = 0;  // midpoint of the break before the session
-};
+using store::SessionWindow;
 
 // The context's windows of sessions 1 to GetSessionCount (element 0 is session 1).
 std::vector<SessionWindow> ReadSessionWindows(IBaseZiLiao& context);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/ivek.h"
+#include "data/store/records.h"
 
 namespace vavazav::data::catalog {
 
@@ -15,13 +16,7 @@ struct SessionTimes {
   int32_t OpenTime = 0;
 };
 
-// Time stamps (seconds since 1970) of one session of the trading day the minute bars work on.
-struct SessionWindow {
-  int32_t CloseStamp = 0;
-  int32_t WindowEnd = 0;  // midpoint of the break after the session
-  int32_t OpenStamp = 0;
-  int32_t WindowStart = 0;  // midpoint of the break before the session
-};
+using store::SessionWindow;
 
 // The market context every stock and reader of a market holds. Session numbers are 1-based and
 // checked against the session count; both arrays always have that length.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
 #include "platform/file_stream.h"
@@ -12,7 +12,7 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-FileStream* InfoStream(IBaseZiLiao& context) { return CurrentStream(&context, DataFile::kInfo); }
+FileStream* InfoStream(IBaseZiLiao& context) { return store::CurrentStream(&context, store::DataFile::kInfo); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/catalog/files.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/stock_info.h"
@@ -122,7 +122,7 @@ void TShiChang::LoadStocks() {
     ~ClearWorking() { stock.reset(); }
   } clear_working{working_stock_};
   // Every stock's readers search the four indexes: one header check per file for the whole load.
-  IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
+  store::IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
                          files->GetMin1Stream()});
   InfoPrefetcher prefetch(*info, record_base, count);
   for (int32_t slot = 0; slot < count; ++slot) {

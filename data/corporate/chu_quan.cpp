@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -42,7 +42,7 @@ std::string TChuQuan::GetDateText() {
 
 void TChuQuan::LoadRecords() {
   // A closed file set reads nothing: the records and the count stay as they are.
-  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kInfo);
+  FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kInfo);
   if (stream == nullptr) return;
 
   if (count_ != 0 && !reload_pending_) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "data/ivek.h"
+#include "data/store/records.h"
 
 namespace vavazav::data::corporate {
 
@@ -37,13 +38,7 @@ inline constexpr size_t kExRightsRightsRatioOffset = 8;
 inline constexpr size_t kExRightsRightsPriceOffset = 12;
 inline constexpr size_t kExRightsDividendOffset = 16;
 
-struct ExRightsRecord {
-  int32_t Date = 0;
-  float BonusRatio = 0;
-  float RightsRatio = 0;
-  float RightsPrice = 0;
-  float Dividend = 0;
-};
+using store::ExRightsRecord;
 
 ExRightsRecord DecodeExRightsRecord(std::span<const uint8_t, kExRightsRecordSize> bytes);
 

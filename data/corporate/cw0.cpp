@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -13,7 +13,7 @@ namespace vavazav::data::corporate {
 namespace {
 
 FileStream* InfoStream(const std::shared_ptr<IBaseZiLiao>& context) {
-  return catalog::CurrentStream(context.get(), catalog::DataFile::kInfo);
+  return store::CurrentStream(context.get(), store::DataFile::kInfo);
 }
 
 }  // namespace

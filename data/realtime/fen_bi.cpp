@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -86,9 +86,9 @@ Tick ExpandTick(std::span<const uint8_t, kTickRecordSize> record, const Tick* pr
 
 TFenBi::TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code)
     : context_(std::move(context)) {
-  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kReport);
+  FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;  // no report file: no entry, no ticks
-  const catalog::EntrySearch search = catalog::FindIndexEntry(*stream, code);
+  const store::EntrySearch search = store::FindIndexEntry(*stream, code);
   creation_stamp_ = search.change_stamp;
   has_entry_ = search.found;
   entry_position_ = search.entry_position;
@@ -98,21 +98,21 @@ void TFenBi::Reload() {
   if (!has_entry_) return;
   // A closed file set reads nothing: the ticks loaded before stay, and indexes beyond them get
   // their out-of-range answers.
-  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kReport);
+  FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;
 
-  const int32_t stamp = catalog::ReadChangeStamp(*stream);
+  const int32_t stamp = store::ReadChangeStamp(*stream);
   // An entry may claim more ticks than its 25 blocks hold; only the addressable ones are ever
   // loaded, so the comparison is with that number (else such an entry would load on every call).
-  const int32_t count = catalog::AddressableCount(catalog::ReadEntryCount(*stream, entry_position_),
-                                                  catalog::kReportBlockSize, kTickRecordSize);
+  const int32_t count = store::AddressableCount(store::ReadEntryCount(*stream, entry_position_),
+                                                  store::kReportBlockSize, kTickRecordSize);
   if (stamp == creation_stamp_ && count == loaded_count_) return;
 
-  const catalog::EntryState state = catalog::ReadEntryState(*stream, entry_position_);
+  const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
   // The raw records are only passed through: one buffer per thread serves every reader, so a
   // loaded reader keeps only its expanded ticks.
   thread_local std::vector<uint8_t> record_bytes;
-  catalog::ReadRecords(*stream, state.blocks, state.count, catalog::kReportBlockSize,
+  store::ReadRecords(*stream, state.blocks, state.count, store::kReportBlockSize,
                        kTickRecordSize, record_bytes);
   // Everything is built aside and swapped in at the end: a failed read above leaves the ticks
   // we hold whole.

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/ivek.h"
 
 namespace vavazav::data::realtime {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 #include "data/readers.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
@@ -55,7 +55,7 @@ std::string Thq0::GetTimeText() {
 }
 
 void Thq0::Refresh() {
-  FileStream* stream = catalog::CurrentStream(context_.get(), catalog::DataFile::kInfo);
+  FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kInfo);
   if (stream == nullptr) return;
   // The temporary keeps a half-delivered block from mixing with the quote we hold.
   std::array<uint8_t, kQuoteBlockSize> bytes;

@@ -24,11 +24,11 @@
 namespace vavazav::app {
 namespace {
 
-namespace support = vavazav::testing;
+namespace support = vavazav::test;
 
-using support::InstallationSpec;
-using support::MarketSpec;
-using support::StockSpec;
+using support::Installation;
+using support::MarketData;
+using support::StockData;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -36,8 +36,8 @@ using ::testing::MatchesRegex;
 // 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
 constexpr int32_t kDay = 1700006400;
 
-StockSpec Stock(const std::string& code, const std::string& name) {
-  StockSpec stock;
+StockData Stock(const std::string& code, const std::string& name) {
+  StockData stock;
   stock.code = code;
   stock.name_gbk = platform::Utf8ToCp936(name);
   stock.quote.time = kDay + 9 * 3600 + 35 * 60;
@@ -50,10 +50,10 @@ StockSpec Stock(const std::string& code, const std::string& name) {
 }
 
 // SZ000001 with data of every kind, SH600000 with a quote only.
-InstallationSpec Installation() {
-  StockSpec szse = Stock("000001", "平安银行");
+Installation SampleInstallation() {
+  StockData szse = Stock("000001", "平安银行");
   for (int i = 0; i < 3; ++i) {
-    support::TickSpec tick;
+    support::TickData tick;
     tick.time = kDay + 9 * 3600 + 30 * 60 + 60 * i;
     tick.price = 10.0f + 0.1f * static_cast<float>(i);
     tick.volume = 100.0f * static_cast<float>(i + 1);
@@ -61,7 +61,7 @@ InstallationSpec Installation() {
     szse.ticks.push_back(tick);
   }
   for (int i = 0; i < 3; ++i) {
-    support::BarSpec bar;
+    support::BarData bar;
     bar.time = kDay - (3 - i) * 86400;
     bar.open = bar.high = bar.low = bar.close = 9.0f + static_cast<float>(i);
     bar.volume = 1000;
@@ -71,13 +71,13 @@ InstallationSpec Installation() {
   szse.finance.report_date = kDay;
   szse.finance.figures[0] = 0.5f;
 
-  MarketSpec sz;
+  MarketData sz;
   sz.name = "SZ";
   sz.stocks = {szse};
-  MarketSpec sh;
+  MarketData sh;
   sh.name = "SH";
   sh.stocks = {Stock("600000", "浦发银行")};
-  InstallationSpec described;
+  Installation described;
   described.markets = {sz, sh};
   return described;
 }
@@ -93,7 +93,7 @@ class WindowTest : public ::testing::Test {
 
   // Writes the installation, points the default environment at it and creates the window, with
   // the modal boxes recorded: messages of discovery and of the window in one list, in order.
-  void Start(const InstallationSpec& described = Installation()) {
+  void Start(const Installation& described = SampleInstallation()) {
     written_ = support::WriteInstallation(described, dir_.path() + "/prefix");
     platform::DefaultEnvironment() = support::EnvironmentFor(written_, sink_);
     UiHooks hooks;
@@ -239,7 +239,7 @@ TEST_F(WindowTest, TabsThroughThePanelInItsOrder) {
 }
 
 TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
-  InstallationSpec described = Installation();
+  Installation described = SampleInstallation();
   described.product_key = false;
   Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无Korvel路径", "无Korvel路径", "无数据Korvel"));
@@ -250,7 +250,7 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
 }
 
 TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
-  InstallationSpec described = Installation();
+  Installation described = SampleInstallation();
   described.market_key = false;
   Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无市场"));
@@ -259,7 +259,7 @@ TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
 }
 
 TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) {
-  InstallationSpec described = Installation();
+  Installation described = SampleInstallation();
   described.markets[0].omit_files = {"day.dat"};
   Start(described);
   ASSERT_EQ(errors_.size(), 1u);

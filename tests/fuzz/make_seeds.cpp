@@ -11,7 +11,7 @@
 
 #include "platform/unicode.h"
 #include "tests/fuzz/market_input.h"
-#include "tests/support/demo.h"
+#include "tests/support/installation.h"
 #include "tests/support/installation.h"
 
 namespace {
@@ -55,27 +55,27 @@ std::string Utf16WithBom(const std::string& utf8) {
 
 // A market of 4 slots (a 27574-byte stkInfo60.dat) whose stocks have some of everything the
 // short demo series may lack: ex-rights records of each kind, 1-minute bars, today's ticks.
-vavazav::testing::MarketSpec SmallMarket() {
-  using vavazav::testing::BarSpec;
+vavazav::test::MarketData SmallMarket() {
+  using vavazav::test::BarData;
   constexpr int32_t kDay0 = 1704153600;  // 2024-01-02
   constexpr int32_t kToday = kDay0 + 10 * 86400;
-  vavazav::testing::MarketSpec m;
+  vavazav::test::MarketData m;
   m.name = "SZ";
   m.capacity = 4;
   for (int k = 0; k < 2; ++k) {
-    vavazav::testing::StockSpec s;
+    vavazav::test::StockData s;
     s.code = "00000" + std::to_string(k + 1);
     s.name_gbk = "\xC6\xBD\xB0\xB2";  // two CP936 characters
     s.quote = {2, kToday + 36000, 9.5f, 9.8f, 10.5f, 9.4f, 10.1f, 5000, 50000, 7};
     for (int i = 0; i < 8; ++i) {
       const auto f = static_cast<float>(i);
       s.day.push_back(
-          BarSpec{kDay0 + i * 86400, 10 + f, 11 + f, 9 + f, 10.5f + f, 100, 1000, {1, 2, 0, 0}});
+          BarData{kDay0 + i * 86400, 10 + f, 11 + f, 9 + f, 10.5f + f, 100, 1000, {1, 2, 0, 0}});
       s.min1.push_back(
-          BarSpec{kToday - 86400 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 5, 50, {}});
+          BarData{kToday - 86400 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 5, 50, {}});
       s.min5.push_back(
-          BarSpec{kToday - 86400 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 5, 50, {}});
-      vavazav::testing::TickSpec t;
+          BarData{kToday - 86400 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 5, 50, {}});
+      vavazav::test::TickData t;
       t.time = kToday + 9 * 3600 + 1800 + 40 * i;
       t.price = 10 + 0.01f * f;
       t.volume = 100 * (f + 1);
@@ -98,7 +98,7 @@ vavazav::testing::MarketSpec SmallMarket() {
 }
 
 void Save(const std::filesystem::path& path, const std::string& bytes) {
-  vavazav::testing::WriteFileBytes(path.string(), bytes);
+  vavazav::test::WriteFileBytes(path.string(), bytes);
 }
 
 }  // namespace
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "registry");
     std::filesystem::create_directories(out / "market");
 
-    vavazav::testing::TempDir scratch;
-    vavazav::testing::DemoOptions options;
+    vavazav::test::TempDir scratch;
+    vavazav::test::DemoOptions options;
     options.stocks = 3;
     // Small series: formatting the grids is most of a run's cost. The 1-minute file shares its
     // reader with the 5-minute one.
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
     options.ticks = 30;
     options.min1_days = 0;
     options.min5_days = 2;
-    const auto w = vavazav::testing::WriteDemoInstallation(options, scratch.path() + "/prefix");
+    const auto w = vavazav::test::WriteDemoInstallation(options, scratch.path() + "/prefix");
 
-    Save(out / "registry" / "system.reg", vavazav::testing::ReadFileBytes(w.registry_file));
+    Save(out / "registry" / "system.reg", vavazav::test::ReadFileBytes(w.registry_file));
     const std::string regedit5 = RegeditExport("Windows Registry Editor Version 5.00", "\r\n");
     Save(out / "registry" / "regedit5-utf16.reg", Utf16WithBom(regedit5));
     Save(out / "registry" / "regedit5-utf8.reg", regedit5);
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
          0x80, 0x0b, 0xff, 0x7f, 0x00, 0x80, 0x00, 0x00, 0xe8, 0x03},
         {3, 1 | 8, 0xff, 0xfb, 0, 0, 1, 0},
     };
-    vavazav::testing::WriteMarketFiles(SmallMarket(), scratch.path() + "/small");
+    vavazav::test::WriteMarketFiles(SmallMarket(), scratch.path() + "/small");
     for (const char* market : {"SH", "SZ", "small"}) {
       const std::string folder =
           std::string(market) == "small" ? scratch.path() + "/small" : w.market_dir(market);

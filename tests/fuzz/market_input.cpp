@@ -271,17 +271,17 @@ MarketInput MarketInputOfFolder(const std::string& dir) {
   MarketInput input;
   for (size_t k = 0; k < kMarketFileNames.size(); ++k) {
     const std::string path = dir + "/" + kMarketFileNames[k];
-    if (std::filesystem::exists(path)) input.files[k] = ImageOfFile(testing::ReadFileBytes(path));
+    if (std::filesystem::exists(path)) input.files[k] = ImageOfFile(test::ReadFileBytes(path));
   }
   return input;
 }
 
 MarketSandbox::MarketSandbox(const std::string& root) {
-  testing::MarketSpec market;
+  test::MarketData market;
   market.name = "SZ";
-  testing::InstallationSpec described;
+  test::Installation described;
   described.markets = {market};
-  const testing::WrittenInstallation w = testing::WriteInstallation(described, root + "/prefix");
+  const test::WrittenInstallation w = test::WriteInstallation(described, root + "/prefix");
   market_dir_ = w.market_dir("SZ");
   // The registry is parsed once: every run sees the same store.
   env_.registry = platform::LoadRegistryFile(w.registry_file);

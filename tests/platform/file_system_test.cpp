@@ -27,7 +27,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
-using vavazav::testing::ScratchDir;
+using vavazav::test::ScratchDir;
 
 std::string Digits(size_t n) {
   std::string s;

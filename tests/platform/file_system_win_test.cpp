@@ -20,7 +20,7 @@ namespace vavazav::platform {
 namespace {
 
 using ::testing::HasSubstr;
-using vavazav::testing::ScratchDir;
+using vavazav::test::ScratchDir;
 
 // A handle that is closed at the end of the scope.
 class Handle {

@@ -455,7 +455,7 @@ TEST(MalformedRegistryTest, CutOrDamagedFilesNeverCrash) {
 }
 
 TEST(RegistryFileTest, LoadsAFileAndReportsAMissingOne) {
-  vavazav::testing::ScratchDir dir;
+  vavazav::test::ScratchDir dir;
   const std::string path = dir.Write("system.reg", kWineSystemReg);
   auto s = LoadRegistryFile(path)->OpenSession();
   ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
@@ -504,7 +504,7 @@ class ScopedEnv {
 };
 
 TEST(NativeRegistryTest, ReadsThePrefixsSystemRegAtTheFirstSession) {
-  vavazav::testing::ScratchDir dir;
+  vavazav::test::ScratchDir dir;
   ScopedEnv prefix("WINEPREFIX", dir.path().c_str());
   EXPECT_EQ(DefaultWinePrefix(), dir.path());
   auto store = MakeNativeRegistry();  // nothing read yet
@@ -518,7 +518,7 @@ TEST(NativeRegistryTest, ReadsThePrefixsSystemRegAtTheFirstSession) {
 }
 
 TEST(NativeRegistryTest, NothingIsReadBeforeTheFirstSession) {
-  vavazav::testing::ScratchDir dir;
+  vavazav::test::ScratchDir dir;
   ScopedEnv prefix("WINEPREFIX", dir.path().c_str());
   dir.Write("system.reg", "not a registry\n");
   std::shared_ptr<RegistryStore> store;
@@ -530,7 +530,7 @@ TEST(NativeRegistryTest, NothingIsReadBeforeTheFirstSession) {
 }
 
 TEST(NativeRegistryTest, NoPrefixMeansNoInstallation) {
-  vavazav::testing::ScratchDir dir;
+  vavazav::test::ScratchDir dir;
   ScopedEnv prefix("WINEPREFIX", (dir.path() + "/missing").c_str());
   auto s = MakeNativeRegistry()->OpenSession();
   EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));

@@ -13,11 +13,11 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
-#include "tests/support/demo.h"
+#include "tests/support/installation.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -35,12 +35,12 @@ float F32At(const std::string& bytes, int64_t offset) {
   return platform::LoadF32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
-BarSpec Bar(int32_t time, float close) {
-  return BarSpec{time, close, close, close, close, 100, 1000, {}};
+BarData Bar(int32_t time, float close) {
+  return BarData{time, close, close, close, close, 100, 1000, {}};
 }
 
-StockSpec Stock(const std::string& code, size_t days) {
-  StockSpec s;
+StockData Stock(const std::string& code, size_t days) {
+  StockData s;
   s.code = code;
   for (size_t d = 0; d < days; ++d)
     s.day.push_back(Bar(static_cast<int32_t>(d * 86400), 10.0f + d));
@@ -53,10 +53,10 @@ class InstallationWriterTest : public ::testing::Test {
 };
 
 TEST_F(InstallationWriterTest, StockInformationFileHoldsEveryPieceAtItsOffset) {
-  MarketSpec market;
+  MarketData market;
   market.capacity = 3;
   market.info_stamp = 77;
-  StockSpec a = Stock("000001", 0);
+  StockData a = Stock("000001", 0);
   a.name_gbk = "\xc6\xbd\xb0\xb2";  // 平安
   a.quote.time = 1000;
   a.quote.close = 10.5f;
@@ -64,7 +64,7 @@ TEST_F(InstallationWriterTest, StockInformationFileHoldsEveryPieceAtItsOffset) {
   a.ex_rights = {{86400, 0.5f, 0, 0, 0.1f}, {2 * 86400, 0, 0.3f, 5.0f, 0}};
   a.finance.update_date = 20240930;
   a.finance.figures[47] = 1.25f;
-  StockSpec b = Stock("600000", 0);
+  StockData b = Stock("600000", 0);
   b.ex_rights_count = 9;  // claims more than it holds
   market.stocks = {a, b};
   const WrittenInstallation w = WriteInstallation({.markets = {market}}, dir_.path());
@@ -94,20 +94,20 @@ struct SeriesFileCase {
   const char* file;
   int32_t block_size;
   int32_t record_size;
-  void (*fill)(StockSpec&, size_t n);
+  void (*fill)(StockData&, size_t n);
 };
 
-void FillDay(StockSpec& s, size_t n) {
+void FillDay(StockData& s, size_t n) {
   for (size_t i = 0; i < n; ++i) s.day.push_back(Bar(static_cast<int32_t>(i), 1));
 }
-void FillMin(StockSpec& s, size_t n) {
+void FillMin(StockData& s, size_t n) {
   for (size_t i = 0; i < n; ++i) s.min5.push_back(Bar(static_cast<int32_t>(i), 1));
 }
-void FillMin1(StockSpec& s, size_t n) {
+void FillMin1(StockData& s, size_t n) {
   for (size_t i = 0; i < n; ++i) s.min1.push_back(Bar(static_cast<int32_t>(i), 1));
 }
-void FillTicks(StockSpec& s, size_t n) {
-  for (size_t i = 0; i < n; ++i) s.ticks.push_back(TickSpec{.time = static_cast<int32_t>(i)});
+void FillTicks(StockData& s, size_t n) {
+  for (size_t i = 0; i < n; ++i) s.ticks.push_back(TickData{.time = static_cast<int32_t>(i)});
 }
 
 class SeriesFileTest : public ::testing::TestWithParam<SeriesFileCase> {};
@@ -117,7 +117,7 @@ class SeriesFileTest : public ::testing::TestWithParam<SeriesFileCase> {};
 TEST_P(SeriesFileTest, EntriesListSequentialBlocksHoldingTheRecords) {
   const SeriesFileCase& c = GetParam();
   const size_t per_block = static_cast<size_t>(c.block_size / c.record_size);
-  MarketSpec market;
+  MarketData market;
   market.capacity = 4;
   market.stocks = {Stock("A", 0), Stock("B", 0), Stock("C", 0)};
   c.fill(market.stocks[0], per_block + 1);
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, SeriesFileTest,
 
 // 5000 entries end the index at 320024, past the data start: the first block follows it.
 TEST_F(InstallationWriterTest, BlocksStartAfterAnIndexThatRunsPastTheDataStart) {
-  MarketSpec market;
+  MarketData market;
   market.capacity = 5120;
   for (int i = 0; i < 5000; ++i) market.stocks.push_back(Stock(std::to_string(100000 + i), 1));
   const WrittenInstallation w = WriteInstallation({.markets = {market}}, dir_.path());
@@ -199,7 +199,7 @@ TEST_F(InstallationWriterTest, GivenBlocksAndCountsAreWrittenAsTheyStand) {
 }
 
 TEST_F(InstallationWriterTest, RejectsWhatTheFilesCannotHold) {
-  MarketSpec market;
+  MarketData market;
   market.capacity = 1;
   market.stocks = {Stock("A", 0), Stock("B", 0)};
   EXPECT_THROW(WriteInstallation({.markets = {market}}, dir_.path()), std::invalid_argument);
@@ -224,7 +224,7 @@ TEST_F(InstallationWriterTest, MarketFilesFollowTheReportChoiceAndOmissions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.expected));
     TempDir dir;
-    MarketSpec market;
+    MarketData market;
     market.report = c.report;
     market.omit_files = c.omit;
     market.stocks = {Stock("A", 0)};
@@ -244,7 +244,7 @@ TEST_F(InstallationWriterTest, MarketFilesFollowTheReportChoiceAndOmissions) {
 }
 
 TEST(RegistryTextTest, WritesTheKeysAsWineDoes) {
-  MarketSpec sh, sz;
+  MarketData sh, sz;
   sh.name = "SH";
   sh.sessions = {{930, 1130}, {1300, 1500}};
   sh.registry_lines = {"\"Closetime7\"=dword:00000001"};
@@ -279,7 +279,7 @@ TEST(RegistryTextTest, WritesTheKeysAsWineDoes) {
 // The platform reads back what the writer wrote: InstPath through dosdevices, the markets in
 // Wine's order, and the first bytes of a data file.
 TEST_F(InstallationWriterTest, ThePlatformReadsTheInstallationBack) {
-  MarketSpec sz, sh;
+  MarketData sz, sh;
   sh.name = "SH";
   sh.day_stamp = 41;
   sh.stocks = {Stock("600000", 2)};
@@ -318,7 +318,7 @@ TEST_F(InstallationWriterTest, ThePlatformReadsTheInstallationBack) {
 // A POSIX folder as InstPath (Wine takes one); on Windows every absolute path names a drive.
 TEST_F(InstallationWriterTest, AnAbsoluteInstallationPathHoldsTheFiles) {
   const std::string inst = dir_.path() + "/elsewhere/V";
-  MarketSpec sz;
+  MarketData sz;
   sz.stocks = {Stock("000001", 1)};
   const WrittenInstallation w =
       WriteInstallation({.markets = {sz}, .inst_path = inst}, dir_.path() + "/prefix");
@@ -346,16 +346,16 @@ TEST(TempDirTest, IsRemovedWithEverythingInIt) {
   {
     TempDir dir;
     path = dir.path();
-    WriteInstallation({.markets = {MarketSpec{}}}, path + "/prefix");
+    WriteInstallation({.markets = {MarketData{}}}, path + "/prefix");
     EXPECT_TRUE(std::filesystem::is_directory(path + "/prefix/drive_c/VELTRANO/data/SZ"));
   }
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 std::vector<std::pair<std::string, std::string>> AllFiles(const std::string& root) {
@@ -534,4 +534,4 @@ TEST(DemoTest, MarketDataHoldsTogether) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

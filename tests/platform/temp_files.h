@@ -9,7 +9,7 @@
 
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 // UTF-8 text to a path and back: a plain std::string would be taken in the ANSI code page on
 // Windows, which mangles any name outside it.
@@ -39,4 +39,4 @@ class ScratchDir : public TempDir {
   }
 };
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -13,10 +13,10 @@
 
 #include "tests/fuzz/market_input.h"
 #include "tests/fuzz/registry_input.h"
-#include "tests/support/demo.h"
+#include "tests/support/installation.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 std::span<const uint8_t> Bytes(const std::string& s) {
@@ -97,4 +97,4 @@ TEST(FuzzRegressionTest, RegistrySeedsRun) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

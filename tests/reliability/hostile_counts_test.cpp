@@ -62,7 +62,7 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
@@ -73,17 +73,17 @@ constexpr char kKey[] = "SZ000001";
 // Every file of these markets is under a megabyte; the grids hold at most 5901 rows.
 constexpr size_t kAllocationBound = size_t{16} << 20;
 
-StockSpec FullStock() {
-  StockSpec s;
+StockData FullStock() {
+  StockData s;
   s.code = "000001";
   s.name_gbk = "AB";
   s.quote.time = kDay0 + 10 * 86400 + 36000;
   s.quote.close = 10;
   for (int i = 0; i < 5; ++i) {
-    s.day.push_back(BarSpec{kDay0 + i * 86400, 10, 11, 9, 10, 100, 1000, {}});
-    s.min1.push_back(BarSpec{kDay0 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 100, 1000, {}});
-    s.min5.push_back(BarSpec{kDay0 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 100, 1000, {}});
-    TickSpec t;
+    s.day.push_back(BarData{kDay0 + i * 86400, 10, 11, 9, 10, 100, 1000, {}});
+    s.min1.push_back(BarData{kDay0 + 9 * 3600 + 60 * (31 + i), 10, 11, 9, 10, 100, 1000, {}});
+    s.min5.push_back(BarData{kDay0 + 9 * 3600 + 300 * (7 + i), 10, 11, 9, 10, 100, 1000, {}});
+    TickData t;
     t.time = kDay0 + 10 * 86400 + 9 * 3600 + 1800 + 3 * i;
     t.price = 10;
     t.volume = 100.0f * static_cast<float>(i + 1);
@@ -94,8 +94,8 @@ StockSpec FullStock() {
   return s;
 }
 
-MarketSpec Market() {
-  MarketSpec m;
+MarketData Market() {
+  MarketData m;
   m.name = "SZ";
   m.capacity = kCapacity;
   m.stocks = {FullStock()};
@@ -156,7 +156,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketSpec&)> described;               // changes before writing
+  std::function<void(MarketData&)> described;               // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -169,7 +169,7 @@ TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   const HostileCase& c = GetParam();
   platform::SetFormats(platform::IsoFormats());
   TempDir dir;
-  InstallationSpec described;
+  Installation described;
   described.markets = {Market()};
   if (c.described) c.described(described.markets[0]);
   const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // stkInfo60.dat: the stocks are read until the file ends, and the read past it is the
         // market's (and so the root's) failure.
-        HostileCase{"StockCountHuge", [](MarketSpec& m) { m.stock_count = kMax32; }, nullptr, true},
-        HostileCase{"StockCountNegative", [](MarketSpec& m) { m.stock_count = kMin32; }, nullptr,
+        HostileCase{"StockCountHuge", [](MarketData& m) { m.stock_count = kMax32; }, nullptr, true},
+        HostileCase{"StockCountNegative", [](MarketData& m) { m.stock_count = kMin32; }, nullptr,
                     false},
         // The stock's code is in entry 0: the entries the file cannot hold are never needed.
         HostileCase{"EntryCountHuge", nullptr,
@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false},
         HostileCase{"ExRightsCountByte255",
-                    [](MarketSpec& m) { m.stocks[0].ex_rights_count = 255; }, nullptr, false},
+                    [](MarketData& m) { m.stocks[0].ex_rights_count = 255; }, nullptr, false},
         HostileCase{"GarbageSessionsAndTickTimes",
-                    [](MarketSpec& m) {
+                    [](MarketData& m) {
                       m.sessions = {{99999999, 1}, {-99999999, 2000000000}, {2400, -2400}};
                       m.stocks[0].ticks[0].time = kMin32 + 1;
                       m.stocks[0].ticks[3].time = kMax32;
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     nullptr, false},
         HostileCase{"SessionsOpenAtTheirClose",
-                    [](MarketSpec& m) {
+                    [](MarketData& m) {
                       m.sessions = {{930, 930}, {930, 930}, {0, 0}};
                       m.stocks[0].ticks[4].time = kMax32;
                     },
@@ -273,4 +273,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -30,7 +30,7 @@
 #include "view/presenters.h"
 #include "view/string_grid.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 constexpr int32_t kDay = 86400;
@@ -55,8 +55,8 @@ constexpr int kMaxReaderIterations = 20000;
 
 // Every record is a function of its index, so a count always means the same records: a reader
 // that saw a count has seen its records (the format's change test is the count).
-TickSpec Tick(int32_t i) {
-  TickSpec t;
+TickData Tick(int32_t i) {
+  TickData t;
   t.time = kTickDay + 9 * 3600 + 30 * 60 + 3 * (i + 1);
   t.price = 10.0f + 0.01f * static_cast<float>(i % 50);
   t.volume = 100.0f * static_cast<float>(i + 1);
@@ -72,8 +72,8 @@ TickSpec Tick(int32_t i) {
   return t;
 }
 
-BarSpec Bar(int32_t time, int32_t i) {
-  BarSpec b;
+BarData Bar(int32_t time, int32_t i) {
+  BarData b;
   b.time = time;
   b.open = 20.0f + 0.5f * static_cast<float>(i % 7);
   b.high = b.open + 1.0f;
@@ -85,12 +85,12 @@ BarSpec Bar(int32_t time, int32_t i) {
   return b;
 }
 
-BarSpec DayBar(int32_t i) { return Bar(kFirstDay + i * kDay, i); }
-BarSpec Min1Bar(int32_t i) { return Bar(kTickDay - 20 * kDay + 9 * 3600 + 60 * (i + 31), i); }
-BarSpec Min5Bar(int32_t i) { return Bar(kTickDay - 30 * kDay + 9 * 3600 + 300 * (i + 7), i); }
+BarData DayBar(int32_t i) { return Bar(kFirstDay + i * kDay, i); }
+BarData Min1Bar(int32_t i) { return Bar(kTickDay - 20 * kDay + 9 * 3600 + 60 * (i + 31), i); }
+BarData Min5Bar(int32_t i) { return Bar(kTickDay - 30 * kDay + 9 * 3600 + 300 * (i + 7), i); }
 
-ExRightsSpec ExRights(int32_t j) {
-  ExRightsSpec e;
+ExRightsData ExRights(int32_t j) {
+  ExRightsData e;
   e.date = kFirstDay + (3 * j + 2) * kDay;
   e.dividend = 0.1f * static_cast<float>(j + 1);
   if (j % 3 == 1) e.bonus_ratio = 0.5f;
@@ -103,8 +103,8 @@ ExRightsSpec ExRights(int32_t j) {
 
 // The quote of a version; its time stays on the first daily bar's day, so the daily series
 // never adds a bar of its own.
-QuoteSpec Quote(int32_t version) {
-  QuoteSpec q;
+QuoteData Quote(int32_t version) {
+  QuoteData q;
   q.precision = 2;
   q.time = kFirstDay + 3600;
   q.close = 10.0f + 0.01f * static_cast<float>(version % 1000);
@@ -123,8 +123,8 @@ QuoteSpec Quote(int32_t version) {
 }
 
 // The finance block of a version: the update date is its stamp and grows with the version.
-FinanceSpec Finance(int32_t version) {
-  FinanceSpec f;
+FinanceData Finance(int32_t version) {
+  FinanceData f;
   f.update_date = 20240101 + version;
   f.report_date = 20231231;
   f.listing_date = 19910403;
@@ -147,7 +147,7 @@ class Writer {
   Writer() {
     market_.name = "SZ";
     market_.capacity = kCapacity;
-    StockSpec s;
+    StockData s;
     s.code = "000001";
     s.name_gbk = platform::Utf8ToCp936("平安银行");
     s.ex_rights = Prefix(&ExRights, kExRightsPool);
@@ -161,7 +161,7 @@ class Writer {
 
   // The folder the model was written into (by WriteInstallation).
   void Attach(const std::string& market_dir) { dir_ = market_dir; }
-  const MarketSpec& market() const { return market_; }
+  const MarketData& market() const { return market_; }
   int32_t ticks() const { return ticks_; }
   int32_t days() const { return days_; }
   int32_t ex_rights() const { return ex_rights_; }
@@ -243,9 +243,9 @@ class Writer {
     Apply();
   }
 
-  void SetSeriesCount(const std::string& path, int32_t block_size, BarSpec (*make)(int32_t),
+  void SetSeriesCount(const std::string& path, int32_t block_size, BarData (*make)(int32_t),
                       int32_t& count, int32_t to) {
-    const SeriesSpec& layout = path == Path(market_.day_name)    ? market_.stocks[0].day_layout
+    const SeriesData& layout = path == Path(market_.day_name)    ? market_.stocks[0].day_layout
                                : path == Path(market_.min1_name) ? market_.stocks[0].min1_layout
                                                                  : market_.stocks[0].min5_layout;
     GrowEntry(path, block_size, kBarSize, layout.blocks, count, to, make, &EncodeBar);
@@ -301,7 +301,7 @@ class Writer {
 
   // The model follows what was published.
   void Apply() {
-    StockSpec& s = market_.stocks[0];
+    StockData& s = market_.stocks[0];
     s.ticks = Prefix(&Tick, ticks_);
     s.day = Prefix(&DayBar, days_);
     s.min1 = Prefix(&Min1Bar, min1_);
@@ -313,7 +313,7 @@ class Writer {
 
   std::string dir_;
   TempDir scratch_;
-  MarketSpec market_;
+  MarketData market_;
   int32_t ticks_ = 10, days_ = 20, min1_ = 10, min5_ = 10, ex_rights_ = 2;
   int32_t quote_version_ = 1, finance_version_ = 1;
   int operations_ = 0, rewrites_ = 0;
@@ -356,13 +356,13 @@ std::string F(float v) { return platform::FloatText(v); }
 std::string Time(int32_t t) { return platform::DateTimeText(platform::EpochToDateTime(t)); }
 
 // The oldest `stored` rows of a bar grid (newest first) against the records.
-void ExpectStoredBars(const view::StringGrid& grid, const std::vector<BarSpec>& bars) {
+void ExpectStoredBars(const view::StringGrid& grid, const std::vector<BarData>& bars) {
   const int n = grid.RowCount() - 1;
   ASSERT_GE(n, static_cast<int>(bars.size()));
   for (size_t i = 0; i < bars.size(); ++i) {
     SCOPED_TRACE(i);
     const int row = n - static_cast<int>(i);
-    const BarSpec& b = bars[i];
+    const BarData& b = bars[i];
     EXPECT_THAT(std::vector<std::string>({grid.Cell(1, row), grid.Cell(2, row), grid.Cell(3, row),
                                           grid.Cell(4, row), grid.Cell(5, row), grid.Cell(6, row),
                                           grid.Cell(7, row)}),
@@ -373,9 +373,9 @@ void ExpectStoredBars(const view::StringGrid& grid, const std::vector<BarSpec>& 
 
 // What the final presentation of a kind must show, from the writer's last state.
 void ExpectModel(const std::string& kind, const view::StringGrid& g, const Writer& w) {
-  const StockSpec& s = w.market().stocks[0];
+  const StockData& s = w.market().stocks[0];
   if (kind == "quote") {
-    const QuoteSpec& q = s.quote;
+    const QuoteData& q = s.quote;
     EXPECT_EQ(g.Cell(1, 1), Time(q.time));
     EXPECT_EQ(g.Cell(2, 1), F(q.close));
     EXPECT_EQ(g.Cell(6, 1), F(q.ask_price[0]));
@@ -387,7 +387,7 @@ void ExpectModel(const std::string& kind, const view::StringGrid& g, const Write
     for (int32_t i = 1; i <= w.ticks(); ++i) {
       SCOPED_TRACE(i);
       const int row = w.ticks() - i + 1;
-      const TickSpec& t = s.ticks[static_cast<size_t>(i - 1)];
+      const TickData& t = s.ticks[static_cast<size_t>(i - 1)];
       EXPECT_EQ(g.Cell(0, row), platform::IntText(i));
       EXPECT_EQ(g.Cell(1, row), Time(t.time));
       EXPECT_EQ(g.Cell(2, row), platform::IntText(t.trade_count_low));
@@ -409,7 +409,7 @@ void ExpectModel(const std::string& kind, const view::StringGrid& g, const Write
   } else if (kind == "ex-rights") {
     ASSERT_EQ(g.RowCount(), w.ex_rights() + 1);
     for (int32_t r = 1; r <= w.ex_rights(); ++r) {
-      const ExRightsSpec& e = s.ex_rights[static_cast<size_t>(r - 1)];
+      const ExRightsData& e = s.ex_rights[static_cast<size_t>(r - 1)];
       EXPECT_THAT(std::vector<std::string>(
                       {g.Cell(0, r), g.Cell(1, r), g.Cell(2, r), g.Cell(3, r), g.Cell(4, r)}),
                   ::testing::ElementsAre(Time(e.date), F(e.bonus_ratio), F(e.rights_ratio),
@@ -423,7 +423,7 @@ TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
   platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Writer writer;
-  InstallationSpec described;
+  Installation described;
   described.markets = {writer.market()};
   const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
   writer.Attach(w.market_dir("SZ"));
@@ -496,4 +496,4 @@ TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -8,11 +8,11 @@
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 // Runs the discovery over `w` (its registry file and its prefix's drives); the discovery's
 // messages go to `sink` when given.
 std::shared_ptr<data::IZongLi> OpenCatalog(const WrittenInstallation& w,
                                            std::shared_ptr<RecordingMessageSink> sink = nullptr);
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

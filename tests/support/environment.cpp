@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 namespace {
 
@@ -73,4 +73,4 @@ platform::Environment EnvironmentFor(const WrittenInstallation& w,
   return env;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -9,7 +9,7 @@
 #include "platform/environment.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 class RecordingMessageSink : public platform::MessageSink {
  public:
@@ -22,4 +22,4 @@ class RecordingMessageSink : public platform::MessageSink {
 platform::Environment EnvironmentFor(const WrittenInstallation& w,
                                      std::shared_ptr<platform::MessageSink> sink = nullptr);
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

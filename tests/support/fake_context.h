@@ -10,7 +10,7 @@
 #include "data/ivek.h"
 #include "platform/file_system.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 class FakeFiles : public data::IFiles {
  public:
@@ -102,4 +102,4 @@ class FakeContext : public data::IBaseZiLiao {
   std::vector<Session> s_;
 };
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -5,7 +5,7 @@
 
 #include "platform/file_stream.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 // The read calls `f` makes on all streams: proves that a reader answers from memory, or how
 // few reads a load takes.
@@ -15,4 +15,4 @@ inline uint64_t ReadsOf(const std::function<void()>& f) {
   return platform::FileStream::TotalReadCalls() - before;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -14,7 +14,7 @@
 
 #include "data/catalog/zong_li.h"
 #include "platform/text.h"
-#include "tests/support/demo.h"
+#include "tests/support/installation.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tools/export/exporter.h"
@@ -24,7 +24,7 @@
 #ifndef _WIN32
 #include "tests/tools/run_program.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,8 +40,8 @@ int32_t Day(int y, unsigned m, unsigned d) {
          86400;
 }
 
-BarSpec Bar(int32_t time, float o, float h, float l, float c, float v, float a) {
-  BarSpec b;
+BarData Bar(int32_t time, float o, float h, float l, float c, float v, float a) {
+  BarData b;
   b.time = time;
   b.open = o;
   b.high = h;
@@ -52,21 +52,21 @@ BarSpec Bar(int32_t time, float o, float h, float l, float c, float v, float a) 
   return b;
 }
 
-StockSpec Stock(const std::string& code, const std::string& name_utf8) {
-  StockSpec s;
+StockData Stock(const std::string& code, const std::string& name_utf8) {
+  StockData s;
   s.code = code;
   s.name_gbk = platform::Utf8ToCp936(name_utf8);
   return s;
 }
 
 // SZ000001 with everything; the other stocks test names and codes.
-InstallationSpec MainSpec() {
-  StockSpec pingan = Stock("000001", "平安银行");
+Installation MainInstallation() {
+  StockData pingan = Stock("000001", "平安银行");
   pingan.day = {Bar(Day(2024, 1, 2), 10, 10.5f, 9.5f, 10, 1000, 10000),
                 Bar(Day(2024, 1, 3), 10, 11, 10, 10.5f, 2000, 21000),
                 Bar(Day(2024, 1, 4), 10.5f, 11, 10, 11, 1500, 16000)};
   pingan.ex_rights = {{Day(2023, 6, 1), 0.3f, 0, 0, 0}, {Day(2024, 1, 4), 0, 0, 0, 0.5f}};
-  QuoteSpec& q = pingan.quote;
+  QuoteData& q = pingan.quote;
   q.time = Day(2024, 1, 8) + 10 * 3600;
   q.prev_close = 11;
   q.open = 11;
@@ -83,7 +83,7 @@ InstallationSpec MainSpec() {
   q.ask_volume = {1, 2, 3, 4, 5};
   const int32_t open = Day(2024, 1, 8) + 9 * 3600 + 30 * 60;
   for (int i = 0; i < 3; ++i) {
-    TickSpec t;
+    TickData t;
     t.time = open + 60 * i;
     t.price = 11 + 0.125f * static_cast<float>(i);
     t.volume = i == 0 ? 100 : i == 1 ? 300 : 450;
@@ -101,11 +101,11 @@ InstallationSpec MainSpec() {
     pingan.finance.figures[i] = static_cast<float>(i) + 0.5f;
   }
 
-  MarketSpec sh;
+  MarketData sh;
   sh.name = "SH";
   sh.stocks = {Stock("600000", "浦发银行")};
   sh.stocks[0].day = {Bar(Day(2024, 1, 4), 7, 7.5f, 6.5f, 7.25f, 100, 725)};
-  MarketSpec sz;
+  MarketData sz;
   sz.name = "SZ";
   sz.stocks = {pingan,
                Stock("000002", "=1+2"),
@@ -115,7 +115,7 @@ InstallationSpec MainSpec() {
                Stock("000001", "重复"),
                Stock("000003", "a\tb,c")};
   sz.stocks[1].day = {Bar(Day(2024, 1, 4), 20, 21, 19, 20.5f, 300, 6150)};
-  InstallationSpec described;
+  Installation described;
   described.markets = {sh, sz};
   return described;
 }
@@ -124,7 +124,7 @@ class ExportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    main_ = new WrittenInstallation(WriteInstallation(MainSpec(), dir_->path() + "/prefix"));
+    main_ = new WrittenInstallation(WriteInstallation(MainInstallation(), dir_->path() + "/prefix"));
   }
   static void TearDownTestSuite() {
     delete main_;
@@ -366,15 +366,15 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
 TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
   struct Case {
     const char* name;
-    void (*edit_spec)(InstallationSpec&);
+    void (*edit_spec)(Installation&);
     void (*edit_files)(const WrittenInstallation&);
     std::string err;  // the whole of stderr, or a part of it when it ends with '*'
   };
   const Case cases[] = {
-      {"no product key", [](InstallationSpec& s) { s.product_key = false; }, nullptr,
+      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr,
        "无Korvel路径\n"},
-      {"no Market key", [](InstallationSpec& s) { s.market_key = false; }, nullptr, "无市场\n"},
-      {"missing day.dat", [](InstallationSpec& s) { s.markets[1].omit_files = {"day.dat"}; },
+      {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr, "无市场\n"},
+      {"missing day.dat", [](Installation& s) { s.markets[1].omit_files = {"day.dat"}; },
        nullptr, "day.dat*"},
       {"truncated stkInfo60.dat", nullptr,
        [](const WrittenInstallation& w) {
@@ -384,7 +384,7 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallationSpec described = MainSpec();
+    Installation described = MainInstallation();
     if (c.edit_spec) c.edit_spec(described);
     TempDir dir;
     WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
@@ -463,8 +463,8 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
 }
 
 TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
-  InstallationSpec described;
-  MarketSpec sz;
+  Installation described;
+  MarketData sz;
   sz.stocks = {Stock("000001", "一"), Stock("000002", "二")};
   sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
   sz.stocks[1].day = {Bar(Day(2024, 1, 2), 2, 2, 2, 2, 2, 2),
@@ -487,8 +487,8 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
 // The catalog upper-cases a key's market part and matches market names exactly: no key names
 // the stocks of a market "sz", so the presenters cannot show them.
 TEST_F(ExportTest, AllSkipsAStockThatNoKeyCanName) {
-  InstallationSpec described;
-  MarketSpec sz;
+  Installation described;
+  MarketData sz;
   sz.name = "sz";
   sz.stocks = {Stock("000001", "一")};
   sz.stocks[0].day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
@@ -631,6 +631,6 @@ TEST_F(DemoExportTest, AllWritesEveryStock) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test
 
 #endif  // _WIN32

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 struct ProgramResult {
   int exit_status = -1;  // -1 when the program did not exit normally
@@ -82,4 +82,4 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   return result;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "view/string_grid.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 // The calls of one presentation, "Name" or "Name(index)".
 using CallLog = std::vector<std::string>;
@@ -491,4 +491,4 @@ class FakeCatalog : public data::IZongLi, public Recorder {
   std::shared_ptr<data::IGuPiao> stock_;
 };
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

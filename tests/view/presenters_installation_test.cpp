@@ -20,13 +20,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
-using vavazav::testing::BarSpec;
-using vavazav::testing::InstallationSpec;
-using vavazav::testing::MarketSpec;
-using vavazav::testing::StockSpec;
-using vavazav::testing::TempDir;
-using vavazav::testing::TickSpec;
-using vavazav::testing::WriteInstallation;
+using vavazav::test::BarData;
+using vavazav::test::Installation;
+using vavazav::test::MarketData;
+using vavazav::test::StockData;
+using vavazav::test::TempDir;
+using vavazav::test::TickData;
+using vavazav::test::WriteInstallation;
 
 constexpr int32_t kJan2Of2024 = 1704153600;  // 00:00:00
 constexpr int32_t kDay = 86400;
@@ -44,8 +44,8 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
 }
 
 // 000001 has data of every kind; 000002 has nothing but its record (all zero).
-InstallationSpec Installation() {
-  StockSpec s;
+Installation SampleInstallation() {
+  StockData s;
   s.code = "000001";
   s.name_gbk = platform::Utf8ToCp936(kName);
   s.quote.precision = 2;
@@ -62,7 +62,7 @@ InstallationSpec Installation() {
   const float volumes[] = {100, 300, 450};
   const uint8_t flags[] = {128, 192, 128};
   for (int i = 0; i < 3; ++i) {
-    TickSpec t;
+    TickData t;
     t.time = kJan2Of2024 + 9 * 3600 + 30 * 60 + 3 * i;
     t.price = 10.0f + 0.25f * static_cast<float>(i);
     t.volume = volumes[i];
@@ -75,7 +75,7 @@ InstallationSpec Installation() {
   // Three stored days before the quote's day; the last one is the quote's day itself, so the
   // series adds no bar of its own.
   for (int i = 0; i < 3; ++i) {
-    BarSpec b;
+    BarData b;
     b.time = kJan2Of2024 - (2 - i) * kDay;
     b.open = 10.37f;
     b.high = 11.0f;
@@ -98,14 +98,14 @@ InstallationSpec Installation() {
     s.finance.figures[k] = 100.0f + static_cast<float>(k);
   }
 
-  StockSpec empty;
+  StockData empty;
   empty.code = "000002";
   empty.name_gbk = platform::Utf8ToCp936("万科");
   empty.quote.precision = 0;  // a quote block never written
 
-  MarketSpec sz;
+  MarketData sz;
   sz.stocks = {s, empty};
-  InstallationSpec described;
+  Installation described;
   described.markets = {sz};
   return described;
 }
@@ -114,18 +114,18 @@ class PresentersInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetFormats(platform::IsoFormats());
-    spec_ = Installation();
-    written_ = WriteInstallation(spec_, dir_.path() + "/prefix");
-    catalog_ = vavazav::testing::OpenCatalog(written_);
+    installation_ = SampleInstallation();
+    written_ = WriteInstallation(installation_, dir_.path() + "/prefix");
+    catalog_ = vavazav::test::OpenCatalog(written_);
     ASSERT_TRUE(catalog_);
     grid_.SetMeasurer(&measurer_);
   }
 
   TempDir dir_;
-  InstallationSpec spec_;
-  vavazav::testing::WrittenInstallation written_;
+  Installation installation_;
+  vavazav::test::WrittenInstallation written_;
   std::shared_ptr<data::IZongLi> catalog_;
-  vavazav::testing::BytesTimesSeven measurer_;
+  vavazav::test::BytesTimesSeven measurer_;
   StringGrid grid_;
 };
 
@@ -282,14 +282,14 @@ TEST_F(PresentersInstallationTest, FinanceDatesFollowANewBlockOnePresentationLat
   PresentFinance("SZ000001", grid_, catalog_);
   ASSERT_EQ(grid_.Cell(2, 1), "20240331");
 
-  vavazav::testing::FinanceSpec next = spec_.markets[0].stocks[0].finance;
+  vavazav::test::FinanceData next = installation_.markets[0].stocks[0].finance;
   next.update_date = 20240630;
   next.report_date = 20240331;
   next.figures[0] = 0.5f;   // earnings per share, column 4
   next.figures[47] = 7.0f;  // column 51
-  const auto bytes = vavazav::testing::EncodeFinance(next);
-  vavazav::testing::PatchFile(written_.market_dir("SZ") + "/stkInfo60.dat",
-                              vavazav::testing::FinanceOffset(0), bytes.data(), bytes.size());
+  const auto bytes = vavazav::test::EncodeFinance(next);
+  vavazav::test::PatchFile(written_.market_dir("SZ") + "/stkInfo60.dat",
+                              vavazav::test::FinanceOffset(0), bytes.data(), bytes.size());
 
   PresentFinance("SZ000001", grid_, catalog_);
   EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("", "20231231", "20240331", "19910403", "0.5"));

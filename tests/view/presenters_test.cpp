@@ -19,17 +19,17 @@
 namespace vavazav::view {
 namespace {
 
-using testing::BytesTimesSeven;
-using testing::CallLog;
+using test::BytesTimesSeven;
+using test::CallLog;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::FakeBars;
-using testing::FakeCatalog;
-using testing::FakeExRights;
-using testing::FakeFinance;
-using testing::FakeQuote;
-using testing::FakeStock;
-using testing::FakeTicks;
+using test::FakeBars;
+using test::FakeCatalog;
+using test::FakeExRights;
+using test::FakeFinance;
+using test::FakeQuote;
+using test::FakeStock;
+using test::FakeTicks;
 using ::testing::MatchesRegex;
 
 constexpr char kKey[] = "SZ000001";
@@ -54,8 +54,8 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
   return out;
 }
 
-testing::TickValues Tick(int k) {
-  testing::TickValues t;
+test::TickValues Tick(int k) {
+  test::TickValues t;
   // The oldest tick has the longest time text: it must not widen its column.
   t.time_text = k == 1 ? "2024-01-02 09:30:01" : "09:30:0" + std::to_string(k);
   t.trade_count = 10 * k;
@@ -73,8 +73,8 @@ testing::TickValues Tick(int k) {
   return t;
 }
 
-testing::BarValues Bar(int k) {
-  testing::BarValues b;
+test::BarValues Bar(int k) {
+  test::BarValues b;
   // The oldest bar has the longest time text: it must not widen its column.
   b.time_text = k == 1 ? "2023-12-29 15:00:00" : "2024-01-0" + std::to_string(k);
   b.open = 10.37f + static_cast<float>(k);
@@ -96,7 +96,7 @@ class PresentersTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeQuote> AddQuote() {
-    testing::QuoteValues v;
+    test::QuoteValues v;
     v.time_text = "2024-01-02 15:00:00";
     v.precision = 3;
     v.close = 10.23f;
@@ -124,7 +124,7 @@ class PresentersTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeTicks> AddTicks(int n) {
-    std::vector<testing::TickValues> ticks;
+    std::vector<test::TickValues> ticks;
     for (int k = 1; k <= n; ++k) ticks.push_back(Tick(k));
     auto fake = std::make_shared<FakeTicks>(&log_, ticks);
     stock_->ticks = fake;
@@ -132,7 +132,7 @@ class PresentersTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeBars> AddBars(int n) {
-    std::vector<testing::BarValues> bars;
+    std::vector<test::BarValues> bars;
     for (int k = 1; k <= n; ++k) bars.push_back(Bar(k));
     auto fake = std::make_shared<FakeBars>(&log_, bars);
     stock_->bars = fake;
@@ -140,7 +140,7 @@ class PresentersTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeExRights> AddExRights(int n) {
-    std::vector<testing::ExRightsValues> records;
+    std::vector<test::ExRightsValues> records;
     for (int k = 1; k <= n; ++k) {
       records.push_back({"2020-0" + std::to_string(k) + "-01", 0.3f * static_cast<float>(k),
                          static_cast<float>(k), 5.5f, 0.25f});

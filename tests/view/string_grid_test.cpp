@@ -81,7 +81,7 @@ TEST(StringGridTest, ColumnWidthsAreKeptPerColumn) {
 TEST(StringGridTest, TextWidthGoesThroughTheMeasurer) {
   StringGrid grid;
   EXPECT_EQ(grid.TextWidth("abc"), 0);
-  testing::BytesTimesSeven measurer;
+  test::BytesTimesSeven measurer;
   grid.SetMeasurer(&measurer);
   EXPECT_EQ(grid.TextWidth("abc"), 21);
   EXPECT_EQ(grid.TextWidth("数量"), 42);  // UTF-8 bytes, as the fake counts them

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/demo.h"
+#include "tools/installation/demo.h"
+#include "tools/installation/installation.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool ParseUnsigned(std::string_view text, uint64_t max, uint64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vavazav::testing::DemoOptions options;
+  vavazav::tools::installation::DemoOptions options;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -83,20 +84,20 @@ int main(int argc, char** argv) {
       out = value;
       ok = !out.empty();
     } else if (arg == "--stocks") {
-      ok = count(options.stocks, vavazav::testing::kMaxDemoStocks);
+      ok = count(options.stocks, vavazav::tools::installation::kMaxDemoStocks);
     } else if (arg == "--seed") {
       ok = ParseUnsigned(value, UINT64_MAX, options.seed);
     } else if (arg == "--today") {
       options.today = value;
-      ok = vavazav::testing::DaysFromIsoDate(value).has_value();
+      ok = vavazav::tools::installation::DaysFromIsoDate(value).has_value();
     } else if (arg == "--days") {
-      ok = count(options.days, vavazav::testing::kMaxDemoDays);
+      ok = count(options.days, vavazav::tools::installation::kMaxDemoDays);
     } else if (arg == "--ticks") {
-      ok = count(options.ticks, vavazav::testing::kMaxDemoTicks);
+      ok = count(options.ticks, vavazav::tools::installation::kMaxDemoTicks);
     } else if (arg == "--min1-days") {
-      ok = count(options.min1_days, vavazav::testing::kMaxDemoMin1Days);
+      ok = count(options.min1_days, vavazav::tools::installation::kMaxDemoMin1Days);
     } else if (arg == "--min5-days") {
-      ok = count(options.min5_days, vavazav::testing::kMaxDemoMin5Days);
+      ok = count(options.min5_days, vavazav::tools::installation::kMaxDemoMin5Days);
     } else {
       return Usage("unknown option " + std::string(arg));
     }
@@ -106,10 +107,10 @@ int main(int argc, char** argv) {
 
   try {
     std::vector<std::string> notes;
-    vavazav::testing::FitDemoOptions(options, &notes);
+    vavazav::tools::installation::FitDemoOptions(options, &notes);
     for (const std::string& note : notes) std::fprintf(stderr, "vavazav-demo: %s\n", note.c_str());
     const auto start = std::chrono::steady_clock::now();
-    const auto w = vavazav::testing::WriteDemoInstallation(options, out);
+    const auto w = vavazav::tools::installation::WriteDemoInstallation(options, out);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("wrote %s: markets SH and SZ, %d stocks each, in %.2f s\n", w.inst_dir.c_str(),
                 options.stocks, took.count());

@@ -11,10 +11,10 @@
 namespace vavazav::data::bars {
 namespace {
 
-using testing::ExRightsSpec;
-using testing::FakeChuQuan;
-using testing::kDay;
-using testing::kOneDay;
+using test::ExRightsData;
+using test::FakeChuQuan;
+using test::kDay;
+using test::kOneDay;
 
 Bar BarAt(int32_t time, float price) {
   Bar bar;
@@ -32,7 +32,7 @@ const float kRightsIssueClose =
 
 struct AdjustCase {
   std::string name;
-  std::vector<ExRightsSpec> records;
+  std::vector<ExRightsData> records;
   int32_t bar_time;
   float expected;
 };

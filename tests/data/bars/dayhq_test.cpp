@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/readers.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -22,22 +22,22 @@
 namespace vavazav::data::bars {
 namespace {
 
-using testing::BarFileBytes;
-using testing::BarSpec;
-using testing::FakeChuQuan;
-using testing::FakeContext;
-using testing::FakeFiles;
-using testing::FakeQuote;
-using testing::kDay;
-using testing::kOneDay;
-using testing::OverwriteFile;
-using testing::ReadsOf;
+using test::BarFileBytes;
+using test::BarData;
+using test::FakeChuQuan;
+using test::FakeContext;
+using test::FakeFiles;
+using test::FakeQuote;
+using test::kDay;
+using test::kOneDay;
+using test::OverwriteFile;
+using test::ReadsOf;
 
-constexpr int32_t kDayBlock = catalog::kDayBlockSize;
+constexpr int32_t kDayBlock = store::kDayBlockSize;
 
 // Bar i (from 0) on day `first` + i, prices around 10 + i, a tail that tells the bars apart.
-BarSpec DailyBar(int i, int32_t first = kDay) {
-  BarSpec b;
+BarData DailyBar(int i, int32_t first = kDay) {
+  BarData b;
   b.time = first + i * kOneDay;
   b.open = 10.0f + static_cast<float>(i);
   b.high = b.open + 0.5f;
@@ -49,8 +49,8 @@ BarSpec DailyBar(int i, int32_t first = kDay) {
   return b;
 }
 
-std::vector<BarSpec> DailyBars(int n, int32_t first = kDay) {
-  std::vector<BarSpec> bars;
+std::vector<BarData> DailyBars(int n, int32_t first = kDay) {
+  std::vector<BarData> bars;
   for (int i = 0; i < n; ++i) bars.push_back(DailyBar(i, first));
   return bars;
 }
@@ -59,7 +59,7 @@ class DayhqTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
 
-  void WriteDay(const std::vector<BarSpec>& bars, std::vector<int16_t> blocks = {}) {
+  void WriteDay(const std::vector<BarData>& bars, std::vector<int16_t> blocks = {}) {
     OverwriteFile(day_path_, BarFileBytes(kDayBlock, "000001", bars, std::move(blocks)));
   }
   // Opens the series over day.dat (written before).
@@ -69,7 +69,7 @@ class DayhqTest : public ::testing::Test {
     return CreateDayhq(context_, code, quote_, with_ex_rights ? chu_quan_ : nullptr);
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::string day_path_ = dir_.path() + "/day.dat";
   std::shared_ptr<ISetChuQuan> switch_ = CreateSetChuQuan();
   std::shared_ptr<FakeQuote> quote_ = std::make_shared<FakeQuote>();
@@ -85,7 +85,7 @@ TEST_F(DayhqTest, ReadsTheStoredRecordsWithTheirTail) {
   EXPECT_EQ(series->GetPeriod(), 1);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const BarSpec b = DailyBar(i);
+    const BarData b = DailyBar(i);
     const int32_t index = i + 1;
     EXPECT_EQ(series->GetTime(index), b.time);
     EXPECT_EQ(series->GetOpen(index), b.open);
@@ -309,7 +309,7 @@ TEST_F(DayhqTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
   // The other application adds bar 258 at the start of block 1; we read while the file is cut
   // in the middle of that block's second record.
   const std::string full = BarFileBytes(kDayBlock, "000001", DailyBars(258), blocks);
-  const size_t cut = static_cast<size_t>(catalog::kDataStart) + kDayBlock + 32 + 16;
+  const size_t cut = static_cast<size_t>(store::kDataStart) + kDayBlock + 32 + 16;
   ASSERT_LT(cut, full.size());
   OverwriteFile(day_path_, full.substr(0, cut));
   EXPECT_THROW(series->GetCount(), platform::StreamReadError);
@@ -356,8 +356,8 @@ TEST_P(EntryCountTest, TakesWhatTheBlocksAddress) {
   // 6400 days from 2005 on (from kDay they would run past 2038).
   const int32_t first = kDay - 7000 * kOneDay;
   std::vector<std::string> records;
-  for (const BarSpec& b : DailyBars(6400, first)) records.push_back(testing::BarRecord(b));
-  testing::BlockFileWriter writer(kDayBlock, 32);
+  for (const BarData& b : DailyBars(6400, first)) records.push_back(test::BarRecord(b));
+  test::BlockFileWriter writer(kDayBlock, 32);
   writer.AddEntry("000001", records, {}, GetParam().first_count, GetParam().second_count);
   OverwriteFile(day_path_, writer.Bytes());
   auto series = Open();

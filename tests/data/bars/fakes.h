@@ -13,7 +13,7 @@
 #include "data/ivek.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
 // The latest quote: only the fields the daily series reads, and a count of Refresh calls.
 class FakeQuote : public data::Ihq0 {
@@ -117,8 +117,8 @@ class FakeTicks : public data::IFenBi {
 // the other application rewrote them meanwhile.
 class FakeChuQuan : public data::IChuQuan {
  public:
-  std::vector<ExRightsSpec> records;
-  std::vector<ExRightsSpec> later;
+  std::vector<ExRightsData> records;
+  std::vector<ExRightsData> later;
   bool use_later = false;
   int count_calls = 0;
   int select_calls = 0;
@@ -142,22 +142,22 @@ class FakeChuQuan : public data::IChuQuan {
   float GetBonusRatio() override { return current_.bonus_ratio; }
 
  private:
-  std::vector<ExRightsSpec> loaded_;
-  ExRightsSpec current_;
+  std::vector<ExRightsData> loaded_;
+  ExRightsData current_;
 };
 
-inline std::string BarRecord(const BarSpec& bar) {
+inline std::string BarRecord(const BarData& bar) {
   const auto bytes = EncodeBar(bar);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // A block-indexed bar file holding one stock's bars (blocks allocated by the writer unless given).
 inline std::string BarFileBytes(int32_t block_size, const std::string& code,
-                                const std::vector<BarSpec>& bars,
+                                const std::vector<BarData>& bars,
                                 std::vector<int16_t> blocks = {}) {
   BlockFileWriter writer(block_size, 32);
   std::vector<std::string> records;
-  for (const BarSpec& bar : bars) records.push_back(BarRecord(bar));
+  for (const BarData& bar : bars) records.push_back(BarRecord(bar));
   writer.AddEntry(code, records, std::move(blocks));
   return writer.Bytes();
 }
@@ -178,4 +178,4 @@ constexpr int32_t At(int32_t day, int32_t hours, int32_t minutes, int32_t second
 inline constexpr int32_t kDay = 1709251200;
 inline constexpr int32_t kOneDay = 86400;
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/readers.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -19,25 +19,25 @@
 namespace vavazav::data::bars {
 namespace {
 
-using testing::At;
-using testing::BarFileBytes;
-using testing::BarSpec;
-using testing::FakeChuQuan;
-using testing::FakeContext;
-using testing::FakeFiles;
-using testing::FakeTick;
-using testing::FakeTicks;
-using testing::kDay;
-using testing::kOneDay;
-using testing::OverwriteFile;
-using testing::ReadsOf;
+using test::At;
+using test::BarFileBytes;
+using test::BarData;
+using test::FakeChuQuan;
+using test::FakeContext;
+using test::FakeFiles;
+using test::FakeTick;
+using test::FakeTicks;
+using test::kDay;
+using test::kOneDay;
+using test::OverwriteFile;
+using test::ReadsOf;
 
 const int32_t kPrev = kDay - kOneDay;
 const int32_t kNext = kDay + kOneDay;
 
 // Minute bar i (from 0) of day `day`, P-minute bars from 09:30 on, closes 10 + i / 100.
-BarSpec MinuteBar(int32_t day, int32_t period, int i) {
-  BarSpec b;
+BarData MinuteBar(int32_t day, int32_t period, int i) {
+  BarData b;
   b.time = At(day, 9, 30) + (i + 1) * period * 60;
   b.close = 10.0f + static_cast<float>(i) / 100;
   b.open = b.close - 0.01f;
@@ -49,8 +49,8 @@ BarSpec MinuteBar(int32_t day, int32_t period, int i) {
   return b;
 }
 
-std::vector<BarSpec> MinuteBars(int32_t day, int32_t period, int n) {
-  std::vector<BarSpec> bars;
+std::vector<BarData> MinuteBars(int32_t day, int32_t period, int n) {
+  std::vector<BarData> bars;
   for (int i = 0; i < n; ++i) bars.push_back(MinuteBar(day, period, i));
   return bars;
 }
@@ -61,15 +61,15 @@ class MinTest : public ::testing::Test {
     platform::SetFormats(platform::IsoFormats());
     // Both minute files exist; a test writes the one it reads.
     for (int32_t period : {1, 5}) {
-      OverwriteFile(PathOf(period), testing::BlockFileWriter(BlockOf(period), 32).Bytes());
+      OverwriteFile(PathOf(period), test::BlockFileWriter(BlockOf(period), 32).Bytes());
     }
   }
 
   std::string PathOf(int32_t period) const { return period == 1 ? min1_path_ : min_path_; }
   static int32_t BlockOf(int32_t period) {
-    return period == 1 ? catalog::kMin1BlockSize : catalog::kMinBlockSize;
+    return period == 1 ? store::kMin1BlockSize : store::kMinBlockSize;
   }
-  void WriteBars(int32_t period, const std::vector<BarSpec>& bars,
+  void WriteBars(int32_t period, const std::vector<BarData>& bars,
                  std::vector<int16_t> blocks = {}) {
     OverwriteFile(PathOf(period), BarFileBytes(BlockOf(period), "600000", bars, std::move(blocks)));
   }
@@ -82,7 +82,7 @@ class MinTest : public ::testing::Test {
     return CreateMin(context_, code, period, ticks_, chu_quan_);
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::string min_path_ = dir_.path() + "/min.dat";
   std::string min1_path_ = dir_.path() + "/min1.dat";
   std::shared_ptr<ISetChuQuan> switch_ = CreateSetChuQuan();
@@ -109,7 +109,7 @@ TEST_F(MinTest, EachPeriodReadsItsOwnFileAndBlockSize) {
     ASSERT_EQ(series->GetCount(), c.stored);
     for (int i : {0, c.stored - 2, c.stored - 1}) {
       SCOPED_TRACE(i);
-      const BarSpec b = MinuteBar(kPrev, c.period, i);
+      const BarData b = MinuteBar(kPrev, c.period, i);
       EXPECT_EQ(series->GetTime(i + 1), b.time);
       EXPECT_EQ(series->GetOpen(i + 1), b.open);
       EXPECT_EQ(series->GetHigh(i + 1), b.high);
@@ -171,8 +171,8 @@ TEST_F(MinTest, StockWithoutEntryHoldsOnlyTodaysBars) {
 // The stored bars of the ex-rights day keep their prices, the bars of the day before are
 // adjusted, and today's bars (raw tick prices) never are.
 TEST_F(MinTest, AdjustmentAppliesToEarlierDaysOnlyAndNeverToTodaysBars) {
-  std::vector<BarSpec> stored = MinuteBars(kPrev, 1, 2);
-  for (const BarSpec& b : MinuteBars(kDay, 1, 2)) stored.push_back(b);
+  std::vector<BarData> stored = MinuteBars(kPrev, 1, 2);
+  for (const BarData& b : MinuteBars(kDay, 1, 2)) stored.push_back(b);
   WriteBars(1, stored);
   chu_quan_->records = {{kDay, 0, 0, 0, 0.5f}};
   ticks_->ticks = {FakeTick{At(kNext, 9, 31), 11, 5, 55}};
@@ -200,8 +200,8 @@ TEST_F(MinTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 513);
   const std::string full =
-      BarFileBytes(catalog::kMin1BlockSize, "600000", MinuteBars(kPrev, 1, 514), blocks);
-  const size_t cut = static_cast<size_t>(catalog::kDataStart) + catalog::kMin1BlockSize + 40;
+      BarFileBytes(store::kMin1BlockSize, "600000", MinuteBars(kPrev, 1, 514), blocks);
+  const size_t cut = static_cast<size_t>(store::kDataStart) + store::kMin1BlockSize + 40;
   OverwriteFile(min1_path_, full.substr(0, cut));
   EXPECT_THROW(series->GetCount(), platform::StreamReadError);
   OverwriteFile(min1_path_, full);

@@ -11,26 +11,26 @@
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 class StockSeriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallationSpec described;
-    MarketSpec market;
+    Installation described;
+    MarketData market;
     market.name = "SZ";
     market.capacity = 4;
-    StockSpec stock;
+    StockData stock;
     stock.code = "000001";
     for (int i = 0; i < 3; ++i) {
-      BarSpec b;
+      BarData b;
       b.time = kDay + i * kOneDay;
       b.open = b.high = b.low = b.close = 10.0f;
       stock.day.push_back(b);
     }
     // Dividend 0.5 from the third day on: the first two days are adjusted.
-    stock.ex_rights = {ExRightsSpec{kDay + 2 * kOneDay, 0, 0, 0, 0.5f}};
+    stock.ex_rights = {ExRightsData{kDay + 2 * kOneDay, 0, 0, 0, 0.5f}};
     stock.quote.time = At(kDay + 4 * kOneDay, 10, 0);
     stock.quote.open = 11.0f;
     stock.quote.high = 11.5f;
@@ -38,13 +38,13 @@ class StockSeriesTest : public ::testing::Test {
     stock.quote.close = 11.25f;
     stock.quote.volume = 500.0f;
     stock.quote.amount = 5600.0f;
-    BarSpec yesterday;
+    BarData yesterday;
     yesterday.time = At(kDay + 3 * kOneDay, 15, 0);
     yesterday.close = 10.0f;
     stock.min1 = {yesterday};
     const int32_t today = kDay + 4 * kOneDay;
-    stock.ticks = {TickSpec{At(today, 9, 25), 11.0f, 100, 1100},
-                   TickSpec{At(today, 9, 31, 30), 11.5f, 150, 1675}};
+    stock.ticks = {TickData{At(today, 9, 25), 11.0f, 100, 1100},
+                   TickData{At(today, 9, 31, 30), 11.5f, 150, 1675}};
     market.stocks = {stock};
     described.markets = {market};
     root_ = OpenCatalog(WriteInstallation(described, dir_.path()));
@@ -185,4 +185,4 @@ TEST_F(StockSeriesTest, ReleaseSeriesHandsOutFreshSeries) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

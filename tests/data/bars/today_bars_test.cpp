@@ -15,12 +15,12 @@
 namespace vavazav::data::bars {
 namespace {
 
-using testing::At;
-using testing::FakeContext;
-using testing::FakeTick;
-using testing::FakeTicks;
-using testing::kDay;
-using testing::kOneDay;
+using test::At;
+using test::FakeContext;
+using test::FakeTick;
+using test::FakeTicks;
+using test::kDay;
+using test::kOneDay;
 
 using Sessions = std::vector<std::pair<int32_t, int32_t>>;
 const Sessions kStockSessions = {{930, 1130}, {1300, 1500}};

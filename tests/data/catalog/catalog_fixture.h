@@ -17,17 +17,17 @@
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 
-inline StockSpec Stock(std::string code, std::string name_gbk = "") {
-  StockSpec s;
+inline StockData Stock(std::string code, std::string name_gbk = "") {
+  StockData s;
   s.code = std::move(code);
   s.name_gbk = std::move(name_gbk);
   return s;
 }
 
-inline MarketSpec Market(std::string name, const std::vector<std::string>& codes) {
-  MarketSpec m;
+inline MarketData Market(std::string name, const std::vector<std::string>& codes) {
+  MarketData m;
   m.name = std::move(name);
   for (const auto& code : codes) m.stocks.push_back(Stock(code));
   return m;
@@ -72,12 +72,12 @@ class RebasingFileSystem : public platform::FileSystem {
 class CatalogTest : public ::testing::Test {
  protected:
   // Each call writes into a fresh folder, so a test can hold several installations.
-  WrittenInstallation Write(const InstallationSpec& described) {
+  WrittenInstallation Write(const Installation& described) {
     dirs_.push_back(std::make_unique<TempDir>());
     return WriteInstallation(described, dirs_.back()->path());
   }
-  static InstallationSpec Describe(std::vector<MarketSpec> markets) {
-    InstallationSpec described;
+  static Installation Describe(std::vector<MarketData> markets) {
+    Installation described;
     described.markets = std::move(markets);
     return described;
   }
@@ -93,4 +93,4 @@ class CatalogTest : public ::testing::Test {
   std::vector<std::unique_ptr<TempDir>> dirs_;
 };
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -9,20 +9,20 @@
 
 #include "tests/data/catalog/catalog_fixture.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 class OwnershipTest : public CatalogTest {
  protected:
   void SetUp() override {
-    InstallationSpec described =
+    Installation described =
         Describe({Market("SH", {"600000"}), Market("SZ", {"000001", "000002"})});
-    StockSpec& s = described.markets[1].stocks[0];
-    s.ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
-    s.day = {BarSpec{}};
-    s.min1 = {BarSpec{}};
-    s.min5 = {BarSpec{}};
-    s.ticks = {TickSpec{}};
+    StockData& s = described.markets[1].stocks[0];
+    s.ex_rights = {ExRightsData{1000, 0.1f, 0, 0, 0}};
+    s.day = {BarData{}};
+    s.min1 = {BarData{}};
+    s.min5 = {BarData{}};
+    s.ticks = {TickData{}};
     root_ = Open(Write(described));
     ASSERT_EQ(root_->GetMarketCount(), 2);
   }
@@ -112,4 +112,4 @@ TEST_F(OwnershipTest, ReplacedSeriesGoUnlessSomeoneHoldsThem) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
@@ -18,7 +18,7 @@
 #include "platform/text.h"
 #include "tests/data/catalog/catalog_fixture.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 using data::catalog::TBaseZiLiao;
@@ -39,7 +39,7 @@ std::vector<std::string> Codes(data::IShiChang& market) {
 class ShiChangTest : public ::testing::Test {
  protected:
   // Writes the market's six files into a fresh folder and returns the folder with a separator.
-  std::string WriteMarket(const MarketSpec& described) {
+  std::string WriteMarket(const MarketData& described) {
     dirs_.push_back(std::make_unique<TempDir>());
     const std::string dir = dirs_.back()->path() + "/" + described.name;
     WriteMarketFiles(described, dir);
@@ -69,7 +69,7 @@ TEST_F(ShiChangTest, OneStockPerSlotBelowTheHeaderCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count.value_or(999));
-    MarketSpec described = Market("SZ", {"000001", "000002", "000003", "000004", "000005"});
+    MarketData described = Market("SZ", {"000001", "000002", "000003", "000004", "000005"});
     described.capacity = 1152;
     described.stock_count = c.count;
     described.info_stamp = 4711;
@@ -98,7 +98,7 @@ TEST_F(ShiChangTest, CodesAndNamesAreTrimmedAndNamesDecodedFromGbk) {
        "000003", "中国平安银行股份有A\xEF\xBF\xBD"},
       {"SZ000001AB", "X", "SZ000001AB", "X"},
   };
-  MarketSpec described;
+  MarketData described;
   for (const Case& c : cases) described.stocks.push_back(Stock(c.code, c.name_gbk));
   auto market = Create(WriteMarket(described));
   ASSERT_EQ(market->GetStockCount(), static_cast<int32_t>(std::size(cases)));
@@ -121,8 +121,8 @@ TEST_F(ShiChangTest, FindStockTakesTheFirstEqualCodeAndNeverTheLastFound) {
 }
 
 TEST_F(ShiChangTest, ExRightsReaderOnlyForANonZeroCountByte) {
-  MarketSpec described = Market("SZ", {"000001", "000002", "000003"});
-  described.stocks[0].ex_rights = {ExRightsSpec{1000, 0.1f, 0, 0, 0}};
+  MarketData described = Market("SZ", {"000001", "000002", "000003"});
+  described.stocks[0].ex_rights = {ExRightsData{1000, 0.1f, 0, 0, 0}};
   described.stocks[2].ex_rights_count = 3;
   auto market = Create(WriteMarket(described));
   EXPECT_EQ(market->GetStock(1)->GetChuQuan(), nullptr);
@@ -134,9 +134,9 @@ TEST_F(ShiChangTest, ExRightsReaderOnlyForANonZeroCountByte) {
 // (and would decode to the same text) still reach their own bars.
 TEST_F(ShiChangTest, ReadersSearchTheIndexesByTheStoredCodeBytes) {
   const std::vector<std::string> codes = {"60000\xFF", "60000\xFE", "\xC9\xEE", "000001"};
-  MarketSpec described = Market("SZ", codes);
+  MarketData described = Market("SZ", codes);
   for (size_t i = 0; i < codes.size(); ++i) {
-    described.stocks[i].day.resize(i + 1, BarSpec{86400, 1, 1, 1, 1, 1, 1, {}});
+    described.stocks[i].day.resize(i + 1, BarData{86400, 1, 1, 1, 1, 1, 1, {}});
   }
   auto market = Create(WriteMarket(described));
   EXPECT_EQ(market->GetStock(2)->GetCode(), "深");
@@ -151,7 +151,7 @@ TEST_F(ShiChangTest, ReadersSearchTheIndexesByTheStoredCodeBytes) {
 // The market reads stkInfo60.dat in bulk; a file of any length must give exactly what reading
 // each stock's fields one by one gives: the same codes, or the read error.
 TEST_F(ShiChangTest, BulkReadOfTheStockFileMatchesFieldByFieldReads) {
-  MarketSpec described;
+  MarketData described;
   described.capacity = 300;
   for (int i = 0; i < 300; ++i) described.stocks.push_back(Stock(std::to_string(100000 + i)));
   const std::string dir = WriteMarket(described);
@@ -206,7 +206,7 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MarketSpec described = Market("SZ", {"000001"});
+    MarketData described = Market("SZ", {"000001"});
     described.capacity = c.capacity;
     described.stock_count = c.count;
     const std::string dir = WriteMarket(described);
@@ -219,7 +219,7 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
 TEST_F(ShiChangTest, MissingRequiredFileIsAnOpenErrorWithTheFileName) {
   for (const char* file : {"min1.dat", "day.dat", "stkInfo60.dat", "min.dat"}) {
     SCOPED_TRACE(file);
-    MarketSpec described = Market("SZ", {"000001"});
+    MarketData described = Market("SZ", {"000001"});
     described.omit_files = {file};
     const std::string dir = WriteMarket(described);
     try {
@@ -234,7 +234,7 @@ TEST_F(ShiChangTest, MissingRequiredFileIsAnOpenErrorWithTheFileName) {
 }
 
 TEST_F(ShiChangTest, FileNamesMatchWhateverCaseTheyHave) {
-  MarketSpec described = Market("SZ", {"000001"});
+  MarketData described = Market("SZ", {"000001"});
   described.info_name = "STKINFO60.DAT";
   described.day_name = "DAY.DAT";
   described.min1_name = "Min1.Dat";
@@ -255,15 +255,15 @@ TEST_F(ShiChangTest, ReportDatIsPreferredToReportlDat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.report));
-    MarketSpec described = Market("SZ", {"000001"});
-    described.stocks[0].ticks = {TickSpec{}};
+    MarketData described = Market("SZ", {"000001"});
+    described.stocks[0].ticks = {TickData{}};
     described.report = c.report;
     auto market = Create(WriteMarket(described));
     auto files = market->GetContext()->GetFiles();
     data::FileStream* report = files->GetReportStream();
     EXPECT_EQ(report != nullptr, c.stream);
     if (report) {
-      EXPECT_EQ(data::catalog::FindIndexEntry(*report, "000001").found, c.entry);
+      EXPECT_EQ(data::store::FindIndexEntry(*report, "000001").found, c.entry);
     }
     EXPECT_EQ(market->GetStockCount(), 1);
     EXPECT_NE(files->GetDayStream(), nullptr);
@@ -273,7 +273,7 @@ TEST_F(ShiChangTest, ReportDatIsPreferredToReportlDat) {
 // The stocks' index searches are answered from one read of each index; the stock file is read in
 // a few large pieces. This is what keeps the start-up fast.
 TEST_F(ShiChangTest, LoadingReadsInLargePiecesNotPerStock) {
-  MarketSpec described;
+  MarketData described;
   described.capacity = 2176;
   for (int i = 0; i < 2000; ++i) described.stocks.push_back(Stock(std::to_string(100000 + i)));
   const std::string dir = WriteMarket(described);
@@ -298,9 +298,9 @@ TEST_F(ShiChangTest, SetPathWithTheCurrentPathKeepsTheStocks) {
 }
 
 TEST_F(ShiChangTest, SetPathBuildsANewListAndOldStocksReadTheNewFiles) {
-  MarketSpec first = Market("SZ", {"000001", "000002"});
+  MarketData first = Market("SZ", {"000001", "000002"});
   first.stocks[0].quote.close = 1.5f;
-  MarketSpec second = Market("SZ", {"000007", "000008", "000009"});
+  MarketData second = Market("SZ", {"000007", "000008", "000009"});
   second.stocks[0].quote.close = 2.5f;
   const std::string dir = WriteMarket(first);
   const std::string other = WriteMarket(second);
@@ -424,4 +424,4 @@ TEST(BaseZiLiaoTest, HoldsFilesSwitchAndName) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

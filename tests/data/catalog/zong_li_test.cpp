@@ -11,7 +11,7 @@
 #include "platform/errors.h"
 #include "tests/data/catalog/catalog_fixture.h"
 
-namespace vavazav::testing {
+namespace vavazav::test {
 namespace {
 
 using data::catalog::TZongLi;
@@ -67,7 +67,7 @@ TEST_F(ZongLiTest, DiscoveryOutcomesAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec described = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
+    Installation described = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
     described.product_key = c.product_key;
     described.market_key = c.market_key;
     described.wow6432 = c.wow6432;
@@ -94,7 +94,7 @@ TEST_F(ZongLiTest, LoadAfterSuccessfulDiscoveryKeepsTheMarkets) {
 
 // Without InstPath every Load runs the discovery again; it must not append a second set.
 TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
-  InstallationSpec described = Describe({Market("SZ", {"000001", "000002"})});
+  Installation described = Describe({Market("SZ", {"000001", "000002"})});
   described.write_inst_path = false;
   const auto w = Write(described);
   auto env = EnvironmentFor(w, sink_);
@@ -113,7 +113,7 @@ TEST_F(ZongLiTest, LoadWithEmptyInstPathRebuildsInsteadOfAppending) {
 }
 
 TEST_F(ZongLiTest, EmptyInstPathGivesDirectoriesFromTheDataFolder) {
-  InstallationSpec described = Describe({Market("SZ", {"000001"})});
+  Installation described = Describe({Market("SZ", {"000001"})});
   described.write_inst_path = false;
   EXPECT_THAT([&] { Open(Write(described)); },
               ThrowsMessage<platform::FileOpenError>(HasSubstr("min1.dat")));
@@ -121,7 +121,7 @@ TEST_F(ZongLiTest, EmptyInstPathGivesDirectoriesFromTheDataFolder) {
 
 TEST_F(ZongLiTest, SessionCountIsTheHighestProbedClosetime) {
   auto market = [](std::string name, std::vector<std::string> lines) {
-    MarketSpec m = Market(std::move(name), {"000001"});
+    MarketData m = Market(std::move(name), {"000001"});
     m.sessions.clear();
     m.registry_lines = std::move(lines);
     return m;
@@ -269,9 +269,9 @@ TEST_F(ZongLiTest, SetInstPathWithTheSamePathChangesNothing) {
 }
 
 TEST_F(ZongLiTest, SetInstPathBuildsTheMarketsOnTheNewPathWithTheRegistrySessions) {
-  InstallationSpec first = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
+  Installation first = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
   first.markets[1].sessions = {{900, 1000}};
-  InstallationSpec second =
+  Installation second =
       Describe({Market("SH", {"600001", "600002"}), Market("SZ", {"000009"})});
   second.markets[1].sessions = {{100, 200}, {300, 400}, {500, 600}};
   auto root = Open(Write(first));
@@ -307,20 +307,20 @@ TEST_F(ZongLiTest, SetInstPathToAFolderWithoutFilesRaisesTheOpenError) {
 TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
   struct Case {
     const char* what;
-    std::function<void(MarketSpec&)> damage;
+    std::function<void(MarketData&)> damage;
     std::string message;
   } cases[] = {
-      {"missing day.dat", [](MarketSpec& m) { m.omit_files = {"day.dat"}; }, "day.dat"},
-      {"missing stkInfo60.dat", [](MarketSpec& m) { m.omit_files = {"stkInfo60.dat"}; },
+      {"missing day.dat", [](MarketData& m) { m.omit_files = {"day.dat"}; }, "day.dat"},
+      {"missing stkInfo60.dat", [](MarketData& m) { m.omit_files = {"stkInfo60.dat"}; },
        "stkInfo60.dat"},
       {"header claims more stocks than slots",
-       [](MarketSpec& m) {
+       [](MarketData& m) {
          m.capacity = 4;
          m.stock_count = 6;
        },
        "Stream read error"},
       {"closetime of the wrong type",
-       [](MarketSpec& m) {
+       [](MarketData& m) {
          m.sessions.clear();
          m.registry_lines = {"\"closetime1\"=\"1130\""};
        },
@@ -328,7 +328,7 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallationSpec described =
+    Installation described =
         Describe({Market("AA", {"000001"}), Market("BB", {"000002"}), Market("CC", {"000003"})});
     c.damage(described.markets[1]);
     const auto w = Write(described);
@@ -342,7 +342,7 @@ TEST_F(ZongLiTest, ErrorInALaterMarketKeepsTheEarlierMarkets) {
 }
 
 TEST_F(ZongLiTest, InstPathOfTheWrongTypeNamesTheValue) {
-  InstallationSpec described = Describe({Market("SZ", {"000001"})});
+  Installation described = Describe({Market("SZ", {"000001"})});
   described.write_inst_path = false;
   described.product_registry_lines = {"\"InstPath\"=dword:00000001"};
   EXPECT_THAT([&] { Open(Write(described)); },
@@ -350,4 +350,4 @@ TEST_F(ZongLiTest, InstPathOfTheWrongTypeNamesTheValue) {
 }
 
 }  // namespace
-}  // namespace vavazav::testing
+}  // namespace vavazav::test

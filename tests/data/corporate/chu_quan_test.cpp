@@ -22,37 +22,37 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
-using vavazav::testing::EncodeExRights;
-using vavazav::testing::EncodeFinance;
-using vavazav::testing::ExRightsOffset;
-using vavazav::testing::ExRightsSpec;
-using vavazav::testing::FakeContext;
-using vavazav::testing::FakeFiles;
-using vavazav::testing::FinanceOffset;
-using vavazav::testing::FinanceSpec;
-using vavazav::testing::PatchFile;
-using vavazav::testing::ReadsOf;
-using vavazav::testing::TempDir;
-using vavazav::testing::TruncateFile;
-using vavazav::testing::WriteFileBytes;
+using vavazav::test::EncodeExRights;
+using vavazav::test::EncodeFinance;
+using vavazav::test::ExRightsOffset;
+using vavazav::test::ExRightsData;
+using vavazav::test::FakeContext;
+using vavazav::test::FakeFiles;
+using vavazav::test::FinanceOffset;
+using vavazav::test::FinanceData;
+using vavazav::test::PatchFile;
+using vavazav::test::ReadsOf;
+using vavazav::test::TempDir;
+using vavazav::test::TruncateFile;
+using vavazav::test::WriteFileBytes;
 
 constexpr int32_t kSlot = 1;
 const int64_t kBlock = ExRightsOffset(kSlot);
 constexpr int32_t kDay = 86400;
 constexpr int32_t kJan2Of2024 = 1704153600;
 
-ExRightsSpec NthRecord(int i) {
+ExRightsData NthRecord(int i) {
   const float f = static_cast<float>(i);
   return {kJan2Of2024 + i * kDay, 0.1f + f, 0.2f + f, 0.3f + f, 0.4f + f};
 }
 
-std::vector<ExRightsSpec> Records(int count, int first = 0) {
-  std::vector<ExRightsSpec> records;
+std::vector<ExRightsData> Records(int count, int first = 0) {
+  std::vector<ExRightsData> records;
   for (int i = 0; i < count; ++i) records.push_back(NthRecord(first + i));
   return records;
 }
 
-void ExpectCurrent(IChuQuan& reader, const ExRightsSpec& r) {
+void ExpectCurrent(IChuQuan& reader, const ExRightsData& r) {
   EXPECT_EQ(reader.GetDate(), r.date);
   EXPECT_EQ(reader.GetBonusRatio(), r.bonus_ratio);
   EXPECT_EQ(reader.GetRightsRatio(), r.rights_ratio);
@@ -72,13 +72,13 @@ class ChuQuanTest : public ::testing::Test {
   }
 
   void WriteCount(uint8_t count) { PatchFile(path_, kBlock, &count, 1); }
-  void WriteRecords(const std::vector<ExRightsSpec>& records) {
+  void WriteRecords(const std::vector<ExRightsData>& records) {
     for (size_t i = 0; i < records.size(); ++i) {
       const auto bytes = EncodeExRights(records[i]);
       PatchFile(path_, kBlock + 4 + static_cast<int64_t>(i) * 20, bytes.data(), bytes.size());
     }
   }
-  void WriteArea(const std::vector<ExRightsSpec>& records) {
+  void WriteArea(const std::vector<ExRightsData>& records) {
     WriteCount(static_cast<uint8_t>(records.size()));
     WriteRecords(records);
   }
@@ -112,7 +112,7 @@ TEST_F(ChuQuanTest, BeforeTheFirstCountNothingIsSelectableAndNothingIsRead) {
   EXPECT_EQ(ReadsOf([&] {
               auto fresh = CreateChuQuan(context_, kBlock);
               EXPECT_FALSE(fresh->SelectRecord(1));
-              ExpectCurrent(*fresh, ExRightsSpec{});
+              ExpectCurrent(*fresh, ExRightsData{});
               EXPECT_EQ(fresh->GetDateText(), "1970-01-01");
             }),
             0u);
@@ -180,7 +180,7 @@ TEST_F(ChuQuanTest, WhileTheHeldCountIsZeroEveryCountReadsAgain) {
 }
 
 TEST_F(ChuQuanTest, ACountAboveNinetySixReadsOnIntoTheFinanceArea) {
-  FinanceSpec finance;
+  FinanceData finance;
   finance.update_date = 20240102;
   finance.figures[0] = 1.5f;  // EarningsPerShare, at 12
   finance.figures[1] = 2.5f;  // NetAssetsPerShare, at 16

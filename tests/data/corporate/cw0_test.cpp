@@ -22,16 +22,16 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
-using vavazav::testing::EncodeFinance;
-using vavazav::testing::FakeContext;
-using vavazav::testing::FakeFiles;
-using vavazav::testing::FinanceOffset;
-using vavazav::testing::FinanceSpec;
-using vavazav::testing::PatchFile;
-using vavazav::testing::ReadsOf;
-using vavazav::testing::TempDir;
-using vavazav::testing::TruncateFile;
-using vavazav::testing::WriteFileBytes;
+using vavazav::test::EncodeFinance;
+using vavazav::test::FakeContext;
+using vavazav::test::FakeFiles;
+using vavazav::test::FinanceOffset;
+using vavazav::test::FinanceData;
+using vavazav::test::PatchFile;
+using vavazav::test::ReadsOf;
+using vavazav::test::TempDir;
+using vavazav::test::TruncateFile;
+using vavazav::test::WriteFileBytes;
 
 constexpr int32_t kSlot = 2;
 const int64_t kArea = FinanceOffset(kSlot);
@@ -96,8 +96,8 @@ const std::vector<Figure> kFigures = {
 };
 
 // A block whose figures all differ; `base` tells two blocks apart.
-FinanceSpec Block(int32_t update_date, float base) {
-  FinanceSpec f;
+FinanceData Block(int32_t update_date, float base) {
+  FinanceData f;
   f.update_date = update_date;
   f.report_date = 20231231;
   f.listing_date = 19910403;
@@ -115,13 +115,13 @@ class Cw0Test : public ::testing::Test {
     reader_ = CreateCw0(context_, kArea);
   }
 
-  void WriteBlock(const FinanceSpec& f) {
+  void WriteBlock(const FinanceData& f) {
     const auto bytes = EncodeFinance(f);
     PatchFile(path_, kArea, bytes.data(), bytes.size());
   }
 
   // Every figure and text of `f`, or only those whose getters do not look at the file again.
-  void ExpectBlock(const FinanceSpec& f, bool with_checking_getters = true) {
+  void ExpectBlock(const FinanceData& f, bool with_checking_getters = true) {
     for (const Figure& g : kFigures) {
       if (g.checks_always && !with_checking_getters) continue;
       SCOPED_TRACE(g.name);
@@ -140,14 +140,14 @@ class Cw0Test : public ::testing::Test {
 };
 
 TEST_F(Cw0Test, EveryGetterAnswersItsOwnField) {
-  const FinanceSpec f = Block(20240102, 1000);
+  const FinanceData f = Block(20240102, 1000);
   WriteBlock(f);
   ExpectBlock(f);
   EXPECT_EQ(reader_->GetReportDateText(), "20231231");
 }
 
 TEST_F(Cw0Test, TheFirstGetterReadsTheWholeBlockAndTheNextReadsNothing) {
-  const FinanceSpec f = Block(20240102, 1000);
+  const FinanceData f = Block(20240102, 1000);
   WriteBlock(f);
   EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(reader_->GetFixedAssets(), f.figures[13]); }), 2u);
   EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(reader_->GetNetProfit(), f.figures[30]); }), 0u);
@@ -157,8 +157,8 @@ TEST_F(Cw0Test, TheFirstGetterReadsTheWholeBlockAndTheNextReadsNothing) {
 }
 
 TEST_F(Cw0Test, ANewBlockWithANewDateIsSeenFirstByTheFiveCheckingGetters) {
-  const FinanceSpec before = Block(20240102, 1000);
-  const FinanceSpec after = Block(20240401, 5000);
+  const FinanceData before = Block(20240102, 1000);
+  const FinanceData after = Block(20240401, 5000);
   WriteBlock(before);
   ExpectBlock(before);
   WriteBlock(after);
@@ -184,8 +184,8 @@ TEST_F(Cw0Test, ANewBlockWithANewDateIsSeenFirstByTheFiveCheckingGetters) {
 }
 
 TEST_F(Cw0Test, RefreshIfChangedAndReadBlockBringANewDatedBlockToo) {
-  const FinanceSpec before = Block(20240102, 1000);
-  const FinanceSpec after = Block(20240401, 5000);
+  const FinanceData before = Block(20240102, 1000);
+  const FinanceData after = Block(20240401, 5000);
   for (auto read : {&Icw0::RefreshIfChanged, &Icw0::ReadBlock}) {
     auto reader = CreateCw0(context_, kArea);
     WriteBlock(before);
@@ -197,8 +197,8 @@ TEST_F(Cw0Test, RefreshIfChangedAndReadBlockBringANewDatedBlockToo) {
 }
 
 TEST_F(Cw0Test, ANewBlockUnderTheOldDateIsSeenOnlyThroughReadBlock) {
-  const FinanceSpec before = Block(20240102, 1000);
-  const FinanceSpec after = Block(20240102, 5000);
+  const FinanceData before = Block(20240102, 1000);
+  const FinanceData after = Block(20240102, 5000);
   WriteBlock(before);
   ExpectBlock(before);
   WriteBlock(after);
@@ -209,9 +209,9 @@ TEST_F(Cw0Test, ANewBlockUnderTheOldDateIsSeenOnlyThroughReadBlock) {
 }
 
 TEST_F(Cw0Test, ABlockDatedZeroIsLeftToReadBlock) {
-  const FinanceSpec f = Block(0, 1000);
+  const FinanceData f = Block(0, 1000);
   WriteBlock(f);
-  ExpectBlock(FinanceSpec{});
+  ExpectBlock(FinanceData{});
   EXPECT_EQ(reader_->GetListingDateText(), "0");
   reader_->ReadBlock();
   ExpectBlock(f);
@@ -219,7 +219,7 @@ TEST_F(Cw0Test, ABlockDatedZeroIsLeftToReadBlock) {
 }
 
 TEST_F(Cw0Test, DatesAreDecimalTextWithTheirSign) {
-  FinanceSpec f = Block(-20240102, 1);
+  FinanceData f = Block(-20240102, 1);
   f.report_date = -1;
   f.listing_date = 2147483647;
   WriteBlock(f);
@@ -229,14 +229,14 @@ TEST_F(Cw0Test, DatesAreDecimalTextWithTheirSign) {
 }
 
 TEST_F(Cw0Test, FiguresStaySinglesWhenShown) {
-  FinanceSpec f = Block(20240102, 1);
+  FinanceData f = Block(20240102, 1);
   f.figures[13] = 10.23f;
   WriteBlock(f);
   EXPECT_EQ(platform::FloatText(reader_->GetFixedAssets()), "10.2299995422363");
 }
 
 TEST_F(Cw0Test, AShortReadRaisesAndKeepsTheBlockWhole) {
-  const FinanceSpec before = Block(20240102, 1000);
+  const FinanceData before = Block(20240102, 1000);
   WriteBlock(before);
   ExpectBlock(before);
   WriteBlock(Block(20240401, 5000));
@@ -262,7 +262,7 @@ TEST_F(Cw0Test, AFailedFirstReadLeavesTheReaderUnloaded) {
 }
 
 TEST_F(Cw0Test, WithoutAnInfoStreamNothingIsReadAndTheBlockStays) {
-  const FinanceSpec f = Block(20240102, 1000);
+  const FinanceData f = Block(20240102, 1000);
   WriteBlock(f);
   ExpectBlock(f);
   files_->Close();

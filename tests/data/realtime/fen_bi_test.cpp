@@ -25,31 +25,31 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
-using vavazav::testing::BlockFileWriter;
-using vavazav::testing::BlockOffset;
-using vavazav::testing::EncodeTick;
-using vavazav::testing::EntryOffset;
-using vavazav::testing::FakeContext;
-using vavazav::testing::FakeFiles;
-using vavazav::testing::PatchFile;
-using vavazav::testing::ReadsOf;
-using vavazav::testing::TempDir;
-using vavazav::testing::TickSpec;
-using vavazav::testing::WriteFileBytes;
+using vavazav::test::BlockFileWriter;
+using vavazav::test::BlockOffset;
+using vavazav::test::EncodeTick;
+using vavazav::test::EntryOffset;
+using vavazav::test::FakeContext;
+using vavazav::test::FakeFiles;
+using vavazav::test::PatchFile;
+using vavazav::test::ReadsOf;
+using vavazav::test::TempDir;
+using vavazav::test::TickData;
+using vavazav::test::WriteFileBytes;
 
-constexpr int32_t kBlockSize = catalog::kReportBlockSize;
+constexpr int32_t kBlockSize = store::kReportBlockSize;
 constexpr int32_t kPerBlock = 236;
 constexpr int32_t kJan2Of2024 = 1704153600;
 const char kCodeField[] = "000001\0\0\0";  // with the terminator: 10 bytes
 
-std::string TickBytes(const TickSpec& t) {
+std::string TickBytes(const TickData& t) {
   const auto bytes = EncodeTick(t);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // Tick i of a day (from 0): its own price, time, cumulative volume and amount.
-TickSpec NthTick(int i) {
-  TickSpec t;
+TickData NthTick(int i) {
+  TickData t;
   t.time = kJan2Of2024 + 9 * 3600 + 30 * 60 + 3 * i;
   t.price = 10.0f + 0.01f * static_cast<float>(i % 100);
   t.volume = 100.0f * static_cast<float>(i + 1);
@@ -58,8 +58,8 @@ TickSpec NthTick(int i) {
   return t;
 }
 
-std::vector<TickSpec> Day(int count) {
-  std::vector<TickSpec> ticks;
+std::vector<TickData> Day(int count) {
+  std::vector<TickData> ticks;
   for (int i = 0; i < count; ++i) ticks.push_back(NthTick(i));
   return ticks;
 }
@@ -70,13 +70,13 @@ class FenBiTest : public ::testing::Test {
 
   // Another stock comes first in the index and in block 0; ours is entry 1, its ticks from
   // block 1 on, the last ones of the file.
-  void WriteReport(const std::vector<TickSpec>& ticks, int32_t stamp = 1,
+  void WriteReport(const std::vector<TickData>& ticks, int32_t stamp = 1,
                    std::optional<int16_t> first_count = {}) {
     BlockFileWriter w(kBlockSize, kTickSize);
     w.SetChangeStamp(stamp);
     w.AddEntry(std::string("600000", 6), {TickBytes(NthTick(7))}, {0});
     std::vector<std::string> records;
-    for (const TickSpec& t : ticks) records.push_back(TickBytes(t));
+    for (const TickData& t : ticks) records.push_back(TickBytes(t));
     std::vector<int16_t> blocks;
     for (int16_t b = 0; b * kPerBlock < static_cast<int>(ticks.size()); ++b) {
       blocks.push_back(static_cast<int16_t>(b + 1));
@@ -93,7 +93,7 @@ class FenBiTest : public ::testing::Test {
   }
 
   // The other application's edits, in place.
-  void PatchTick(int index0, const TickSpec& t) {
+  void PatchTick(int index0, const TickData& t) {
     const auto bytes = EncodeTick(t);
     const int64_t at =
         BlockOffset(kBlockSize, 1 + index0 / kPerBlock) + (index0 % kPerBlock) * kTickSize;
@@ -127,7 +127,7 @@ struct FlagsCase {
 class FenBiFlagsTest : public FenBiTest, public ::testing::WithParamInterface<FlagsCase> {};
 
 TEST_P(FenBiFlagsTest, FlagsGiveTheBuyMarkAndTheOffsetDivisor) {
-  TickSpec t;
+  TickData t;
   t.price = 10.5f;
   t.flags = GetParam().flags;
   t.bid_offset[0] = -1;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, FenBiFlagsTest,
                          });
 
 TEST_F(FenBiTest, EachLevelHasItsOwnSignedOffsetAndVolume) {
-  TickSpec t;
+  TickData t;
   t.price = 10.5f;
   t.flags = 192;  // hundredths
   t.bid_offset = {-128, -1, 0, 1, 127};
@@ -188,9 +188,9 @@ TEST_F(FenBiTest, TradeCountJoinsItsUnsignedParts) {
     uint8_t high;
     int32_t count;
   } cases[] = {{0, 0, 0}, {4095, 0, 4095}, {65535, 1, 69631}, {65535, 255, 1110015}};
-  std::vector<TickSpec> day;
+  std::vector<TickData> day;
   for (const auto& c : cases) {
-    TickSpec t;
+    TickData t;
     t.trade_count_low = c.low;
     t.trade_count_high = c.high;
     day.push_back(t);
@@ -205,7 +205,7 @@ TEST_F(FenBiTest, TradeCountJoinsItsUnsignedParts) {
 }
 
 TEST_F(FenBiTest, CurrentVolumeIsTheDifferenceOfCumulativeVolumes) {
-  std::vector<TickSpec> day(3);
+  std::vector<TickData> day(3);
   day[0].volume = 100;
   day[1].volume = 300;
   day[2].volume = 300;
@@ -219,10 +219,10 @@ TEST_F(FenBiTest, CurrentVolumeIsTheDifferenceOfCumulativeVolumes) {
 }
 
 TEST_F(FenBiTest, TimeAmountAndTextComeFromTheRecord) {
-  TickSpec t;
+  TickData t;
   t.time = kJan2Of2024 + 13 * 3600 + 5;
   t.amount = 10.23f;
-  TickSpec midnight;
+  TickData midnight;
   midnight.time = kJan2Of2024;
   WriteReport({t, midnight});
   auto ticks = Open();
@@ -253,8 +253,8 @@ const std::vector<std::pair<const char*, std::function<bool(IFenBi&, int32_t)>>>
 }
 
 TEST_F(FenBiTest, AnIndexOutOfRangeCostsExactlyOneReloadAttempt) {
-  std::vector<TickSpec> day = Day(3);
-  for (TickSpec& t : day) t.trade_count_low = 9;  // every in-range answer is non-zero
+  std::vector<TickData> day = Day(3);
+  for (TickData& t : day) t.trade_count_low = 9;  // every in-range answer is non-zero
   WriteReport(day);
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 3);
@@ -325,7 +325,7 @@ TEST_F(FenBiTest, AChangedTickIsSeenOnlyWithANewStamp) {
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 3);
   ASSERT_TRUE(ticks->IsBuy(2));
-  TickSpec sold = NthTick(1);
+  TickData sold = NthTick(1);
   sold.flags = 192;
   PatchTick(1, sold);
   EXPECT_EQ(ticks->GetCount(), 3);
@@ -345,7 +345,7 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load);
   // The stamp of creation is never renewed, so even an unchanged file keeps being loaded, and
   // an edit made without a new stamp is seen.
-  TickSpec t = NthTick(0);
+  TickData t = NthTick(0);
   t.price = 77.5f;
   PatchTick(0, t);
   EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load);
@@ -356,7 +356,7 @@ TEST_F(FenBiTest, AFailedLoadRaisesAndKeepsTheTicksWhole) {
   WriteReport(Day(3));
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 3);
-  TickSpec t = NthTick(0);
+  TickData t = NthTick(0);
   t.price = 77.5f;
   PatchTick(0, t);
   PatchCount(kPerBlock + 1);  // a second block, beyond the end of the file

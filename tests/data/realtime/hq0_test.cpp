@@ -20,22 +20,22 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
-using vavazav::testing::EncodeQuote;
-using vavazav::testing::FakeContext;
-using vavazav::testing::FakeFiles;
-using vavazav::testing::PatchFile;
-using vavazav::testing::QuoteSpec;
-using vavazav::testing::TempDir;
-using vavazav::testing::TruncateFile;
-using vavazav::testing::WriteFileBytes;
+using vavazav::test::EncodeQuote;
+using vavazav::test::FakeContext;
+using vavazav::test::FakeFiles;
+using vavazav::test::PatchFile;
+using vavazav::test::QuoteData;
+using vavazav::test::TempDir;
+using vavazav::test::TruncateFile;
+using vavazav::test::WriteFileBytes;
 
 constexpr int64_t kBlockPosition = 4000;  // anywhere in the file will do
 constexpr int64_t kFileSize = 8000;
 constexpr int32_t kJan2Of2024 = 1704153600;
 
 // A quote in which every float field has its own value.
-QuoteSpec DistinctQuote(float base) {
-  QuoteSpec q;
+QuoteData DistinctQuote(float base) {
+  QuoteData q;
   float v = base;
   auto next = [&v] { return v += 1.25f; };
   q.precision = 3;
@@ -62,51 +62,51 @@ QuoteSpec DistinctQuote(float base) {
 struct FloatGetter {
   const char* name;
   float (Ihq0::*get)();
-  float QuoteSpec::*field;  // or, for a level, the array and its index
-  std::array<float, 5> QuoteSpec::*levels;
+  float QuoteData::*field;  // or, for a level, the array and its index
+  std::array<float, 5> QuoteData::*levels;
   int level;
-  float Expected(const QuoteSpec& q) const { return field ? q.*field : (q.*levels)[level]; }
+  float Expected(const QuoteData& q) const { return field ? q.*field : (q.*levels)[level]; }
 };
 
 const std::vector<FloatGetter>& FloatGetters() {
   static const std::vector<FloatGetter> getters = {
-      {"Close", &Ihq0::GetClose, &QuoteSpec::close, nullptr, 0},
-      {"LimitDown", &Ihq0::GetLimitDown, &QuoteSpec::limit_down, nullptr, 0},
-      {"High", &Ihq0::GetHigh, &QuoteSpec::high, nullptr, 0},
-      {"Amount", &Ihq0::GetAmount, &QuoteSpec::amount, nullptr, 0},
-      {"Low", &Ihq0::GetLow, &QuoteSpec::low, nullptr, 0},
-      {"AskPrice1", &Ihq0::GetAskPrice1, nullptr, &QuoteSpec::ask_price, 0},
-      {"AskPrice2", &Ihq0::GetAskPrice2, nullptr, &QuoteSpec::ask_price, 1},
-      {"AskPrice3", &Ihq0::GetAskPrice3, nullptr, &QuoteSpec::ask_price, 2},
-      {"AskPrice4", &Ihq0::GetAskPrice4, nullptr, &QuoteSpec::ask_price, 3},
-      {"AskPrice5", &Ihq0::GetAskPrice5, nullptr, &QuoteSpec::ask_price, 4},
-      {"AskVolume1", &Ihq0::GetAskVolume1, nullptr, &QuoteSpec::ask_volume, 0},
-      {"AskVolume2", &Ihq0::GetAskVolume2, nullptr, &QuoteSpec::ask_volume, 1},
-      {"AskVolume3", &Ihq0::GetAskVolume3, nullptr, &QuoteSpec::ask_volume, 2},
-      {"AskVolume4", &Ihq0::GetAskVolume4, nullptr, &QuoteSpec::ask_volume, 3},
-      {"AskVolume5", &Ihq0::GetAskVolume5, nullptr, &QuoteSpec::ask_volume, 4},
-      {"BidPrice1", &Ihq0::GetBidPrice1, nullptr, &QuoteSpec::bid_price, 0},
-      {"BidPrice2", &Ihq0::GetBidPrice2, nullptr, &QuoteSpec::bid_price, 1},
-      {"BidPrice3", &Ihq0::GetBidPrice3, nullptr, &QuoteSpec::bid_price, 2},
-      {"BidPrice4", &Ihq0::GetBidPrice4, nullptr, &QuoteSpec::bid_price, 3},
-      {"BidPrice5", &Ihq0::GetBidPrice5, nullptr, &QuoteSpec::bid_price, 4},
-      {"BidVolume1", &Ihq0::GetBidVolume1, nullptr, &QuoteSpec::bid_volume, 0},
-      {"BidVolume2", &Ihq0::GetBidVolume2, nullptr, &QuoteSpec::bid_volume, 1},
-      {"BidVolume3", &Ihq0::GetBidVolume3, nullptr, &QuoteSpec::bid_volume, 2},
-      {"BidVolume4", &Ihq0::GetBidVolume4, nullptr, &QuoteSpec::bid_volume, 3},
-      {"BidVolume5", &Ihq0::GetBidVolume5, nullptr, &QuoteSpec::bid_volume, 4},
-      {"InsideVolume", &Ihq0::GetInsideVolume, &QuoteSpec::inside_volume, nullptr, 0},
-      {"Open", &Ihq0::GetOpen, &QuoteSpec::open, nullptr, 0},
-      {"Volume", &Ihq0::GetVolume, &QuoteSpec::volume, nullptr, 0},
-      {"OutsideVolume", &Ihq0::GetOutsideVolume, &QuoteSpec::outside_volume, nullptr, 0},
-      {"CurrentVolume", &Ihq0::GetCurrentVolume, &QuoteSpec::current_volume, nullptr, 0},
-      {"PrevClose", &Ihq0::GetPrevClose, &QuoteSpec::prev_close, nullptr, 0},
-      {"LimitUp", &Ihq0::GetLimitUp, &QuoteSpec::limit_up, nullptr, 0},
+      {"Close", &Ihq0::GetClose, &QuoteData::close, nullptr, 0},
+      {"LimitDown", &Ihq0::GetLimitDown, &QuoteData::limit_down, nullptr, 0},
+      {"High", &Ihq0::GetHigh, &QuoteData::high, nullptr, 0},
+      {"Amount", &Ihq0::GetAmount, &QuoteData::amount, nullptr, 0},
+      {"Low", &Ihq0::GetLow, &QuoteData::low, nullptr, 0},
+      {"AskPrice1", &Ihq0::GetAskPrice1, nullptr, &QuoteData::ask_price, 0},
+      {"AskPrice2", &Ihq0::GetAskPrice2, nullptr, &QuoteData::ask_price, 1},
+      {"AskPrice3", &Ihq0::GetAskPrice3, nullptr, &QuoteData::ask_price, 2},
+      {"AskPrice4", &Ihq0::GetAskPrice4, nullptr, &QuoteData::ask_price, 3},
+      {"AskPrice5", &Ihq0::GetAskPrice5, nullptr, &QuoteData::ask_price, 4},
+      {"AskVolume1", &Ihq0::GetAskVolume1, nullptr, &QuoteData::ask_volume, 0},
+      {"AskVolume2", &Ihq0::GetAskVolume2, nullptr, &QuoteData::ask_volume, 1},
+      {"AskVolume3", &Ihq0::GetAskVolume3, nullptr, &QuoteData::ask_volume, 2},
+      {"AskVolume4", &Ihq0::GetAskVolume4, nullptr, &QuoteData::ask_volume, 3},
+      {"AskVolume5", &Ihq0::GetAskVolume5, nullptr, &QuoteData::ask_volume, 4},
+      {"BidPrice1", &Ihq0::GetBidPrice1, nullptr, &QuoteData::bid_price, 0},
+      {"BidPrice2", &Ihq0::GetBidPrice2, nullptr, &QuoteData::bid_price, 1},
+      {"BidPrice3", &Ihq0::GetBidPrice3, nullptr, &QuoteData::bid_price, 2},
+      {"BidPrice4", &Ihq0::GetBidPrice4, nullptr, &QuoteData::bid_price, 3},
+      {"BidPrice5", &Ihq0::GetBidPrice5, nullptr, &QuoteData::bid_price, 4},
+      {"BidVolume1", &Ihq0::GetBidVolume1, nullptr, &QuoteData::bid_volume, 0},
+      {"BidVolume2", &Ihq0::GetBidVolume2, nullptr, &QuoteData::bid_volume, 1},
+      {"BidVolume3", &Ihq0::GetBidVolume3, nullptr, &QuoteData::bid_volume, 2},
+      {"BidVolume4", &Ihq0::GetBidVolume4, nullptr, &QuoteData::bid_volume, 3},
+      {"BidVolume5", &Ihq0::GetBidVolume5, nullptr, &QuoteData::bid_volume, 4},
+      {"InsideVolume", &Ihq0::GetInsideVolume, &QuoteData::inside_volume, nullptr, 0},
+      {"Open", &Ihq0::GetOpen, &QuoteData::open, nullptr, 0},
+      {"Volume", &Ihq0::GetVolume, &QuoteData::volume, nullptr, 0},
+      {"OutsideVolume", &Ihq0::GetOutsideVolume, &QuoteData::outside_volume, nullptr, 0},
+      {"CurrentVolume", &Ihq0::GetCurrentVolume, &QuoteData::current_volume, nullptr, 0},
+      {"PrevClose", &Ihq0::GetPrevClose, &QuoteData::prev_close, nullptr, 0},
+      {"LimitUp", &Ihq0::GetLimitUp, &QuoteData::limit_up, nullptr, 0},
   };
   return getters;
 }
 
-void ExpectQuote(Ihq0& quote, const QuoteSpec& q) {
+void ExpectQuote(Ihq0& quote, const QuoteData& q) {
   EXPECT_EQ(quote.GetPrecision(), q.precision);
   EXPECT_EQ(quote.GetTime(), q.time);
   EXPECT_EQ(quote.GetTradeCount(), q.trade_count);
@@ -126,7 +126,7 @@ class Hq0Test : public ::testing::Test {
     quote_ = CreateHq0(context_, kBlockPosition);
   }
 
-  void WriteQuote(const QuoteSpec& q) {
+  void WriteQuote(const QuoteData& q) {
     const auto bytes = EncodeQuote(q);
     PatchFile(path_, kBlockPosition, bytes.data(), bytes.size());
   }
@@ -142,7 +142,7 @@ TEST_F(Hq0Test, BeforeTheFirstRefreshEverythingIsZeroAndNothingIsRead) {
   WriteQuote(DistinctQuote(1));
   const uint64_t reads = platform::FileStream::TotalReadCalls();
   auto fresh = CreateHq0(context_, kBlockPosition);
-  QuoteSpec zero;
+  QuoteData zero;
   zero.precision = 0;
   ExpectQuote(*fresh, zero);
   EXPECT_EQ(fresh->GetTimeText(), "1970-01-01");
@@ -150,14 +150,14 @@ TEST_F(Hq0Test, BeforeTheFirstRefreshEverythingIsZeroAndNothingIsRead) {
 }
 
 TEST_F(Hq0Test, EveryGetterAnswersItsOwnField) {
-  const QuoteSpec q = DistinctQuote(100);
+  const QuoteData q = DistinctQuote(100);
   WriteQuote(q);
   quote_->Refresh();
   ExpectQuote(*quote_, q);
 }
 
 TEST_F(Hq0Test, TheUnusedWordsChangeNothing) {
-  const QuoteSpec q = DistinctQuote(7);
+  const QuoteData q = DistinctQuote(7);
   WriteQuote(q);
   const uint8_t ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   for (int64_t unused : {4, 12, 148}) PatchFile(path_, kBlockPosition + unused, ones, 4);
@@ -177,7 +177,7 @@ TEST_F(Hq0Test, TimeTextShowsTheDateAloneAtMidnight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    QuoteSpec q;
+    QuoteData q;
     q.time = c.time;
     WriteQuote(q);
     quote_->Refresh();
@@ -186,7 +186,7 @@ TEST_F(Hq0Test, TimeTextShowsTheDateAloneAtMidnight) {
 }
 
 TEST_F(Hq0Test, PricesStaySinglesWhenShown) {
-  QuoteSpec q;
+  QuoteData q;
   q.close = 10.23f;
   q.precision = 0;  // the precision scales nothing
   WriteQuote(q);
@@ -195,8 +195,8 @@ TEST_F(Hq0Test, PricesStaySinglesWhenShown) {
 }
 
 TEST_F(Hq0Test, OnlyRefreshSeesAQuoteRewrittenMeanwhile) {
-  const QuoteSpec before = DistinctQuote(10);
-  const QuoteSpec after = DistinctQuote(500);
+  const QuoteData before = DistinctQuote(10);
+  const QuoteData after = DistinctQuote(500);
   WriteQuote(before);
   quote_->Refresh();
   WriteQuote(after);
@@ -206,7 +206,7 @@ TEST_F(Hq0Test, OnlyRefreshSeesAQuoteRewrittenMeanwhile) {
 }
 
 TEST_F(Hq0Test, AShortReadRaisesAndKeepsThePreviousQuoteWhole) {
-  const QuoteSpec before = DistinctQuote(10);
+  const QuoteData before = DistinctQuote(10);
   WriteQuote(before);
   quote_->Refresh();
   WriteQuote(DistinctQuote(500));
@@ -217,7 +217,7 @@ TEST_F(Hq0Test, AShortReadRaisesAndKeepsThePreviousQuoteWhole) {
 }
 
 TEST_F(Hq0Test, WithoutAnInfoStreamRefreshReadsNothing) {
-  const QuoteSpec q = DistinctQuote(10);
+  const QuoteData q = DistinctQuote(10);
   WriteQuote(q);
   quote_->Refresh();
   files_->Close();
@@ -234,7 +234,7 @@ TEST_F(Hq0Test, ARepointedContextServesTheNewFileAtOnce) {
   quote_->Refresh();
   const std::string other = dir_.path() + "/other.dat";
   WriteFileBytes(other, std::string(kFileSize, '\0'));
-  const QuoteSpec q = DistinctQuote(900);
+  const QuoteData q = DistinctQuote(900);
   const auto bytes = EncodeQuote(q);
   PatchFile(other, kBlockPosition, bytes.data(), bytes.size());
   context_->SetFiles(std::make_shared<FakeFiles>(other, "", "", "", ""));

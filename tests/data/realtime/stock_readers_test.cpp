@@ -13,21 +13,21 @@
 namespace vavazav::data {
 namespace {
 
-using vavazav::testing::InstallationSpec;
-using vavazav::testing::MarketSpec;
-using vavazav::testing::StockSpec;
-using vavazav::testing::TempDir;
-using vavazav::testing::WriteInstallation;
+using vavazav::test::Installation;
+using vavazav::test::MarketData;
+using vavazav::test::StockData;
+using vavazav::test::TempDir;
+using vavazav::test::WriteInstallation;
 
 constexpr int32_t kJan2Of2024 = 1704153600;
 
-StockSpec Stock(const std::string& code, float base) {
-  StockSpec s;
+StockData Stock(const std::string& code, float base) {
+  StockData s;
   s.code = code;
   s.quote.close = base + 0.25f;
   s.quote.time = kJan2Of2024 + 15 * 3600;
   for (int i = 0; i < 3; ++i) {
-    vavazav::testing::TickSpec t;
+    vavazav::test::TickData t;
     t.price = base + static_cast<float>(i);
     t.volume = 100.0f * static_cast<float>(i + 1);
     t.flags = 128;
@@ -39,19 +39,19 @@ StockSpec Stock(const std::string& code, float base) {
   return s;
 }
 
-InstallationSpec Installation(float base, int32_t report_stamp) {
-  MarketSpec sz;
+Installation TwoStocks(float base, int32_t report_stamp) {
+  MarketData sz;
   sz.report_stamp = report_stamp;
   sz.stocks = {Stock("000002", base + 100), Stock("000001", base)};
-  InstallationSpec installation;
+  Installation installation;
   installation.markets = {sz};
   return installation;
 }
 
 TEST(StockReadersTest, AStockHandsOutReadersOfItsOwnSlotAndServesARepointedMarket) {
   TempDir dir;
-  const auto installation = WriteInstallation(Installation(10, 1), dir.path() + "/first");
-  auto catalog = vavazav::testing::OpenCatalog(installation);
+  const auto installation = WriteInstallation(TwoStocks(10, 1), dir.path() + "/first");
+  auto catalog = vavazav::test::OpenCatalog(installation);
   ASSERT_TRUE(catalog);
   auto stock = catalog->FindStock("SZ000001");
   ASSERT_TRUE(stock);
@@ -78,7 +78,7 @@ TEST(StockReadersTest, AStockHandsOutReadersOfItsOwnSlotAndServesARepointedMarke
 
   // Same layout, other values: the readers of the old stock read the new files at once (the
   // ticks by the new file's other ChangeStamp).
-  const auto second = WriteInstallation(Installation(50, 2), dir.path() + "/second");
+  const auto second = WriteInstallation(TwoStocks(50, 2), dir.path() + "/second");
   auto market = catalog->FindMarket("SZ");
   ASSERT_TRUE(market);
   market->SetPath(second.market_dir("SZ") + "/");

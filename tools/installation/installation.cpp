@@ -1,4 +1,4 @@
-#include "tests/support/installation.h"
+#include "tools/installation/installation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "platform/bytes.h"
-#include "tests/support/block_file_image.h"
-#include "tests/support/record_encoding.h"
+#include "tools/installation/block_file_image.h"
+#include "tools/installation/record_encoding.h"
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 namespace fs = std::filesystem;
 
@@ -155,7 +155,7 @@ InstallationPlace PlaceOf(const std::string& prefix_dir, const std::string& inst
   return {prefix_dir + "/drive_c/VELTRANO", 'c'};
 }
 
-std::string InfoFileImage(const MarketSpec& market) {
+std::string InfoFileImage(const MarketData& market) {
   if (market.capacity < 0) throw std::invalid_argument("negative capacity");
   if (market.stocks.size() > static_cast<size_t>(market.capacity)) {
     throw std::invalid_argument("market " + market.name + " has more stocks than slots");
@@ -167,7 +167,7 @@ std::string InfoFileImage(const MarketSpec& market) {
   platform::StoreI32(bytes + 12,
                      market.stock_count.value_or(static_cast<int32_t>(market.stocks.size())));
   for (size_t slot = 0; slot < market.stocks.size(); ++slot) {
-    const StockSpec& stock = market.stocks[slot];
+    const StockData& stock = market.stocks[slot];
     const auto i = static_cast<int32_t>(slot);
     uint8_t* record = bytes + RecordOffset(market.capacity, i);
     std::memcpy(record, stock.code.data(), std::min<size_t>(stock.code.size(), kCodeSize));
@@ -191,13 +191,13 @@ std::string InfoFileImage(const MarketSpec& market) {
 }
 
 template <typename Record>
-std::string SeriesImage(const MarketSpec& market, int32_t block_size, int32_t record_size,
-                        int32_t stamp, std::vector<Record> StockSpec::*series,
-                        SeriesSpec StockSpec::*layout, void (*encode)(const Record&, uint8_t*)) {
+std::string SeriesImage(const MarketData& market, int32_t block_size, int32_t record_size,
+                        int32_t stamp, std::vector<Record> StockData::*series,
+                        SeriesData StockData::*layout, void (*encode)(const Record&, uint8_t*)) {
   std::vector<BlockEntryImage> entries;
   entries.reserve(market.stocks.size());
-  for (const StockSpec& stock : market.stocks) {
-    const SeriesSpec& l = stock.*layout;
+  for (const StockData& stock : market.stocks) {
+    const SeriesData& l = stock.*layout;
     if (!l.has_entry) continue;
     const std::vector<Record>* records = &(stock.*series);
     entries.push_back(
@@ -210,7 +210,7 @@ std::string SeriesImage(const MarketSpec& market, int32_t block_size, int32_t re
 
 }  // namespace
 
-std::string RegistryText(const InstallationSpec& described) {
+std::string RegistryText(const Installation& described) {
   std::vector<std::string> product = {"Software"};
   if (described.wow6432) product.push_back("Wow6432Node");
   product.insert(product.end(), {"vek", "VELTRANO"});
@@ -227,7 +227,7 @@ std::string RegistryText(const InstallationSpec& described) {
   if (described.product_key) {
     std::vector<Section> markets;
     if (described.market_key) {
-      for (const MarketSpec& market : described.markets) {
+      for (const MarketData& market : described.markets) {
         if (!market.write_registry_key) continue;
         Section s{product, {}};
         s.path.insert(s.path.end(), {"Market", market.name});
@@ -273,7 +273,7 @@ std::string RegistryText(const InstallationSpec& described) {
   return out;
 }
 
-void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
+void WriteMarketFiles(const MarketData& market, const std::string& market_dir) {
   fs::create_directories(market_dir);
   auto wanted = [&](const std::string& name) {
     return std::find(market.omit_files.begin(), market.omit_files.end(), name) ==
@@ -290,29 +290,29 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
   if (wanted(market.day_name)) {
     jobs.push_back([&] {
       WriteFileBytes(path(market.day_name),
-                     SeriesImage<BarSpec>(market, kDayBlockSize, kBarSize, market.day_stamp,
-                                          &StockSpec::day, &StockSpec::day_layout, EncodeBarTo));
+                     SeriesImage<BarData>(market, kDayBlockSize, kBarSize, market.day_stamp,
+                                          &StockData::day, &StockData::day_layout, EncodeBarTo));
     });
   }
   if (wanted(market.min_name)) {
     jobs.push_back([&] {
       WriteFileBytes(path(market.min_name),
-                     SeriesImage<BarSpec>(market, kMinBlockSize, kBarSize, market.min_stamp,
-                                          &StockSpec::min5, &StockSpec::min5_layout, EncodeBarTo));
+                     SeriesImage<BarData>(market, kMinBlockSize, kBarSize, market.min_stamp,
+                                          &StockData::min5, &StockData::min5_layout, EncodeBarTo));
     });
   }
   if (wanted(market.min1_name)) {
     jobs.push_back([&] {
       WriteFileBytes(path(market.min1_name),
-                     SeriesImage<BarSpec>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
-                                          &StockSpec::min1, &StockSpec::min1_layout, EncodeBarTo));
+                     SeriesImage<BarData>(market, kMin1BlockSize, kBarSize, market.min1_stamp,
+                                          &StockData::min1, &StockData::min1_layout, EncodeBarTo));
     });
   }
   const bool report = market.report == ReportFile::kReport || market.report == ReportFile::kBoth;
   const bool reportl = market.report == ReportFile::kReportl || market.report == ReportFile::kBoth;
   auto ticks = [&] {
-    return SeriesImage<TickSpec>(market, kReportBlockSize, kTickSize, market.report_stamp,
-                                 &StockSpec::ticks, &StockSpec::tick_layout, EncodeTickTo);
+    return SeriesImage<TickData>(market, kReportBlockSize, kTickSize, market.report_stamp,
+                                 &StockData::ticks, &StockData::tick_layout, EncodeTickTo);
   };
   if (report && wanted("Report.dat")) {
     jobs.push_back([&] { WriteFileBytes(path("Report.dat"), ticks()); });
@@ -331,7 +331,7 @@ void WriteMarketFiles(const MarketSpec& market, const std::string& market_dir) {
   for (auto& r : running) r.get();  // the first failure
 }
 
-WrittenInstallation WriteInstallation(const InstallationSpec& described, const std::string& prefix_dir) {
+WrittenInstallation WriteInstallation(const Installation& described, const std::string& prefix_dir) {
   WrittenInstallation w;
   w.prefix_dir = prefix_dir;
   w.registry_file = prefix_dir + "/system.reg";
@@ -357,8 +357,8 @@ WrittenInstallation WriteInstallation(const InstallationSpec& described, const s
 #endif
   }
   fs::create_directories(w.inst_dir);
-  for (const MarketSpec& market : described.markets) WriteMarketFiles(market, w.market_dir(market.name));
+  for (const MarketData& market : described.markets) WriteMarketFiles(market, w.market_dir(market.name));
   return w;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

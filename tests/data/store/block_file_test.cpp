@@ -1,4 +1,4 @@
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@
 #include "platform/text.h"
 #include "tests/support/installation.h"
 
-namespace vavazav::data::catalog {
+namespace vavazav::data::store {
 namespace {
 
 using platform::StreamReadError;
-using testing::BlockFileWriter;
+using test::BlockFileWriter;
 using ::testing::ElementsAreArray;
-using testing::TempDir;
+using test::TempDir;
 
 constexpr int32_t kBarSize = 32;
 constexpr int32_t kDayPerBlock = kDayBlockSize / kBarSize;  // 256
@@ -163,7 +163,7 @@ TEST_F(BlockFileTest, TruncatedIndexFailsWhereTheEntryScanWould) {
     w.SetEntryCount(c.count);
     std::string bytes = w.Bytes();
     bytes.resize(static_cast<size_t>(c.size));
-    testing::WriteFileBytes(Path(), bytes);
+    test::WriteFileBytes(Path(), bytes);
     auto s = Open();
     if (c.entry == -2) {
       EXPECT_THROW(FindIndexEntry(*s, c.code), StreamReadError);
@@ -214,10 +214,10 @@ TEST_F(BlockFileTest, IndexGrownBehindAnIncompleteReadIsReadAgain) {
   BlockFileWriter w(kDayBlockSize, kBarSize);
   for (const char* code : {"A", "B", "C"}) w.AddEntry(code, {});
   const std::string full = w.Bytes();
-  testing::WriteFileBytes(Path(), full.substr(0, static_cast<size_t>(EntryPosition(1))));
+  test::WriteFileBytes(Path(), full.substr(0, static_cast<size_t>(EntryPosition(1))));
   auto s = Open();
   EXPECT_THROW(FindIndexEntry(*s, "C"), StreamReadError);
-  testing::WriteFileBytes(Path(), full);  // the rest arrives; stamp and count unchanged
+  test::WriteFileBytes(Path(), full);  // the rest arrives; stamp and count unchanged
   EXPECT_EQ(FindIndexEntry(*s, "C").entry_position, EntryPosition(2));
 }
 
@@ -324,7 +324,7 @@ TEST_F(BlockFileTest, RecordsFillTheListedBlocksInOrderWithOneReadPerBlock) {
   EXPECT_THAT(dest, ElementsAreArray(Bytes(records, 0, records.size())));
 
   // The one record of the second listed block lies at the start of block 3.
-  const std::string file = testing::ReadFileBytes(Path());
+  const std::string file = test::ReadFileBytes(Path());
   EXPECT_EQ(file.substr(290816, kBarSize), records.back());  // 266240 + 3 * 8192
 }
 
@@ -333,7 +333,7 @@ TEST_F(BlockFileTest, BlockZeroIsTheDataStart) {
   BlockFileWriter w(kDayBlockSize, kBarSize);
   w.AddEntry("000001", records, {0});
   w.Write(Path());
-  EXPECT_EQ(testing::ReadFileBytes(Path()).substr(266240, kBarSize), records[0]);
+  EXPECT_EQ(test::ReadFileBytes(Path()).substr(266240, kBarSize), records[0]);
   auto s = Open();
   std::vector<uint8_t> dest;
   ReadRecords(*s, ReadEntryState(*s, EntryPosition(0)).blocks, 2, kDayBlockSize, kBarSize, dest);
@@ -406,7 +406,7 @@ TEST_F(BlockFileTest, ShortReadKeepsTheCompleteRecordsBeforeIt) {
   std::string bytes = w.Bytes();
   // The file ends inside record 256 + 4 (the fifth of the second block).
   bytes.resize(static_cast<size_t>(kDataStart + kDayBlockSize + 4 * kBarSize + 7));
-  testing::WriteFileBytes(Path(), bytes);
+  test::WriteFileBytes(Path(), bytes);
   auto s = Open();
   const BlockList blocks = ReadEntryState(*s, EntryPosition(0)).blocks;
   std::vector<uint8_t> dest;
@@ -430,4 +430,4 @@ TEST_F(BlockFileTest, TickRecordsUseTheirOwnBlockGeometry) {
 }
 
 }  // namespace
-}  // namespace vavazav::data::catalog
+}  // namespace vavazav::data::store

@@ -3,7 +3,7 @@
 #include "data/ivek.h"
 #include "platform/file_stream.h"
 
-namespace vavazav::data::catalog {
+namespace vavazav::data::store {
 
 // The data files of a market directory.
 enum class DataFile { kMin1, kDay, kInfo, kMin, kReport };
@@ -13,4 +13,4 @@ enum class DataFile { kMin1, kDay, kInfo, kMin, kReport };
 // absent file set, or when the file is absent.
 FileStream* CurrentStream(IBaseZiLiao* context, DataFile file);
 
-}  // namespace vavazav::data::catalog
+}  // namespace vavazav::data::store

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/installation.h"
+#include "tools/installation/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 struct DemoOptions {
   int32_t stocks = 300;  // per market, at most kMaxDemoStocks
@@ -45,4 +45,4 @@ DemoOptions FitDemoOptions(const DemoOptions& requested, std::vector<std::string
 // drive_c/VELTRANO/data/SH and SZ) with FitDemoOptions(options).
 WrittenInstallation WriteDemoInstallation(const DemoOptions& options, const std::string& prefix);
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tests/support/installation.h"
+#include "tools/installation/installation.h"
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 namespace {
 
@@ -96,4 +96,4 @@ TempDir::~TempDir() {
                               ignored);
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

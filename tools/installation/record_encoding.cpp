@@ -1,12 +1,12 @@
 // Encoders of the other application's fixed-size records, and the offsets of stkInfo60.dat and
 // of the block-indexed files.
 
-#include "tests/support/record_encoding.h"
+#include "tools/installation/record_encoding.h"
 
 #include "platform/bytes.h"
-#include "tests/support/installation.h"
+#include "tools/installation/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 using platform::StoreF32;
 using platform::StoreI32;
@@ -17,7 +17,7 @@ using platform::StoreU16;
 //   40 Amount  44 CurrentVolume  48 BidPrice[5]  68 BidVolume[5]  88 AskPrice[5]
 //   108 AskVolume[5]  128 TradeCount  132 LimitUp  136 LimitDown  140 InsideVolume
 //   144 OutsideVolume; 4, 12 and 148 unused.
-void EncodeQuoteTo(const QuoteSpec& q, uint8_t* p) {
+void EncodeQuoteTo(const QuoteData& q, uint8_t* p) {
   StoreI32(p + 0, q.precision);
   StoreI32(p + 8, q.time);
   StoreF32(p + 16, q.prev_close);
@@ -45,7 +45,7 @@ void EncodeQuoteTo(const QuoteSpec& q, uint8_t* p) {
 //   0 Time  4 Price  8 Volume  12 Amount  16 uint16 TradeCountLow  (18 unused)
 //   20 uint8 TradeCountHigh  21 uint8 Flags  22 int16 BidVolume[5]  32 int16 AskVolume[5]
 //   42 int8 BidOffset[5]  47 int8 AskOffset[5]
-void EncodeTickTo(const TickSpec& t, uint8_t* p) {
+void EncodeTickTo(const TickData& t, uint8_t* p) {
   StoreI32(p + 0, t.time);
   StoreF32(p + 4, t.price);
   StoreF32(p + 8, t.volume);
@@ -63,7 +63,7 @@ void EncodeTickTo(const TickSpec& t, uint8_t* p) {
 
 // Day and minute record, 32 bytes: 0 Time  4 Open  8 High  12 Low  16 Close  20 Volume
 // 24 Amount  28 Tail[4].
-void EncodeBarTo(const BarSpec& b, uint8_t* p) {
+void EncodeBarTo(const BarData& b, uint8_t* p) {
   StoreI32(p + 0, b.time);
   StoreF32(p + 4, b.open);
   StoreF32(p + 8, b.high);
@@ -75,7 +75,7 @@ void EncodeBarTo(const BarSpec& b, uint8_t* p) {
 }
 
 // ExRightsRecord, 20 bytes: 0 Date  4 BonusRatio  8 RightsRatio  12 RightsPrice  16 Dividend.
-void EncodeExRightsTo(const ExRightsSpec& e, uint8_t* p) {
+void EncodeExRightsTo(const ExRightsData& e, uint8_t* p) {
   StoreI32(p + 0, e.date);
   StoreF32(p + 4, e.bonus_ratio);
   StoreF32(p + 8, e.rights_ratio);
@@ -84,38 +84,38 @@ void EncodeExRightsTo(const ExRightsSpec& e, uint8_t* p) {
 }
 
 // FinanceBlock, 204 bytes: 0 UpdateDate  4 ReportDate  8 ListingDate  12 figures[48].
-void EncodeFinanceTo(const FinanceSpec& f, uint8_t* p) {
+void EncodeFinanceTo(const FinanceData& f, uint8_t* p) {
   StoreI32(p + 0, f.update_date);
   StoreI32(p + 4, f.report_date);
   StoreI32(p + 8, f.listing_date);
   for (size_t k = 0; k < f.figures.size(); ++k) StoreF32(p + 12 + 4 * k, f.figures[k]);
 }
 
-std::array<uint8_t, 152> EncodeQuote(const QuoteSpec& q) {
+std::array<uint8_t, 152> EncodeQuote(const QuoteData& q) {
   std::array<uint8_t, 152> out{};
   EncodeQuoteTo(q, out.data());
   return out;
 }
 
-std::array<uint8_t, 52> EncodeTick(const TickSpec& t) {
+std::array<uint8_t, 52> EncodeTick(const TickData& t) {
   std::array<uint8_t, 52> out{};
   EncodeTickTo(t, out.data());
   return out;
 }
 
-std::array<uint8_t, 32> EncodeBar(const BarSpec& b) {
+std::array<uint8_t, 32> EncodeBar(const BarData& b) {
   std::array<uint8_t, 32> out{};
   EncodeBarTo(b, out.data());
   return out;
 }
 
-std::array<uint8_t, 20> EncodeExRights(const ExRightsSpec& e) {
+std::array<uint8_t, 20> EncodeExRights(const ExRightsData& e) {
   std::array<uint8_t, 20> out{};
   EncodeExRightsTo(e, out.data());
   return out;
 }
 
-std::array<uint8_t, 204> EncodeFinance(const FinanceSpec& f) {
+std::array<uint8_t, 204> EncodeFinance(const FinanceData& f) {
   std::array<uint8_t, 204> out{};
   EncodeFinanceTo(f, out.data());
   return out;
@@ -142,4 +142,4 @@ int64_t BlockOffset(int32_t block_size, int32_t block) {
   return kDataStart + int64_t{block} * block_size;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

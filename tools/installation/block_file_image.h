@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 struct BlockEntryImage {
   std::string code_field;  // up to 10 bytes, NUL padded
@@ -28,4 +28,4 @@ std::string BuildBlockFile(int32_t block_size, int32_t record_size, int32_t chan
                            std::optional<int32_t> entry_count,
                            const std::vector<BlockEntryImage>& entries);
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

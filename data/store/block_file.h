@@ -17,7 +17,7 @@
 
 #include "platform/file_stream.h"
 
-namespace vavazav::data::catalog {
+namespace vavazav::data::store {
 
 using platform::FileStream;
 
@@ -81,4 +81,4 @@ int32_t AddressableCount(int32_t count, int32_t block_size, int32_t record_size)
 void ReadRecords(FileStream& stream, const BlockList& blocks, int32_t count, int32_t block_size,
                  int32_t record_size, std::vector<uint8_t>& dest);
 
-}  // namespace vavazav::data::catalog
+}  // namespace vavazav::data::store

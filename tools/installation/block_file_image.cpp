@@ -1,13 +1,13 @@
-#include "tests/support/block_file_image.h"
+#include "tools/installation/block_file_image.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/bytes.h"
-#include "tests/support/installation.h"
+#include "tools/installation/installation.h"
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string BlockFileWriter::Bytes() const {
 
 void BlockFileWriter::Write(const std::string& path) const { WriteFileBytes(path, Bytes()); }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation

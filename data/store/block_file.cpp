@@ -1,4 +1,4 @@
-#include "data/catalog/block_file.h"
+#include "data/store/block_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 
-namespace vavazav::data::catalog {
+namespace vavazav::data::store {
 
 namespace {
 
@@ -195,4 +195,4 @@ void ReadRecords(FileStream& stream, const BlockList& blocks, int32_t count, int
   }
 }
 
-}  // namespace vavazav::data::catalog
+}  // namespace vavazav::data::store

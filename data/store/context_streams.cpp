@@ -1,8 +1,8 @@
-#include "data/catalog/context_streams.h"
+#include "data/store/context_streams.h"
 
 #include <memory>
 
-namespace vavazav::data::catalog {
+namespace vavazav::data::store {
 
 FileStream* CurrentStream(IBaseZiLiao* context, DataFile file) {
   if (context == nullptr) return nullptr;
@@ -23,4 +23,4 @@ FileStream* CurrentStream(IBaseZiLiao* context, DataFile file) {
   return nullptr;
 }
 
-}  // namespace vavazav::data::catalog
+}  // namespace vavazav::data::store

@@ -1,4 +1,4 @@
-#include "tests/support/demo.h"
+#include "tools/installation/demo.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 
 #include "platform/text.h"
 
-namespace vavazav::testing {
+namespace vavazav::tools::installation {
 
 namespace {
 
@@ -156,8 +156,8 @@ class StockGenerator {
       : o_(o), today_(today), trading_days_(trading_days), random_(seed) {}
 
   // `name_gbk` is already in the other application's code page.
-  StockSpec Make(const std::string& code, const std::string& name_gbk) {
-    StockSpec s;
+  StockData Make(const std::string& code, const std::string& name_gbk) {
+    StockData s;
     s.code = code;
     const bool special = random_.Chance(0.03);
     s.name_gbk = (special ? "*ST" : "") + name_gbk;
@@ -178,7 +178,7 @@ class StockGenerator {
 
     s.day.reserve(days_.size());
     for (const Day& d : days_) {
-      s.day.push_back(BarSpec{d.day * kDay,
+      s.day.push_back(BarData{d.day * kDay,
                               static_cast<float>(d.open),
                               static_cast<float>(d.high),
                               static_cast<float>(d.low),
@@ -262,13 +262,13 @@ class StockGenerator {
   // 1-minute bars of the last min1_days trading days and 5-minute bars of the last min5_days,
   // from one path per day that runs from the day's open to its close; the day's high, low,
   // volume and amount are made to agree with the minutes.
-  void MakeMinutes(StockSpec& s) {
+  void MakeMinutes(StockData& s) {
     const size_t wanted = static_cast<size_t>(std::max(o_.min1_days, o_.min5_days));
     const size_t n = std::min(wanted, days_.size());
     s.min1.reserve(std::min<size_t>(n, static_cast<size_t>(o_.min1_days)) * 240);
     s.min5.reserve(std::min<size_t>(n, static_cast<size_t>(o_.min5_days)) * 48);
     std::array<double, 241> path{};
-    std::array<BarSpec, 240> minutes{};
+    std::array<BarData, 240> minutes{};
     for (size_t back = n; back >= 1; --back) {
       Day& d = days_[days_.size() - back];
       const double step = sigma_ * d.open / std::sqrt(240.0) * 0.8;
@@ -292,7 +292,7 @@ class StockGenerator {
         const double volume =
             Lots(base_volume_ / 240.0 * (0.6 + 1.2 * u * u) * random_.Uniform(0.5, 1.5));
         const double amount = std::floor(volume * (open + high + low + close) / 4.0);
-        minutes[k - 1] = BarSpec{d.day * kDay + MinuteEnd(k), static_cast<float>(open),
+        minutes[k - 1] = BarData{d.day * kDay + MinuteEnd(k), static_cast<float>(open),
                                  static_cast<float>(high),    static_cast<float>(low),
                                  static_cast<float>(close),   static_cast<float>(volume),
                                  static_cast<float>(amount),  {}};
@@ -305,7 +305,7 @@ class StockGenerator {
         s.min1.insert(s.min1.end(), minutes.begin(), minutes.end());
       if (back <= static_cast<size_t>(o_.min5_days)) {
         for (size_t b = 0; b < 48; ++b) {
-          BarSpec five = minutes[5 * b];
+          BarData five = minutes[5 * b];
           five.volume = five.amount = 0;
           for (size_t k = 5 * b; k < 5 * b + 5; ++k) {
             five.high = std::max(five.high, minutes[k].high);
@@ -322,12 +322,12 @@ class StockGenerator {
   }
 
   // Today's ticks from the call auction at 09:25 to the close at 15:00, and the quote they end in.
-  void MakeToday(double prev_close, StockSpec& s) {
+  void MakeToday(double prev_close, StockData& s) {
     const int32_t midnight = today_ * kDay;
     const double limit_up = Cents(prev_close * 1.1), limit_down = Cents(prev_close * 0.9);
     const int32_t n = o_.ticks;
     s.ticks.reserve(static_cast<size_t>(n));
-    QuoteSpec& q = s.quote;
+    QuoteData& q = s.quote;
     q.precision = 2;
     q.prev_close = static_cast<float>(prev_close);
     q.limit_up = static_cast<float>(limit_up);
@@ -341,9 +341,9 @@ class StockGenerator {
     const double drift = 0.004 * (level_ / prev_close - 1.0) * prev_close / std::max(n, 1);
     double volume = 0, amount = 0, inside = 0, outside = 0, high = price, low = price;
     int32_t trades = 0;
-    TickSpec last{};
+    TickData last{};
     for (int32_t k = 0; k < n; ++k) {
-      TickSpec t{};
+      TickData t{};
       double current;
       if (k == 0) {
         t.time = midnight + 33900;  // 09:25:00, the call auction
@@ -435,8 +435,8 @@ class StockGenerator {
   }
 
   // The last quarterly report before today, in 10 000 yuan and 10 000 shares, ratios in percent.
-  void MakeFinance(int32_t first_day, StockSpec& s) {
-    FinanceSpec& f = s.finance;
+  void MakeFinance(int32_t first_day, StockData& s) {
+    FinanceData& f = s.finance;
     const Civil now = CivilFromDays(today_);
     // Reports come out within a month of the quarter's end.
     int32_t quarter_end = 0;
@@ -630,9 +630,9 @@ WrittenInstallation WriteDemoInstallation(const DemoOptions& requested, const st
 
   // The registry and the folders first; then one market at a time, so that only one market's
   // records are in memory.
-  InstallationSpec described;
+  Installation described;
   for (const Market& m : markets) {
-    MarketSpec market;
+    MarketData market;
     market.name = m.name;
     market.omit_files = {market.info_name, market.day_name, market.min_name, market.min1_name,
                          "Report.dat"};
@@ -654,7 +654,7 @@ WrittenInstallation WriteDemoInstallation(const DemoOptions& requested, const st
   size_t next_name = 0;
 
   for (size_t m = 0; m < markets.size(); ++m) {
-    MarketSpec market;
+    MarketData market;
     market.name = markets[m].name;
     market.capacity = 1152 + 1024 * ((std::max(o.stocks, 1152) - 1152 + 1023) / 1024);
     Random stamps(Mix(o.seed, 0x5747 + m));
@@ -696,4 +696,4 @@ WrittenInstallation WriteDemoInstallation(const DemoOptions& requested, const st
   return w;
 }
 
-}  // namespace vavazav::testing
+}  // namespace vavazav::tools::installation
