@@ -16,13 +16,9 @@
 #include <utility>
 
 #include "app/grid_view.h"
-#include "data/catalog/zong_li.h"
 #include "platform/text.h"
-#include "view/presenters.h"
 
 namespace vavazav::app {
-
-std::shared_ptr<data::IZongLi> g_catalog;
 
 namespace {
 
@@ -85,7 +81,8 @@ void PlaceLeft(QLabel* label, const QLineEdit* edit) {
 
 }  // namespace
 
-TForm1::TForm1(UiHooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
+TForm1::TForm1(CatalogSlot& catalog, UiHooks hooks, QWidget* parent)
+    : QWidget(parent), catalog_(catalog), hooks_(std::move(hooks)) {
   if (!hooks_.show_message) hooks_.show_message = &ShowMessageBox;
   if (!hooks_.show_error) hooks_.show_error = &ShowErrorBox;
   BuildControls();
@@ -171,46 +168,44 @@ void TForm1::Guarded(const std::function<void()>& body) {
 }
 
 void TForm1::FormCreate() {
-  // Discovery shows its own messages ("无Korvel路径", "无市场") through the message sink.
-  std::shared_ptr<data::IZongLi> root = std::make_shared<data::catalog::TZongLi>();
-  g_catalog = root;
-  if (!g_catalog->Load()) hooks_.show_message(this, "无数据Korvel");
+  // Discovery shows its own messages ("无Korvel路径", "无市场") through the message sink of the
+  // environment the factory was given.
+  catalog_.root = catalog_.create ? catalog_.create() : nullptr;
+  if (catalog_.root && !catalog_.root->Load()) hooks_.show_message(this, "无数据Korvel");
 }
 
 void TForm1::btn1Click() {
   const std::string code = lbledt1_->text().toStdString();
   if (platform::Trim(code).empty()) return;
+  view::Request request;
   // The code goes into the key untrimmed; the catalog trims only the ends of the whole key.
-  const std::string key = (rb9_->isChecked() ? "SZ" : "SH") + code;
-  GridView* grid = strngrd1_;
-  if (rb6_->isChecked()) {
-    Present([&] { return view::PresentFinance(key, grid->Grid(), g_catalog); });
-  }
-  if (rb5_->isChecked()) {
-    Present([&] { return view::PresentTicks(key, grid->Grid(), g_catalog); });
-  }
-  if (rb8_->isChecked()) {
-    Present([&] { return view::PresentExRights(key, grid->Grid(), g_catalog); });
-  }
-  if (rb4_->isChecked()) {
-    Present([&] { return view::PresentQuote(key, grid->Grid(), g_catalog); });
+  request.key = (rb9_->isChecked() ? "SZ" : "SH") + code;
+  // The kinds whose presenters run before the switch is set, in this order.
+  const std::pair<QRadioButton*, view::Kind> before_switch[] = {{rb6_, view::Kind::kFinance},
+                                                                {rb5_, view::Kind::kTicks},
+                                                                {rb8_, view::Kind::kExRights},
+                                                                {rb4_, view::Kind::kQuote}};
+  for (const auto& [button, kind] : before_switch) {
+    if (!button->isChecked()) continue;
+    request.kind = kind;
+    Present(request);
   }
   // Every non-empty click sets the shared switch, after the presenters above have run.
-  if (g_catalog) {
-    if (std::shared_ptr<data::ISetChuQuan> sw = g_catalog->GetChuQuanSwitch()) {
+  if (catalog_.root) {
+    if (std::shared_ptr<data::ISetChuQuan> sw = catalog_.root->GetChuQuanSwitch()) {
       sw->SetEnabled(chk1_->isChecked() ? 1 : 0);
     }
   }
   if (!rb1_->isChecked() && !rb2_->isChecked()) return;
-  const int32_t count = platform::StrToInt(lbledt2_->text().toStdString());
-  const bool daily = rb1_->isChecked();
-  const bool adjust = chk1_->isChecked();
-  Present([&] { return view::PresentBars(key, daily, count, g_catalog, grid->Grid(), adjust); });
+  request.count = platform::StrToInt(lbledt2_->text().toStdString());
+  request.kind = rb1_->isChecked() ? view::Kind::kDay : view::Kind::kMinute;
+  request.adjust = chk1_->isChecked();
+  Present(request);
 }
 
-void TForm1::Present(const std::function<std::string()>& presenter) {
+void TForm1::Present(const view::Request& request) {
   std::string text;
-  strngrd1_->Present([&] { text = presenter(); });
+  strngrd1_->Present([&] { text = view::Present(request, catalog_.root, strngrd1_->Grid()); });
   lbl1_->setText(QString::fromStdString(text));
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
+#include "view/request.h"
 
 class QCheckBox;
 class QFrame;
@@ -19,9 +20,15 @@ namespace vavazav::app {
 
 class GridView;
 
-// The catalog root, kept from the window's creation to the end of the program; the only outside
-// holder of the root. Empty when creating the root failed.
-extern std::shared_ptr<data::IZongLi> g_catalog;
+// The one outside reference to the catalog root and how to create the root. It belongs to whoever
+// creates the window (the program's start-up object, a test), outlives the window and releases
+// the root after the window has closed. The window creates the root through it while it is being
+// created, so discovery's messages come while the window is built.
+struct CatalogSlot {
+  std::function<std::shared_ptr<data::IZongLi>()> create;
+  // Empty until the window is created, and when creating the root failed.
+  std::shared_ptr<data::IZongLi> root;
+};
 
 // The viewer's one window: market, code and kind of data on the panel, the grid below it. It
 // reads no data itself: it builds the stock key, sets the ex-rights switch and dispatches.
@@ -29,8 +36,10 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Creating the window runs FormCreate (the catalog root is created and loaded).
-  explicit TForm1(UiHooks hooks = DefaultUiHooks(), QWidget* parent = nullptr);
+  // Creating the window runs FormCreate (the catalog root is created into `catalog` and loaded).
+  // `catalog` must outlive the window.
+  explicit TForm1(CatalogSlot& catalog, UiHooks hooks = DefaultUiHooks(),
+                  QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The handlers raise what the data layer raises; the window runs them guarded, so errors
@@ -42,12 +51,12 @@ class TForm1 : public QWidget {
 
  private:
   void BuildControls();
-  void Dispatch();
-  // Runs a presenter and shows its text in the label.
-  void Present(const std::function<std::string()>& presenter);
+  // Runs the request's presenter and shows its text in the label.
+  void Present(const view::Request& request);
   // A handler's body: an error raised inside it goes to the error box, never out of the slot.
   void Guarded(const std::function<void()>& body);
 
+  CatalogSlot& catalog_;
   UiHooks hooks_;
   QFrame* pnl1_ = nullptr;
   QLabel* lbl1_ = nullptr;

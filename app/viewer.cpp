@@ -7,8 +7,11 @@
 
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
+#include "data/catalog/zong_li.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 
 namespace vavazav::app {
 
@@ -25,16 +28,20 @@ class MessageBoxSink : public platform::MessageSink {
 int RunViewer(int argc, char** argv, const std::function<void()>& after_show) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vavazav"));
-  platform::DefaultEnvironment().messages = std::make_shared<MessageBoxSink>();
+  // The program's one reference to the catalog root: created by the window while it is built,
+  // over the machine's registry and files, with discovery's messages as modal boxes.
+  const platform::Environment env{platform::MakeNativeRegistry(), platform::MakeNativeFileSystem(),
+                                  std::make_shared<MessageBoxSink>()};
+  CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); }, nullptr};
   int result = 0;
   {
-    TForm1 form1;
+    TForm1 form1(catalog);
     form1.show();
     if (after_show) QTimer::singleShot(0, &application, after_show);
     result = QApplication::exec();
   }
   // Released after the window is gone; this drops the whole object graph.
-  g_catalog.reset();
+  catalog.root.reset();
   return result;
 }
 

@@ -125,12 +125,12 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
     return;
   }
   vavazav::view::StringGrid grid;
-  vavazav::view::PresentBars("SZ000001", true, 1, catalog, grid, false);  // loads the bars
+  vavazav::view::PresentBars("SZ000001", grid, catalog, true, 1, false);  // loads the bars
   if (grid.RowCount() != kGridBars + 1) state.SkipWithError("the bars did not load");
   std::string out;
   for (auto _ : state) {
     vavazav::view::StringGrid fresh;  // as --all does, one grid per stock
-    vavazav::view::PresentBars("SZ000001", true, 1, catalog, fresh, false);
+    vavazav::view::PresentBars("SZ000001", fresh, catalog, true, 1, false);
     out.clear();
     vavazav::tools::AppendGrid(out, fresh, OutputFormat::kCsv);
     std::fwrite(out.data(), 1, out.size(), sink);
@@ -194,7 +194,7 @@ void BM_ExportAllDay(benchmark::State& state) {
   static BigMarket market;
   vavazav::test::TempDir out;
   vavazav::tools::ExportOptions options;
-  options.kind = vavazav::tools::Kind::kDay;
+  options.request.kind = vavazav::view::Kind::kDay;
   options.all = true;
   options.out_dir = out.path() + "/export";
   NullConsole console;

@@ -104,7 +104,7 @@ void BM_DailyBarsIntoGrid(benchmark::State& state) {
   ByteCount measurer;
   StringGrid grid(&measurer);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PresentBars(kKey, true, 1, s.catalog, grid, true));
+    benchmark::DoNotOptimize(PresentBars(kKey, grid, s.catalog, true, 1, true));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -217,10 +217,10 @@ void BM_RealDailyBarsIntoGrid(benchmark::State& state) {
   auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
-  PresentBars(kKey, true, 1, catalog, grid, false);  // loads the bars
+  PresentBars(kKey, grid, catalog, true, 1, false);  // loads the bars
   if (grid.RowCount() != 6401) state.SkipWithError("the bars did not load");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PresentBars(kKey, true, 1, catalog, grid, false));
+    benchmark::DoNotOptimize(PresentBars(kKey, grid, catalog, true, 1, false));
   }
 }
 BENCHMARK(BM_RealDailyBarsIntoGrid)->Unit(benchmark::kMillisecond);
@@ -231,10 +231,10 @@ void BM_RealMinuteBarsIntoGrid(benchmark::State& state) {
   auto& catalog = SampleInstallation().catalog;
   ByteCount measurer;
   StringGrid grid(&measurer);
-  PresentBars(kKey, false, 1, catalog, grid, false);  // loads the bars and the ticks
+  PresentBars(kKey, grid, catalog, false, 1, false);  // loads the bars and the ticks
   if (grid.RowCount() <= 12801) state.SkipWithError("the minute bars did not load");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PresentBars(kKey, false, 1, catalog, grid, false));
+    benchmark::DoNotOptimize(PresentBars(kKey, grid, catalog, false, 1, false));
   }
   state.counters["rows"] = grid.RowCount();
 }

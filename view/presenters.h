@@ -1,7 +1,8 @@
 #pragma once
 
 // The grid presenters: each finds the stock of a key through the catalog, fills the grid and
-// returns the text for the window's label.
+// returns the text for the window's label. Callers choose one through view/request.h; the
+// columns of each grid are the tables of view/columns.h.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "view/columns.h"
 #include "view/string_grid.h"
 
 namespace vavazav::view {
@@ -23,8 +25,11 @@ std::string PresentExRights(const std::string& key, StringGrid& grid,
                             const std::shared_ptr<IZongLi>& catalog);
 std::string PresentQuote(const std::string& key, StringGrid& grid,
                          const std::shared_ptr<IZongLi>& catalog);
-std::string PresentBars(const std::string& key, bool daily, int32_t count,
-                        const std::shared_ptr<IZongLi>& catalog, StringGrid& grid, bool adjust);
+// daily: the daily series, else the minute series; count: the period count handed to the stock;
+// adjust: the ex-rights switch, set through the stock before the series loads.
+std::string PresentBars(const std::string& key, StringGrid& grid,
+                        const std::shared_ptr<IZongLi>& catalog, bool daily, int32_t count,
+                        bool adjust);
 
 // The label when the key names no stock or there is no catalog; the grid is left as it was.
 std::string NoStockText(const std::string& key);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/grid_view.h"
+#include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
@@ -84,24 +85,26 @@ Installation SampleInstallation() {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : saved_(platform::DefaultEnvironment()) {}
   ~WindowTest() override {
     window_.reset();
-    g_catalog.reset();
-    platform::DefaultEnvironment() = saved_;
+    catalog_.root.reset();  // as the program does, after the window is gone
   }
 
-  // Writes the installation, points the default environment at it and creates the window, with
-  // the modal boxes recorded: messages of discovery and of the window in one list, in order.
+  // Writes the installation, hands the window a catalog factory over it and creates the window,
+  // with the modal boxes recorded: messages of discovery and of the window in one list, in order.
   void Start(const Installation& described = SampleInstallation()) {
     written_ = support::WriteInstallation(described, dir_.path() + "/prefix");
-    platform::DefaultEnvironment() = support::EnvironmentFor(written_, sink_);
+    const platform::Environment env = support::EnvironmentFor(written_, sink_);
+    catalog_.create = [this, env] {
+      created_while_building_.push_back(window_ == nullptr);
+      return std::make_shared<data::catalog::TZongLi>(env);
+    };
     UiHooks hooks;
     hooks.show_message = [this](QWidget*, const std::string& text) {
       sink_->messages.push_back(text);
     };
     hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
-    window_ = std::make_unique<TForm1>(hooks);
+    window_ = std::make_unique<TForm1>(catalog_, hooks);
   }
 
   template <typename T>
@@ -124,17 +127,17 @@ class WindowTest : public ::testing::Test {
 
   std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
   view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
-  int32_t Switch() const { return g_catalog->GetChuQuanSwitch()->GetEnabled(); }
+  int32_t Switch() const { return catalog_.root->GetChuQuanSwitch()->GetEnabled(); }
 
   support::TempDir dir_;
   support::WrittenInstallation written_;
   std::shared_ptr<support::RecordingMessageSink> sink_ =
       std::make_shared<support::RecordingMessageSink>();
   std::vector<std::string> errors_;
+  CatalogSlot catalog_;
+  // One entry per root created: whether the window's constructor was still running.
+  std::vector<bool> created_while_building_;
   std::unique_ptr<TForm1> window_;
-
- private:
-  platform::Environment saved_;
 };
 
 TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
@@ -238,13 +241,25 @@ TEST_F(WindowTest, TabsThroughThePanelInItsOrder) {
   EXPECT_EQ(order, expected);
 }
 
+// The root is made by the owner's factory while the window is being created, once; the window
+// keeps no reference of its own, so the owner's release after the window is the last one.
+TEST_F(WindowTest, CreatesTheCatalogWhileBeingBuiltAndLeavesItToItsOwner) {
+  Start();
+  EXPECT_THAT(created_while_building_, ElementsAre(true));
+  ASSERT_NE(catalog_.root, nullptr);
+  Request("rb4", "000001");
+  window_.reset();
+  EXPECT_EQ(catalog_.root.use_count(), 1);
+  EXPECT_THAT(created_while_building_, ElementsAre(true));
+}
+
 TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
   Installation described = SampleInstallation();
   described.product_key = false;
   Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无Korvel路径", "无Korvel路径", "无数据Korvel"));
   EXPECT_THAT(errors_, IsEmpty());
-  ASSERT_NE(g_catalog, nullptr);
+  ASSERT_NE(catalog_.root, nullptr);
   Request("rb4", "000001");
   EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
 }
@@ -255,7 +270,7 @@ TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
   Start(described);
   EXPECT_THAT(sink_->messages, ElementsAre("无市场"));
   EXPECT_THAT(errors_, IsEmpty());
-  ASSERT_NE(g_catalog, nullptr);
+  ASSERT_NE(catalog_.root, nullptr);
 }
 
 TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) {
@@ -264,7 +279,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
   Start(described);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0], ::testing::HasSubstr("day.dat"));
-  EXPECT_EQ(g_catalog, nullptr);
+  EXPECT_EQ(catalog_.root, nullptr);
   const char* kinds[] = {"rb1", "rb2", "rb4", "rb5", "rb8", "rb6", "rb7"};
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
@@ -287,12 +302,12 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
     const char* label;
   };
   const Case cases[] = {
-      {"rb4", 36, 2, 1, "时间", "平安银行 ms:[0-9]+"},
-      {"rb5", 28, 4, 0, "数量", "平安银行 ms:[0-9]+"},
-      {"rb8", 5, 3, 0, "日期", "平安银行2"},
-      {"rb6", 52, 2, 1, "报告期", "平安银行"},
-      {"rb1", 8, -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
-      {"rb2", 8, -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
+      {"rb4", view::ColumnCount(view::kQuoteColumns), 2, 1, "时间", "平安银行 ms:[0-9]+"},
+      {"rb5", view::ColumnCount(view::kTickColumns), 4, 0, "数量", "平安银行 ms:[0-9]+"},
+      {"rb8", view::ColumnCount(view::kExRightsColumns), 3, 0, "日期", "平安银行2"},
+      {"rb6", view::ColumnCount(view::kFinanceColumns), 2, 1, "报告期", "平安银行"},
+      {"rb1", view::ColumnCount(view::kBarColumns), -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
+      {"rb2", view::ColumnCount(view::kBarColumns), -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -387,7 +402,7 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownAndKeepsWhatWasWritten) {
   EXPECT_EQ(Switch(), 0);
   // The quote grid's shape and headers were written before the read; the view shows them.
   QAbstractItemModel* model = window_->Grid()->model();
-  EXPECT_EQ(model->columnCount(), 35);
+  EXPECT_EQ(model->columnCount(), view::ColumnCount(view::kQuoteColumns) - 1);
   EXPECT_EQ(model->rowCount(), 1);
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "时间");
 }

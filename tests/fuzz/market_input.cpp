@@ -172,15 +172,15 @@ void Present(const std::shared_ptr<data::IZongLi>& catalog, const std::string& k
   const bool minute_adjust = (flags & kFlagMinuteAdjust) != 0;
   Guarded([&] { view::PresentQuote(key, grid, catalog); });
   Guarded([&] { view::PresentTicks(key, grid, catalog); });
-  Guarded([&] { view::PresentBars(key, true, 1, catalog, grid, day_adjust); });
-  if (full) Guarded([&] { view::PresentBars(key, true, 1, catalog, grid, !day_adjust); });
-  Guarded([&] { view::PresentBars(key, true, day_period, catalog, grid, day_adjust); });
-  Guarded([&] { view::PresentBars(key, false, 1, catalog, grid, minute_adjust); });
+  Guarded([&] { view::PresentBars(key, grid, catalog, true, 1, day_adjust); });
+  if (full) Guarded([&] { view::PresentBars(key, grid, catalog, true, 1, !day_adjust); });
+  Guarded([&] { view::PresentBars(key, grid, catalog, true, day_period, day_adjust); });
+  Guarded([&] { view::PresentBars(key, grid, catalog, false, 1, minute_adjust); });
   if (full) {
-    Guarded([&] { view::PresentBars(key, false, 1, catalog, grid, !minute_adjust); });
-    Guarded([&] { view::PresentBars(key, false, 5, catalog, grid, minute_adjust); });
+    Guarded([&] { view::PresentBars(key, grid, catalog, false, 1, !minute_adjust); });
+    Guarded([&] { view::PresentBars(key, grid, catalog, false, 5, minute_adjust); });
   }
-  Guarded([&] { view::PresentBars(key, false, minute_period, catalog, grid, minute_adjust); });
+  Guarded([&] { view::PresentBars(key, grid, catalog, false, minute_period, minute_adjust); });
   Guarded([&] { view::PresentFinance(key, grid, catalog); });
   Guarded([&] { view::PresentExRights(key, grid, catalog); });
 }

@@ -123,9 +123,9 @@ Outcome PresentEverything(const WrittenInstallation& w) {
   const std::vector<std::function<void(view::StringGrid&)>> kinds = {
       [&](auto& g) { view::PresentQuote(kKey, g, catalog); },
       [&](auto& g) { view::PresentTicks(kKey, g, catalog); },
-      [&](auto& g) { PresentBars(kKey, true, 1, catalog, g, true); },
-      [&](auto& g) { PresentBars(kKey, false, 1, catalog, g, true); },
-      [&](auto& g) { PresentBars(kKey, false, 5, catalog, g, false); },
+      [&](auto& g) { PresentBars(kKey, g, catalog, true, 1, true); },
+      [&](auto& g) { PresentBars(kKey, g, catalog, false, 1, true); },
+      [&](auto& g) { PresentBars(kKey, g, catalog, false, 5, false); },
       [&](auto& g) { view::PresentFinance(kKey, g, catalog); },
       [&](auto& g) { view::PresentExRights(kKey, g, catalog); },
   };

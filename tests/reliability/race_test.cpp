@@ -331,12 +331,12 @@ std::vector<Presentation> Presentations() {
   return {
       {"quote", [](auto& c, auto& g) { view::PresentQuote(kKey, g, c); }},
       {"ticks", [](auto& c, auto& g) { view::PresentTicks(kKey, g, c); }},
-      {"day", [](auto& c, auto& g) { PresentBars(kKey, true, 1, c, g, false); }},
-      {"day adjusted", [](auto& c, auto& g) { PresentBars(kKey, true, 1, c, g, true); }},
-      {"minute 1", [](auto& c, auto& g) { PresentBars(kKey, false, 1, c, g, false); }},
-      {"minute 1 adjusted", [](auto& c, auto& g) { PresentBars(kKey, false, 1, c, g, true); }},
-      {"minute 5", [](auto& c, auto& g) { PresentBars(kKey, false, 5, c, g, false); }},
-      {"minute 5 adjusted", [](auto& c, auto& g) { PresentBars(kKey, false, 5, c, g, true); }},
+      {"day", [](auto& c, auto& g) { PresentBars(kKey, g, c, true, 1, false); }},
+      {"day adjusted", [](auto& c, auto& g) { PresentBars(kKey, g, c, true, 1, true); }},
+      {"minute 1", [](auto& c, auto& g) { PresentBars(kKey, g, c, false, 1, false); }},
+      {"minute 1 adjusted", [](auto& c, auto& g) { PresentBars(kKey, g, c, false, 1, true); }},
+      {"minute 5", [](auto& c, auto& g) { PresentBars(kKey, g, c, false, 5, false); }},
+      {"minute 5 adjusted", [](auto& c, auto& g) { PresentBars(kKey, g, c, false, 5, true); }},
       {"finance", [](auto& c, auto& g) { view::PresentFinance(kKey, g, c); }},
       {"ex-rights", [](auto& c, auto& g) { view::PresentExRights(kKey, g, c); }},
   };

@@ -19,6 +19,8 @@
 #include "tests/support/installation.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
+#include "view/columns.h"
+#include "view/request.h"
 #include "view/string_grid.h"
 
 #ifndef _WIN32
@@ -213,25 +215,30 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
 // Every kind prints exactly the grid its presenter fills in a fresh window, all rows, every
 // row with ColCount cells.
 TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
+  const int quote = view::ColumnCount(view::kQuoteColumns);
+  const int ticks = view::ColumnCount(view::kTickColumns);
+  const int bars = view::ColumnCount(view::kBarColumns);
+  const int finance = view::ColumnCount(view::kFinanceColumns);
+  const int exrights = view::ColumnCount(view::kExRightsColumns);
   const struct {
     std::vector<std::string> args;
-    tools::Kind kind;
+    view::Kind kind;
     int32_t count;
     bool adjust;
     int rows, cols;
   } cases[] = {
-      {{"quote", "SZ000001"}, tools::Kind::kQuote, 1, false, 2, 36},
-      {{"ticks", "SZ000001"}, tools::Kind::kTicks, 1, false, 4, 28},
-      {{"day", "SZ000001"}, tools::Kind::kDay, 1, false, 5, 8},
+      {{"quote", "SZ000001"}, view::Kind::kQuote, 1, false, 2, quote},
+      {{"ticks", "SZ000001"}, view::Kind::kTicks, 1, false, 4, ticks},
+      {{"day", "SZ000001"}, view::Kind::kDay, 1, false, 5, bars},
       // Multi-period series hand out no bars: the header row alone.
-      {{"--count", "3", "day", "SZ000001"}, tools::Kind::kDay, 3, false, 1, 8},
-      {{"--count", "15", "minute", "SZ000001"}, tools::Kind::kMinute, 15, false, 1, 8},
-      {{"minute", "SZ000001"}, tools::Kind::kMinute, 1, false, -1, 8},
-      {{"--count", "5", "--adjust", "minute", "SZ000001"}, tools::Kind::kMinute, 5, true, -1, 8},
-      {{"--count", "0", "minute", "SZ000001"}, tools::Kind::kMinute, 0, false, -1, 8},
-      {{"finance", "SZ000001"}, tools::Kind::kFinance, 1, false, 2, 52},
-      {{"exrights", "SZ000001"}, tools::Kind::kExRights, 1, false, 3, 5},
-      {{"exrights", "SH600000"}, tools::Kind::kExRights, 1, false, 1, 5},
+      {{"--count", "3", "day", "SZ000001"}, view::Kind::kDay, 3, false, 1, bars},
+      {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 1, bars},
+      {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
+      {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
+      {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},
+      {{"finance", "SZ000001"}, view::Kind::kFinance, 1, false, 2, finance},
+      {{"exrights", "SZ000001"}, view::Kind::kExRights, 1, false, 3, exrights},
+      {{"exrights", "SH600000"}, view::Kind::kExRights, 1, false, 1, exrights},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -240,13 +247,9 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
 
     platform::SetFormats(platform::IsoFormats());
     auto catalog = std::make_shared<data::catalog::TZongLi>(EnvironmentFor(*main_));
-    tools::ExportOptions options;
-    options.kind = c.kind;
-    options.key = c.args.back();
-    options.count = c.count;
-    options.adjust = c.adjust;
+    const view::Request request{c.kind, c.args.back(), c.count, c.adjust};
     view::StringGrid grid;
-    tools::Present(options, catalog, grid);
+    view::Present(request, catalog, grid);
     std::string expected;
     tools::AppendGrid(expected, grid, tools::OutputFormat::kCsv);
     EXPECT_EQ(r.out, expected);
@@ -518,7 +521,7 @@ class StringConsole : public tools::Console {
 
 TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   tools::ExportOptions options;
-  options.kind = tools::Kind::kDay;
+  options.request.kind = view::Kind::kDay;
   options.all = true;
   options.out_dir = scratch_.path() + "/progress";
   StringConsole terminal(true);

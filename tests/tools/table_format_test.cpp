@@ -121,13 +121,16 @@ TEST(ExporterNamesTest, SafeFileStems) {
 }
 
 TEST(ExporterNamesTest, KindsByName) {
+  using view::Kind;
   EXPECT_EQ(KindFromName("quote"), Kind::kQuote);
   EXPECT_EQ(KindFromName("ticks"), Kind::kTicks);
   EXPECT_EQ(KindFromName("day"), Kind::kDay);
   EXPECT_EQ(KindFromName("minute"), Kind::kMinute);
   EXPECT_EQ(KindFromName("finance"), Kind::kFinance);
   EXPECT_EQ(KindFromName("exrights"), Kind::kExRights);
-  EXPECT_EQ(KindFromName("stocks"), Kind::kStocks);
+  // The listing is no grid: the command line tells it by its name.
+  EXPECT_EQ(KindFromName("stocks"), std::nullopt);
+  EXPECT_EQ(kStocksName, "stocks");
   EXPECT_EQ(KindFromName("Day"), std::nullopt);
   EXPECT_EQ(KindFromName(""), std::nullopt);
 }

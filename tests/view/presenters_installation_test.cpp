@@ -133,7 +133,7 @@ TEST_F(PresentersInstallationTest, Quote) {
   const std::string label = PresentQuote("SZ000001", grid_, catalog_);
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + kMs));
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 36);
+  EXPECT_EQ(grid_.ColCount(), ColumnCount(kQuoteColumns));
   EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("", "2024-01-02 15:00:00", "10.2299995422363", "10",
                                             "2", "0", "10.2399997711182", "10.25"));
   EXPECT_EQ(grid_.Cell(26, 1), "4500");
@@ -147,7 +147,7 @@ TEST_F(PresentersInstallationTest, Quote) {
 TEST_F(PresentersInstallationTest, ANeverWrittenQuoteShowsZerosAndTheEpoch) {
   PresentQuote("SZ000002", grid_, catalog_);
   EXPECT_EQ(grid_.Cell(1, 1), "1970-01-01");
-  for (int c = 2; c < 36; ++c) {
+  for (int c = 2; c < ColumnCount(kQuoteColumns); ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(grid_.Cell(c, 1), "0");
   }
@@ -157,7 +157,7 @@ TEST_F(PresentersInstallationTest, TicksNewestFirst) {
   const std::string label = PresentTicks("SZ000001", grid_, catalog_);
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + kMs));
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 28);
+  EXPECT_EQ(grid_.ColCount(), ColumnCount(kTickColumns));
   EXPECT_EQ(grid_.Cell(0, 0), "数量");
   EXPECT_THAT(Row(grid_, 1, 6), ElementsAre("3", "2024-01-02 09:30:06", "3", "10.5", "150", "-1"));
   EXPECT_THAT(Row(grid_, 2, 6), ElementsAre("2", "2024-01-02 09:30:03", "2", "10.25", "200", "0"));
@@ -178,10 +178,10 @@ TEST_F(PresentersInstallationTest, AStockWithoutTicksShowsTheHeaderRow) {
 }
 
 TEST_F(PresentersInstallationTest, DailyBarsNewestFirstWithAndWithoutAdjustment) {
-  std::string label = PresentBars("SZ000001", true, 1, catalog_, grid_, false);
+  std::string label = PresentBars("SZ000001", grid_, catalog_, true, 1, false);
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 3" + kMs));
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 8);
+  EXPECT_EQ(grid_.ColCount(), ColumnCount(kBarColumns));
   EXPECT_THAT(Row(grid_, 0, 8),
               ElementsAre("", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"));
   EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-02", "10.3699998855591", "11", "9", "12",
@@ -190,7 +190,7 @@ TEST_F(PresentersInstallationTest, DailyBarsNewestFirstWithAndWithoutAdjustment)
                                             "1000", "123456"));
 
   // Adjusted: the two days before the last record's date lose its dividend of 0.5.
-  label = PresentBars("SZ000001", true, 1, catalog_, grid_, true);
+  label = PresentBars("SZ000001", grid_, catalog_, true, 1, true);
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 3" + kMs));
   EXPECT_EQ(grid_.Cell(5, 1), "12");
   EXPECT_EQ(grid_.Cell(5, 2), "10.5");
@@ -199,7 +199,7 @@ TEST_F(PresentersInstallationTest, DailyBarsNewestFirstWithAndWithoutAdjustment)
   EXPECT_EQ(grid_.Cell(6, 3), "1000");  // volumes are not adjusted
 
   // Unchecked again: the stored prices.
-  PresentBars("SZ000001", true, 1, catalog_, grid_, false);
+  PresentBars("SZ000001", grid_, catalog_, true, 1, false);
   EXPECT_EQ(grid_.Cell(5, 3), "10");
   EXPECT_EQ(grid_.Cell(5, 2), "11");
 }
@@ -207,9 +207,9 @@ TEST_F(PresentersInstallationTest, DailyBarsNewestFirstWithAndWithoutAdjustment)
 TEST_F(PresentersInstallationTest, TheBarPresenterSetsTheSharedSwitch) {
   auto other = catalog_->FindStock("SZ000002");
   ASSERT_TRUE(other);
-  PresentBars("SZ000001", true, 1, catalog_, grid_, true);
+  PresentBars("SZ000001", grid_, catalog_, true, 1, true);
   EXPECT_TRUE(other->GetChuQuanEnabled());
-  PresentBars("SZ000001", false, 1, catalog_, grid_, false);
+  PresentBars("SZ000001", grid_, catalog_, false, 1, false);
   EXPECT_FALSE(other->GetChuQuanEnabled());
 }
 
@@ -223,10 +223,10 @@ TEST_F(PresentersInstallationTest, MultiPeriodRequestsShowTheHeaderRowOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PresentTicks("SZ000001", grid_, catalog_);  // 4 rows, "数量" in the corner
-    const std::string label = PresentBars("SZ000001", c.daily, c.count, catalog_, grid_, false);
+    const std::string label = PresentBars("SZ000001", grid_, catalog_, c.daily, c.count, false);
     EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 0" + kMs));
     EXPECT_EQ(grid_.RowCount(), 1);
-    EXPECT_EQ(grid_.ColCount(), 8);
+    EXPECT_EQ(grid_.ColCount(), ColumnCount(kBarColumns));
     EXPECT_EQ(grid_.Cell(0, 0), "数量");
     EXPECT_EQ(grid_.Cell(7, 0), "成交额");
     EXPECT_EQ(grid_.Cell(0, 1), "3");  // the tick rows, hidden but kept
@@ -237,7 +237,7 @@ TEST_F(PresentersInstallationTest, ExRights) {
   std::string label = PresentExRights("SZ000001", grid_, catalog_);
   EXPECT_EQ(label, std::string(kName) + "3");
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 5);
+  EXPECT_EQ(grid_.ColCount(), ColumnCount(kExRightsColumns));
   EXPECT_THAT(Row(grid_, 0, 5), ElementsAre("日期", "送股比例", "配股比例", "配股价格", "分红"));
   EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("2023-12-28", "0.300000011920929", "0", "0", "0"));
   EXPECT_THAT(Row(grid_, 2, 5), ElementsAre("2023-12-29", "0", "0.5", "4", "0.25"));
@@ -260,7 +260,7 @@ TEST_F(PresentersInstallationTest, FinanceAfterTicksKeepsColumnZero) {
   const std::string label = PresentFinance("SZ000001", grid_, catalog_);
   EXPECT_EQ(label, kName);
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 52);
+  EXPECT_EQ(grid_.ColCount(), ColumnCount(kFinanceColumns));
   EXPECT_EQ(grid_.Cell(0, 0), "数量");
   EXPECT_EQ(grid_.Cell(0, 1), "3");
   EXPECT_THAT(Row(grid_, 1, 6), ElementsAre("3", "20231231", "20240331", "19910403", "100", "101"));
@@ -300,7 +300,7 @@ TEST_F(PresentersInstallationTest, FinanceDatesFollowANewBlockOnePresentationLat
 }
 
 TEST_F(PresentersInstallationTest, ColumnWidthsOfTheRealGrid) {
-  PresentBars("SZ000001", true, 1, catalog_, grid_, false);
+  PresentBars("SZ000001", grid_, catalog_, true, 1, false);
   // "2024-01-02" (10 bytes) is wider than "时间" (6 bytes); "成交量" (9) wider than "3000" (4).
   EXPECT_EQ(grid_.ColWidth(1), 10 * 7 + 8);
   EXPECT_EQ(grid_.ColWidth(6), 9 * 7 + 8);
@@ -319,12 +319,12 @@ TEST_F(PresentersInstallationTest, KeysThatNameNoStock) {
     const std::string expected = NoStockText(key);
     EXPECT_EQ(PresentQuote(key, grid_, catalog_), expected);
     EXPECT_EQ(PresentTicks(key, grid_, catalog_), expected);
-    EXPECT_EQ(PresentBars(key, true, 1, catalog_, grid_, true), expected);
+    EXPECT_EQ(PresentBars(key, grid_, catalog_, true, 1, true), expected);
     EXPECT_EQ(PresentFinance(key, grid_, catalog_), expected);
     EXPECT_EQ(PresentExRights(key, grid_, catalog_), expected);
   }
   EXPECT_EQ(grid_.Revision(), revision);
-  EXPECT_EQ(PresentBars("SZ000001", true, 0, catalog_, grid_, false), NoDataText("SZ000001"));
+  EXPECT_EQ(PresentBars("SZ000001", grid_, catalog_, true, 0, false), NoDataText("SZ000001"));
   EXPECT_EQ(grid_.Revision(), revision);
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,6 @@ namespace {
 
 using test::BytesTimesSeven;
 using test::CallLog;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using test::FakeBars;
 using test::FakeCatalog;
 using test::FakeExRights;
@@ -30,22 +29,66 @@ using test::FakeFinance;
 using test::FakeQuote;
 using test::FakeStock;
 using test::FakeTicks;
+using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 
 constexpr char kKey[] = "SZ000001";
+
+constexpr int kQuoteCols = ColumnCount(kQuoteColumns);
+constexpr int kTickCols = ColumnCount(kTickColumns);
+constexpr int kBarCols = ColumnCount(kBarColumns);
+constexpr int kFinanceCols = ColumnCount(kFinanceColumns);
+constexpr int kExRightsCols = ColumnCount(kExRightsColumns);
 constexpr char kName[] = "平安银行";
 
-// The calls of a log without the indexed ones ("GetPrice(3)"), but with the stock's own calls
-// that carry an argument (GetDayhq(1), SetChuQuanEnabled(true)).
-std::vector<std::string> TopLevel(const CallLog& log) {
+// The calls that shape a presentation: finding the stock, taking and loading its reader,
+// selecting a record, the switch and the name. Every other call reads a column.
+bool IsStep(const std::string& call) {
+  static const std::set<std::string> kSteps = {"FindStock",  "GetHq0",   "GetFenBi", "GetCw0",
+                                               "GetChuQuan", "GetCount", "Refresh",  "GetName"};
+  const std::string name = call.substr(0, call.find('('));
+  return kSteps.count(name) > 0 || name == "GetDayhq" || name == "GetMin" ||
+         name == "SetChuQuanEnabled" || name == "SelectRecord";
+}
+
+// What a run of column reads folds into: "columns x N", or "columns(i) x N" when the run reads
+// item i of an indexed reader.
+std::string Columns(size_t n, int item = 0) {
+  return std::string("columns") + (item > 0 ? "(" + std::to_string(item) + ")" : "") + " x " +
+         std::to_string(n);
+}
+
+// The log with the steps as they are and each run of column reads folded into one entry, so
+// that the order of the steps can be checked without listing every getter.
+std::vector<std::string> Outline(const CallLog& log) {
   std::vector<std::string> out;
+  std::string run_suffix;
+  size_t run = 0;
+  const auto flush = [&] {
+    if (run == 0) return;
+    out.push_back("columns" + run_suffix + " x " + std::to_string(run));
+    run = 0;
+  };
   for (const std::string& call : log) {
-    const bool indexed = call.find('(') != std::string::npos;
-    const bool stock_call = call.rfind("GetDayhq", 0) == 0 || call.rfind("GetMin", 0) == 0 ||
-                            call.rfind("SetChuQuanEnabled", 0) == 0;
-    if (!indexed || stock_call) out.push_back(call);
+    if (IsStep(call)) {
+      flush();
+      out.push_back(call);
+      continue;
+    }
+    const size_t open = call.find('(');
+    const std::string suffix = open == std::string::npos ? "" : call.substr(open);
+    if (run > 0 && suffix != run_suffix) flush();
+    run_suffix = suffix;
+    ++run;
   }
+  flush();
   return out;
+}
+
+// Columns whose cell is read from the reader (the others show the record's number, or nothing).
+template <typename Table>
+size_t ReadColumns(const Table& table, bool first_is_not_read) {
+  return table.size() - (first_is_not_read ? 1 : 0);
 }
 
 std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
@@ -184,108 +227,73 @@ class PresentersTest : public ::testing::Test {
 
 // --- Order of calls ---------------------------------------------------------------------------
 
+// The quote is handed out inside the timed span, the name taken after it, and Refresh comes
+// before any getter.
 TEST_F(PresentersTest, QuoteCallsInOrder) {
   AddQuote();
   PresentQuote(kKey, grid_, catalog_);
-  EXPECT_THAT(
-      log_,
-      ElementsAre("FindStock", "GetHq0", "GetName", "Refresh", "GetTimeText", "GetClose", "GetOpen",
-                  "GetPrecision", "GetCurrentVolume", "GetAskPrice1", "GetAskPrice2",
-                  "GetAskPrice3", "GetAskPrice4", "GetAskPrice5", "GetBidPrice1", "GetBidPrice2",
-                  "GetBidPrice3", "GetBidPrice4", "GetBidPrice5", "GetAskVolume1", "GetAskVolume2",
-                  "GetAskVolume3", "GetAskVolume4", "GetAskVolume5", "GetBidVolume1",
-                  "GetBidVolume2", "GetBidVolume3", "GetBidVolume4", "GetBidVolume5", "GetVolume",
-                  "GetAmount", "GetHigh", "GetLow", "GetInsideVolume", "GetOutsideVolume",
-                  "GetOpen", "GetLimitUp", "GetLimitDown", "GetPrevClose"));
+  EXPECT_THAT(Outline(log_), ElementsAre("FindStock", "GetHq0", "GetName", "Refresh",
+                                         Columns(ReadColumns(kQuoteColumns, true))));
 }
 
+// Loading is one GetCount before the rows; tick by tick, oldest first; the name last.
 TEST_F(PresentersTest, TicksCallsInOrderNewestLast) {
   AddTicks(2);
   PresentTicks(kKey, grid_, catalog_);
-  EXPECT_THAT(TopLevel(log_), ElementsAre("FindStock", "GetFenBi", "GetCount", "GetName"));
-  // Tick by tick, oldest first, each in column order.
-  const std::vector<std::string> per_tick = {
-      "GetTimeText",   "GetTradeCount", "GetPrice",      "GetCurrentVolume", "IsBuy",
-      "GetAskPrice1",  "GetAskPrice2",  "GetAskPrice3",  "GetAskPrice4",     "GetAskPrice5",
-      "GetBidPrice1",  "GetBidPrice2",  "GetBidPrice3",  "GetBidPrice4",     "GetBidPrice5",
-      "GetAskVolume1", "GetAskVolume2", "GetAskVolume3", "GetAskVolume4",    "GetAskVolume5",
-      "GetBidVolume1", "GetBidVolume2", "GetBidVolume3", "GetBidVolume4",    "GetBidVolume5",
-      "GetVolume",     "GetAmount"};
-  std::vector<std::string> expected = {"FindStock", "GetFenBi", "GetCount"};
-  for (int i = 1; i <= 2; ++i) {
-    for (const std::string& g : per_tick) expected.push_back(g + "(" + std::to_string(i) + ")");
-  }
-  expected.push_back("GetName");
-  EXPECT_THAT(log_, ElementsAreArray(expected));
+  const size_t read = ReadColumns(kTickColumns, true);  // column 0 is the tick's number
+  EXPECT_THAT(Outline(log_), ElementsAre("FindStock", "GetFenBi", "GetCount", Columns(read, 1),
+                                         Columns(read, 2), "GetName"));
 }
 
+// The switch is set through the stock before the series is taken and loaded.
 TEST_F(PresentersTest, BarsCallsInOrder) {
   struct Case {
     const char* name;
     bool daily, adjust;
     int32_t count;
-    std::vector<std::string> top;
+    const char* switch_call;
+    const char* series_call;
   };
   const Case cases[] = {
-      {"daily adjusted",
-       true,
-       true,
-       1,
-       {"FindStock", "SetChuQuanEnabled(true)", "GetDayhq(1)", "GetCount", "GetName"}},
-      {"daily plain",
-       true,
-       false,
-       4,
-       {"FindStock", "SetChuQuanEnabled(false)", "GetDayhq(4)", "GetCount", "GetName"}},
-      {"minute",
-       false,
-       true,
-       5,
-       {"FindStock", "SetChuQuanEnabled(true)", "GetMin(5)", "GetCount", "GetName"}},
+      {"daily adjusted", true, true, 1, "SetChuQuanEnabled(true)", "GetDayhq(1)"},
+      {"daily plain", true, false, 4, "SetChuQuanEnabled(false)", "GetDayhq(4)"},
+      {"minute", false, true, 5, "SetChuQuanEnabled(true)", "GetMin(5)"},
   };
+  const size_t read = ReadColumns(kBarColumns, true);  // column 0 is the bar's number
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
     AddBars(2);
-    PresentBars(kKey, c.daily, c.count, catalog_, grid_, c.adjust);
-    EXPECT_THAT(TopLevel(log_), ElementsAreArray(c.top));
+    PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust);
     // Row by row, oldest bar first.
-    std::vector<std::string> rows;
-    for (const std::string& call : log_) {
-      if (call.find("(1)") != std::string::npos && call.rfind("Get", 0) == 0 &&
-          call.rfind("GetDayhq", 0) != 0 && call.rfind("GetMin", 0) != 0) {
-        rows.push_back(call);
-      }
-    }
-    EXPECT_THAT(rows, ElementsAre("GetTimeText(1)", "GetOpen(1)", "GetHigh(1)", "GetLow(1)",
-                                  "GetClose(1)", "GetVolume(1)", "GetAmount(1)"));
+    EXPECT_THAT(Outline(log_), ElementsAre("FindStock", c.switch_call, c.series_call, "GetCount",
+                                           Columns(read, 1), Columns(read, 2), "GetName"));
   }
 }
 
 TEST_F(PresentersTest, FinanceCallsTheGettersInColumnOrderAndNeverRefreshes) {
   AddFinance();
   PresentFinance(kKey, grid_, catalog_);
-  ASSERT_EQ(log_.size(), 2u + 51u + 1u);
-  EXPECT_EQ(log_[0], "FindStock");
-  EXPECT_EQ(log_[1], "GetCw0");
-  EXPECT_EQ(log_[2], "GetReportDateText");
-  EXPECT_EQ(log_[3], "GetUpdateDateText");
-  EXPECT_EQ(log_[4], "GetListingDateText");
-  EXPECT_EQ(log_[5], "GetEarningsPerShare");
-  EXPECT_EQ(log_[53], "GetName");
+  EXPECT_THAT(Outline(log_), ElementsAre("FindStock", "GetCw0",
+                                         Columns(ReadColumns(kFinanceColumns, true)), "GetName"));
+  // The report period before the update date, the reverse of their file order.
+  ASSERT_GE(log_.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(log_.begin() + 2, log_.begin() + 5),
+              ElementsAre("GetReportDateText", "GetUpdateDateText", "GetListingDateText"));
   for (const std::string& call : log_) {
     EXPECT_NE(call, "ReadBlock");
     EXPECT_NE(call, "RefreshIfChanged");
   }
 }
 
+// Each record is selected before its columns are read; the name last.
 TEST_F(PresentersTest, ExRightsCallsInOrder) {
   AddExRights(2);
   PresentExRights(kKey, grid_, catalog_);
-  EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)",
-                                "GetDateText", "GetBonusRatio", "GetRightsRatio", "GetRightsPrice",
-                                "GetDividend", "SelectRecord(2)", "GetDateText", "GetBonusRatio",
-                                "GetRightsRatio", "GetRightsPrice", "GetDividend", "GetName"));
+  const size_t read = ReadColumns(kExRightsColumns, false);
+  EXPECT_THAT(Outline(log_),
+              ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)", Columns(read),
+                          "SelectRecord(2)", Columns(read), "GetName"));
 }
 
 // --- Grids and labels ---------------------------------------------------------------------------
@@ -297,21 +305,21 @@ TEST_F(PresentersTest, QuoteGrid) {
 
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + Ms()));
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 36);
+  EXPECT_EQ(grid_.ColCount(), kQuoteCols);
   EXPECT_THAT(
-      Row(grid_, 0, 36),
+      Row(grid_, 0, kQuoteCols),
       ElementsAre("old", "时间", "收盘价", "开盘价", "精度", "现手数", "卖出价1", "卖出价2",
                   "卖出价3", "卖出价4", "卖出价5", "买入价1", "买入价2", "买入价3", "买入价4",
                   "买入价5", "卖出量1", "卖出量2", "卖出量3", "卖出量4", "卖出量5", "买入量1",
                   "买入量2", "买入量3", "买入量4", "买入量5", "总手", "金额", "最高价", "最低价",
                   "内盘", "外盘", "开盘价", "涨停价", "跌停价", "昨收"));
-  EXPECT_THAT(Row(grid_, 1, 36),
+  EXPECT_THAT(Row(grid_, 1, kQuoteCols),
               ElementsAre("", "2024-01-02 15:00:00", "10.2299995422363", "10", "3", "5", "11", "12",
                           "13", "14", "15", "21", "22", "23", "24", "25", "31", "32", "33", "34",
                           "35", "41", "42", "43", "44", "45", "50", "51", "52", "53", "54", "55",
                           "10", "56", "57", "58"));
   // Outside the new shape nothing was cleared.
-  EXPECT_EQ(grid_.Cell(36, 0), "old");
+  EXPECT_EQ(grid_.Cell(kQuoteCols, 0), "old");
   EXPECT_EQ(grid_.Cell(0, 2), "old");
 }
 
@@ -322,15 +330,15 @@ TEST_F(PresentersTest, TickGridNewestFirst) {
 
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + Ms()));
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 28);
+  EXPECT_EQ(grid_.ColCount(), kTickCols);
   EXPECT_THAT(
-      Row(grid_, 0, 28),
+      Row(grid_, 0, kTickCols),
       ElementsAre("数量", "时间", "笔数", "最新价", "现手", "买入", "卖出价1", "卖出价2", "卖出价3",
                   "卖出价4", "卖出价5", "买入价1", "买入价2", "买入价3", "买入价4", "买入价5",
                   "卖出量1", "卖出量2", "卖出量3", "卖出量4", "卖出量5", "买入量1", "买入量2",
                   "买入量3", "买入量4", "买入量5", "总手", "金额"));
   EXPECT_THAT(
-      Row(grid_, 1, 28),
+      Row(grid_, 1, kTickCols),
       ElementsAre("3", "09:30:03", "30", "13.2299995422363", "300", "-1", "3010", "3011", "3012",
                   "3013", "3014", "3020", "3021", "3022", "3023", "3024", "3030", "3031", "3032",
                   "3033", "3034", "3040", "3041", "3042", "3043", "3044", "1350", "1.5"));
@@ -339,7 +347,7 @@ TEST_F(PresentersTest, TickGridNewestFirst) {
   EXPECT_EQ(grid_.Cell(0, 3), "1");
   EXPECT_EQ(grid_.Cell(1, 3), "2024-01-02 09:30:01");
   EXPECT_EQ(grid_.Cell(5, 3), "-1");
-  EXPECT_EQ(grid_.Cell(28, 1), "old");
+  EXPECT_EQ(grid_.Cell(kTickCols, 1), "old");
   EXPECT_EQ(grid_.Cell(0, 4), "old");
 }
 
@@ -347,17 +355,17 @@ TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
   AddBars(3);
   MarkGrid();
   grid_.SetCell(0, 0, "数量");  // as a tick presentation left it
-  const std::string label = PresentBars(kKey, true, 1, catalog_, grid_, false);
+  const std::string label = PresentBars(kKey, grid_, catalog_, true, 1, false);
 
   EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 3" + Ms()));
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 8);
-  EXPECT_THAT(Row(grid_, 0, 8),
+  EXPECT_EQ(grid_.ColCount(), kBarCols);
+  EXPECT_THAT(Row(grid_, 0, kBarCols),
               ElementsAre("数量", "时间", "开盘", "最高", "最低", "收盘", "成交量", "成交额"));
-  EXPECT_THAT(Row(grid_, 1, 8), ElementsAre("3", "2024-01-03", "13.3699998855591", "23", "8", "18",
-                                            "3000", "300000"));
-  EXPECT_THAT(Row(grid_, 3, 8), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591", "21",
-                                            "6", "16", "1000", "100000"));
+  EXPECT_THAT(Row(grid_, 1, kBarCols), ElementsAre("3", "2024-01-03", "13.3699998855591", "23", "8",
+                                                   "18", "3000", "300000"));
+  EXPECT_THAT(Row(grid_, 3, kBarCols), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591",
+                                                   "21", "6", "16", "1000", "100000"));
   EXPECT_EQ(grid_.Cell(8, 1), "old");
 }
 
@@ -368,7 +376,7 @@ TEST_F(PresentersTest, FinanceGrid) {
 
   EXPECT_EQ(label, kName);
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 52);
+  EXPECT_EQ(grid_.ColCount(), kFinanceCols);
   EXPECT_EQ(grid_.Cell(0, 0), "old");
   EXPECT_EQ(grid_.Cell(0, 1), "old");
   const std::vector<std::pair<std::string, std::string>> first_columns = {
@@ -377,17 +385,17 @@ TEST_F(PresentersTest, FinanceGrid) {
     EXPECT_EQ(grid_.Cell(c, 0), first_columns[static_cast<size_t>(c - 1)].first);
     EXPECT_EQ(grid_.Cell(c, 1), first_columns[static_cast<size_t>(c - 1)].second);
   }
-  // Columns 4 to 51 show figures 1 to 48 in file order (the fake gives figure k the value
+  // Columns 4 to the last show figures 1 to 48 in file order (the fake gives figure k the value
   // 99 + k).
-  for (int c = 4; c <= 51; ++c) {
+  for (int c = 4; c < kFinanceCols; ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(grid_.Cell(c, 1), platform::IntText(99 + (c - 3)));
   }
   EXPECT_EQ(grid_.Cell(4, 0), "每股收益");
   EXPECT_EQ(grid_.Cell(14, 0), "调整每股净资产");
   EXPECT_EQ(grid_.Cell(38, 0), "A 股");
-  EXPECT_EQ(grid_.Cell(51, 0), "优先股或其它");
-  EXPECT_EQ(grid_.Cell(52, 0), "old");
+  EXPECT_EQ(grid_.Cell(kFinanceCols - 1, 0), "优先股或其它");
+  EXPECT_EQ(grid_.Cell(kFinanceCols, 0), "old");
   EXPECT_EQ(grid_.Cell(1, 2), "old");
 }
 
@@ -398,10 +406,13 @@ TEST_F(PresentersTest, ExRightsGrid) {
 
   EXPECT_EQ(label, std::string(kName) + "3");
   EXPECT_EQ(grid_.RowCount(), 4);
-  EXPECT_EQ(grid_.ColCount(), 5);
-  EXPECT_THAT(Row(grid_, 0, 5), ElementsAre("日期", "送股比例", "配股比例", "配股价格", "分红"));
-  EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("2020-01-01", "0.300000011920929", "1", "5.5", "0.25"));
-  EXPECT_THAT(Row(grid_, 3, 5), ElementsAre("2020-03-01", "0.900000035762787", "3", "5.5", "0.25"));
+  EXPECT_EQ(grid_.ColCount(), kExRightsCols);
+  EXPECT_THAT(Row(grid_, 0, kExRightsCols),
+              ElementsAre("日期", "送股比例", "配股比例", "配股价格", "分红"));
+  EXPECT_THAT(Row(grid_, 1, kExRightsCols),
+              ElementsAre("2020-01-01", "0.300000011920929", "1", "5.5", "0.25"));
+  EXPECT_THAT(Row(grid_, 3, kExRightsCols),
+              ElementsAre("2020-03-01", "0.900000035762787", "3", "5.5", "0.25"));
   EXPECT_EQ(grid_.Cell(5, 1), "old");
   EXPECT_EQ(grid_.Cell(0, 4), "old");
 }
@@ -419,25 +430,25 @@ TEST_F(PresentersTest, EmptySeriesShowTheHeaderRowOnly) {
          AddTicks(0);
          return PresentTicks(kKey, grid_, catalog_);
        },
-       28, std::string(kName) + Ms()},
+       kTickCols, std::string(kName) + Ms()},
       {"bars",
        [&] {
          AddBars(0);
-         return PresentBars(kKey, true, 3, catalog_, grid_, true);
+         return PresentBars(kKey, grid_, catalog_, true, 3, true);
        },
-       8, std::string(kName) + " 0" + Ms()},
+       kBarCols, std::string(kName) + " 0" + Ms()},
       {"ex-rights",
        [&] {
          AddExRights(0);
          return PresentExRights(kKey, grid_, catalog_);
        },
-       5, std::string(kName) + "0"},
+       kExRightsCols, std::string(kName) + "0"},
       {"no ex-rights reader",
        [&] {
          stock_->ex_rights = nullptr;
          return PresentExRights(kKey, grid_, catalog_);
        },
-       5, std::string(kName) + "0"},
+       kExRightsCols, std::string(kName) + "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,31 +475,31 @@ TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
          AddQuote();
          return PresentQuote(kKey, grid_, catalog_);
        },
-       35, false},
+       kQuoteCols - 1, false},
       {"ticks",
        [&] {
          AddTicks(3);
          return PresentTicks(kKey, grid_, catalog_);
        },
-       27, true},
+       kTickCols - 1, true},
       {"bars",
        [&] {
          AddBars(3);
-         return PresentBars(kKey, false, 1, catalog_, grid_, false);
+         return PresentBars(kKey, grid_, catalog_, false, 1, false);
        },
-       7, true},
+       kBarCols - 1, true},
       {"finance",
        [&] {
          AddFinance();
          return PresentFinance(kKey, grid_, catalog_);
        },
-       51, false},
+       kFinanceCols - 1, false},
       {"ex-rights",
        [&] {
          AddExRights(3);
          return PresentExRights(kKey, grid_, catalog_);
        },
-       4, false},
+       kExRightsCols - 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -529,11 +540,11 @@ TEST_F(PresentersTest, ExRightsIgnoreTheSwitch) {
   AddExRights(2);
   stock_->enabled = false;
   PresentExRights(kKey, grid_, catalog_);
-  const std::vector<std::string> off = Row(grid_, 1, 5);
+  const std::vector<std::string> off = Row(grid_, 1, kExRightsCols);
   stock_->enabled = true;
   log_.clear();
   PresentExRights(kKey, grid_, catalog_);
-  EXPECT_EQ(Row(grid_, 1, 5), off);
+  EXPECT_EQ(Row(grid_, 1, kExRightsCols), off);
   for (const std::string& call : log_) EXPECT_EQ(call.find("ChuQuanEnabled"), std::string::npos);
 }
 
@@ -545,12 +556,12 @@ TEST_F(PresentersTest, AFailingQuoteRefreshLeavesShapeAndHeadersOverTheOldDataRo
   quote->FailAt("Refresh");
   EXPECT_THROW(PresentQuote(kKey, grid_, catalog_), platform::StreamReadError);
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 36);
+  EXPECT_EQ(grid_.ColCount(), kQuoteCols);
   EXPECT_EQ(grid_.Cell(0, 0), "old");
   EXPECT_EQ(grid_.Cell(1, 0), "时间");
-  EXPECT_EQ(grid_.Cell(35, 0), "昨收");
+  EXPECT_EQ(grid_.Cell(kQuoteCols - 1, 0), "昨收");
   EXPECT_EQ(grid_.Cell(0, 1), "old");
-  EXPECT_EQ(grid_.Cell(35, 1), "old");
+  EXPECT_EQ(grid_.Cell(kQuoteCols - 1, 1), "old");
 }
 
 TEST_F(PresentersTest, AFailingLoadLeavesTheGridUntouched) {
@@ -567,7 +578,7 @@ TEST_F(PresentersTest, AFailingLoadLeavesTheGridUntouched) {
       {"bars",
        [&] {
          AddBars(3)->FailAt("GetCount");
-         PresentBars(kKey, true, 1, catalog_, grid_, true);
+         PresentBars(kKey, grid_, catalog_, true, 1, true);
        }},
       {"ex-rights",
        [&] {
@@ -591,7 +602,7 @@ TEST_F(PresentersTest, AFailingFinanceGetterStopsAtItsColumn) {
   MarkGrid();
   EXPECT_THROW(PresentFinance(kKey, grid_, catalog_), platform::StreamReadError);
   EXPECT_EQ(grid_.RowCount(), 2);
-  EXPECT_EQ(grid_.ColCount(), 52);
+  EXPECT_EQ(grid_.ColCount(), kFinanceCols);
   EXPECT_EQ(grid_.Cell(16, 0), "流动资产");
   EXPECT_EQ(grid_.Cell(16, 1), "112");
   EXPECT_EQ(grid_.Cell(17, 0), "固定资产");
@@ -620,7 +631,7 @@ TEST_F(PresentersTest, NoStockNoCatalogNoReaderLeaveTheGridAlone) {
        "无此股票：SZ999999"},
       {"ticks, unknown key", [&] { return PresentTicks(unknown, grid_, catalog_); },
        "无此股票：SZ999999"},
-      {"bars, unknown key", [&] { return PresentBars(unknown, true, 1, catalog_, grid_, true); },
+      {"bars, unknown key", [&] { return PresentBars(unknown, grid_, catalog_, true, 1, true); },
        "无此股票：SZ999999"},
       {"finance, unknown key", [&] { return PresentFinance(unknown, grid_, catalog_); },
        "无此股票：SZ999999"},
@@ -628,15 +639,15 @@ TEST_F(PresentersTest, NoStockNoCatalogNoReaderLeaveTheGridAlone) {
        "无此股票：SZ999999"},
       {"quote, no catalog", [&] { return PresentQuote(kKey, grid_, none); }, "无此股票：SZ000001"},
       {"ticks, no catalog", [&] { return PresentTicks(kKey, grid_, none); }, "无此股票：SZ000001"},
-      {"bars, no catalog", [&] { return PresentBars(kKey, false, 1, none, grid_, false); },
+      {"bars, no catalog", [&] { return PresentBars(kKey, grid_, none, false, 1, false); },
        "无此股票：SZ000001"},
       {"finance, no catalog", [&] { return PresentFinance(kKey, grid_, none); },
        "无此股票：SZ000001"},
       {"ex-rights, no catalog", [&] { return PresentExRights(kKey, grid_, none); },
        "无此股票：SZ000001"},
-      {"daily bars, count 0", [&] { return PresentBars(kKey, true, 0, catalog_, grid_, false); },
+      {"daily bars, count 0", [&] { return PresentBars(kKey, grid_, catalog_, true, 0, false); },
        "无此数据：SZ000001"},
-      {"daily bars, count -1", [&] { return PresentBars(kKey, true, -1, catalog_, grid_, false); },
+      {"daily bars, count -1", [&] { return PresentBars(kKey, grid_, catalog_, true, -1, false); },
        "无此数据：SZ000001"},
       {"no quote",
        [&] {
@@ -659,7 +670,7 @@ TEST_F(PresentersTest, NoStockNoCatalogNoReaderLeaveTheGridAlone) {
       {"no minute series",
        [&] {
          stock_->bars = nullptr;
-         return PresentBars(kKey, false, 1, catalog_, grid_, false);
+         return PresentBars(kKey, grid_, catalog_, false, 1, false);
        },
        "无此数据：SZ000001"},
   };

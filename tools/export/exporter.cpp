@@ -18,7 +18,7 @@
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "view/presenters.h"
+#include "view/request.h"
 
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
@@ -33,20 +33,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kProgramName = "vavazav-export";
 
+using view::Kind;
+
 struct KindName {
   std::string_view name;
   Kind kind;
   std::string_view help;
 };
-constexpr std::array<KindName, 7> kKinds = {{
+constexpr std::array<KindName, 6> kKinds = {{
     {"quote", Kind::kQuote, "the latest quote (最新行情)"},
     {"ticks", Kind::kTicks, "the ticks of the day (分笔)"},
     {"day", Kind::kDay, "daily bars (日线); --count N days, --adjust"},
     {"minute", Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust"},
     {"finance", Kind::kFinance, "the financial data (财务)"},
     {"exrights", Kind::kExRights, "the ex-rights records (除权)"},
-    {"stocks", Kind::kStocks, "every market's stocks: market,slot,code,name (no KEY)"},
 }};
+constexpr std::string_view kStocksHelp = "every market's stocks: market,slot,code,name (no KEY)";
 
 // How often the progress line of --all is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -98,37 +100,41 @@ class ConsoleMessageSink : public platform::MessageSink {
   int shown_ = 0;
 };
 
-bool IsBarKind(Kind kind) { return kind == Kind::kDay || kind == Kind::kMinute; }
-
 // The combinations the contract rules out; the text is the usage error.
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
+  const view::Request& r = o.request;
   if (o.all) {
-    if (!IsBarKind(o.kind)) return "--all works with the kinds day and minute only";
+    if (o.stocks || !view::IsBarKind(r.kind))
+      return "--all works with the kinds day and minute only";
     if (o.out_dir.empty()) return "--all needs --out DIR";
-    if (!o.key.empty()) return "--all exports every stock and takes no KEY";
+    if (!r.key.empty()) return "--all exports every stock and takes no KEY";
   } else {
     if (!o.out_dir.empty()) return "--out is used with --all only";
-    if (o.kind == Kind::kStocks) {
-      if (!o.key.empty()) return "stocks lists every stock and takes no KEY";
-    } else if (o.key.empty()) {
+    if (o.stocks) {
+      if (!r.key.empty()) return "stocks lists every stock and takes no KEY";
+    } else if (r.key.empty()) {
       return "KEY is required (a market and a code, for example SZ000001)";
     }
   }
   // The stock hands out no daily series for a count below 1; the caller must ask for at least
   // one day. (Minute counts below 1 select the 5-minute series, as in the viewer.)
-  if (o.kind == Kind::kDay && o.count < 1) return "day needs a --count of at least 1";
+  if (!o.stocks && r.kind == Kind::kDay && r.count < 1) {
+    return "day needs a --count of at least 1";
+  }
   return std::nullopt;
 }
 
 std::string KindsHelp() {
   std::string text = "Kinds:\n";
-  for (const KindName& k : kKinds) {
+  const auto line = [&text](std::string_view name, std::string_view help) {
     text += "  ";
-    text += k.name;
-    text.append(10 - k.name.size(), ' ');
-    text += k.help;
+    text += name;
+    text.append(10 - name.size(), ' ');
+    text += help;
     text += '\n';
-  }
+  };
+  for (const KindName& k : kKinds) line(k.name, k.help);
+  line(kStocksName, kStocksHelp);
   return text;
 }
 
@@ -245,27 +251,6 @@ platform::Environment EnvironmentForOptions(const ExportOptions& options) {
   return env;
 }
 
-std::string Present(const ExportOptions& o, const std::shared_ptr<data::IZongLi>& catalog,
-                    view::StringGrid& grid) {
-  switch (o.kind) {
-    case Kind::kQuote:
-      return view::PresentQuote(o.key, grid, catalog);
-    case Kind::kTicks:
-      return view::PresentTicks(o.key, grid, catalog);
-    case Kind::kDay:
-      return view::PresentBars(o.key, true, o.count, catalog, grid, o.adjust);
-    case Kind::kMinute:
-      return view::PresentBars(o.key, false, o.count, catalog, grid, o.adjust);
-    case Kind::kFinance:
-      return view::PresentFinance(o.key, grid, catalog);
-    case Kind::kExRights:
-      return view::PresentExRights(o.key, grid, catalog);
-    case Kind::kStocks:
-      break;
-  }
-  return {};
-}
-
 namespace {
 
 enum class Outcome { kWritten, kSkipped, kFailed };
@@ -293,8 +278,8 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   }
   try {
     view::StringGrid grid;
-    one.key = key;
-    Present(one, catalog, grid);
+    one.request.key = key;
+    view::Present(one.request, catalog, grid);
     bytes.clear();
     if (one.bom) bytes.append(kUtf8Bom);
     AppendGrid(bytes, grid, one.format);
@@ -391,7 +376,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
 
     std::string out;
     if (options.bom) out.append(kUtf8Bom);
-    if (options.kind == Kind::kStocks) {
+    if (options.stocks) {
       AppendStocksListing(out, *catalog, options.format);
       console.Out(out);
       return kExitOk;
@@ -400,12 +385,12 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       return ExportAll(options, catalog, console).failed > 0 ? kExitFailure : kExitOk;
     }
     // The presenters answer a label for an unknown key; a script needs the exit status.
-    if (!catalog->FindStock(options.key)) {
-      console.Err("no stock: " + options.key + "\n");
+    if (!catalog->FindStock(options.request.key)) {
+      console.Err("no stock: " + options.request.key + "\n");
       return kExitNoStock;
     }
     view::StringGrid grid;
-    const std::string label = Present(options, catalog, grid);
+    const std::string label = view::Present(options.request, catalog, grid);
     AppendGrid(out, grid, options.format);
     console.Err("label: " + OneLine(label) + "\n");
     console.Out(out);
@@ -437,14 +422,14 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
                "the system's date, time and decimal formats instead of ISO");
   app.add_option("--count", count_text, "the period count of day and minute (default 1)")
       ->type_name("N");
-  app.add_flag("--adjust", options.adjust, "adjust bar prices for ex-rights events (除权)");
+  app.add_flag("--adjust", options.request.adjust, "adjust bar prices for ex-rights events (除权)");
   app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
   app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
   app.add_option("--out", options.out_dir, "the folder for --all (created when missing)")
       ->type_name("DIR");
   app.add_option("KIND", kind_text, "quote, ticks, day, minute, finance, exrights or stocks")
       ->required();
-  app.add_option("KEY", options.key, "a market and a code, for example SZ000001");
+  app.add_option("KEY", options.request.key, "a market and a code, for example SZ000001");
 
   try {
     app.parse(argc, argv);
@@ -460,12 +445,13 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   }
 
   const std::optional<Kind> kind = KindFromName(kind_text);
-  if (!kind) {
+  options.stocks = kind_text == kStocksName;
+  if (!kind && !options.stocks) {
     WriteUsageError(console, "unknown kind \"" + kind_text +
                                  "\" (quote, ticks, day, minute, finance, exrights, stocks)");
     return kExitUsage;
   }
-  options.kind = *kind;
+  if (kind) options.request.kind = *kind;
   if (format_text == "csv") {
     options.format = OutputFormat::kCsv;
   } else if (format_text == "tsv") {
@@ -476,7 +462,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   }
   try {
     // The same conversion as the viewer's 多日线数 edit.
-    options.count = platform::StrToInt(count_text);
+    options.request.count = platform::StrToInt(count_text);
   } catch (const platform::ConvertError& e) {
     WriteUsageError(console, std::string("--count: ") + e.what());
     return kExitUsage;

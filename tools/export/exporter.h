@@ -12,6 +12,7 @@
 #include "data/ivek.h"
 #include "platform/environment.h"
 #include "tools/export/table_format.h"
+#include "view/request.h"
 #include "view/string_grid.h"
 
 namespace vavazav::tools {
@@ -22,16 +23,18 @@ inline constexpr int kExitNoStock = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFailure = 3;
 
-enum class Kind { kQuote, kTicks, kDay, kMinute, kFinance, kExRights, kStocks };
+// The kind of grid named on the command line ("quote", "ticks", ...); nullopt for any other text,
+// "stocks" included (the listing is no grid).
+std::optional<view::Kind> KindFromName(std::string_view name);
 
-// The kind named on the command line ("quote", "ticks", ...); nullopt for any other text.
-std::optional<Kind> KindFromName(std::string_view name);
+// The command-line name of the listing of every market's stocks.
+inline constexpr std::string_view kStocksName = "stocks";
 
 struct ExportOptions {
-  Kind kind = Kind::kQuote;
-  std::string key;  // handed to FindStock unchanged
-  int32_t count = 1;
-  bool adjust = false;
+  // The grid to print, as the viewer would request it (key handed to FindStock unchanged).
+  view::Request request;
+  // Instead of a grid: every market's stocks.
+  bool stocks = false;
   std::optional<std::string> registry_file;
   OutputFormat format = OutputFormat::kCsv;
   bool system_formats = false;
@@ -60,10 +63,6 @@ platform::Environment EnvironmentForOptions(const ExportOptions& options);
 // Runs parsed options against an environment (its message sink is replaced by one that writes
 // discovery's messages to the console).
 int RunExport(const ExportOptions& options, platform::Environment env, Console& console);
-
-// Fills `grid` with the presenter the kind selects (not for kStocks) and returns the label text.
-std::string Present(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                    view::StringGrid& grid);
 
 // A file name stem may hold only [0-9A-Za-z._-] and may not start with '.': it never leaves the
 // output folder and never names a hidden or temporary file.
