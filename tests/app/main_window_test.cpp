@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,35 +142,44 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> window_;
 };
 
+// The controls as the window's design lists them: kind, parent, caption and the settings text
+// "at left, top" with an optional "; width × height". Without a size, a control is as large as
+// its caption needs.
 TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
   Start();
   struct Control {
     const char* name;
+    const char* kind;
     const char* parent;
     const char* caption;
-    int left, top, width, height;  // width/height -1: as the control's own size
+    const char* settings;
   };
   const Control controls[] = {
-      {"lbl1", "pnl1", "股票名称\r\n", 208, 72, 177, 26},
-      {"rb1", "pnl1", "日线", 8, 8, -1, -1},
-      {"rb2", "pnl1", "分钟", 80, 8, -1, -1},
-      {"rb4", "pnl1", "最新行情", 248, 24, -1, -1},
-      {"rb5", "pnl1", "分笔", 344, 24, -1, -1},
-      {"rb8", "pnl1", "除权\u3000", 448, 17, 65, 32},
-      {"rb6", "pnl1", "财务", 536, 24, -1, -1},
-      {"rb7", "pnl1", "分红送配", 592, 24, -1, -1},
-      {"lbledt1", "pnl1", "000001", 80, 72, 121, -1},
-      {"btn1", "pnl1", "确定", 384, 64, 59, 33},
-      {"chk1", "pnl1", "除权", 448, 56, -1, -1},
-      {"Panel1", "pnl1", "", 1, 48, 65, 56},
-      {"rb9", "Panel1", "深圳", 8, 16, -1, -1},
-      {"rb10", "Panel1", "上海", 8, 40, -1, -1},
-      {"lbledt2", "pnl1", "1", 72, 32, 57, -1},
+      {"lbl1", "label", "pnl1", "股票名称\r\n", "at 208, 72; 177 × 26"},
+      {"rb1", "radio button", "pnl1", "日线", "at 8, 8"},
+      {"rb2", "radio button", "pnl1", "分钟", "at 80, 8"},
+      {"rb4", "radio button", "pnl1", "最新行情", "at 248, 24"},
+      {"rb5", "radio button", "pnl1", "分笔", "at 344, 24"},
+      {"rb8", "radio button", "pnl1", "除权\u3000", "at 448, 17; 65 × 32"},
+      {"rb6", "radio button", "pnl1", "财务", "at 536, 24"},
+      {"rb7", "radio button", "pnl1", "分红送配", "at 592, 24"},
+      {"lbledt1", "edit with a label", "pnl1", "000001", "at 80, 72; width 121"},
+      {"btn1", "button", "pnl1", "确定", "at 384, 64; 59 × 33"},
+      {"chk1", "check box", "pnl1", "除权", "at 448, 56"},
+      {"Panel1", "panel", "pnl1", "", "at 1, 48; 65 × 56"},
+      {"rb9", "radio button", "Panel1", "深圳", "at 8, 16"},
+      {"rb10", "radio button", "Panel1", "上海", "at 8, 40"},
+      {"lbledt2", "edit with a label", "pnl1", "1", "at 72, 32; width 57"},
   };
+  const std::map<std::string, const char*> classes = {
+      {"label", "QLabel"},       {"radio button", "QRadioButton"},
+      {"button", "QPushButton"}, {"check box", "QCheckBox"},
+      {"panel", "QFrame"},       {"edit with a label", "QLineEdit"}};
   for (const Control& c : controls) {
     SCOPED_TRACE(c.name);
     QWidget* widget = Find<QWidget>(c.name);
     ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->inherits(classes.at(c.kind))) << c.kind;
     EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), c.parent);
     QString caption;
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) caption = button->text();
@@ -178,13 +189,24 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
       EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
     EXPECT_EQ(caption.toStdString(), c.caption);
-    EXPECT_EQ(widget->x(), c.left);
-    EXPECT_EQ(widget->y(), c.top);
-    if (c.width >= 0) {
-      EXPECT_EQ(widget->width(), c.width);
+
+    std::string settings = c.settings;
+    if (const size_t times = settings.find("×"); times != std::string::npos) {
+      settings.replace(times, std::string("×").size(), "x");  // the C library reads bytes only
     }
-    if (c.height >= 0) {
-      EXPECT_EQ(widget->height(), c.height);
+    int left = 0, top = 0, width = 0, height = 0;
+    const char* text = settings.c_str();
+    const int given = std::sscanf(text, "at %d, %d; %d x %d", &left, &top, &width, &height);
+    const bool width_only = std::sscanf(text, "at %d, %d; width %d", &left, &top, &width) == 3;
+    ASSERT_TRUE(given == 2 || given == 4 || width_only) << c.settings;
+    EXPECT_EQ(widget->pos(), QPoint(left, top));
+    if (given == 4 || width_only) {
+      EXPECT_EQ(widget->width(), width);
+    } else {
+      EXPECT_GE(widget->width(), widget->sizeHint().width());
+    }
+    if (given == 4) {
+      EXPECT_EQ(widget->height(), height);
     }
   }
   EXPECT_EQ(Find<QLabel>("lbledt1Label")->text().toStdString(), "代码");
