@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "tests/view/fakes.h"
+#include "view/request.h"
 
 namespace vavazav::view {
 namespace {
@@ -294,6 +295,51 @@ TEST_F(PresentersTest, ExRightsCallsInOrder) {
   EXPECT_THAT(Outline(log_),
               ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)", Columns(read),
                           "SelectRecord(2)", Columns(read), "GetName"));
+}
+
+// --- One dispatch ----------------------------------------------------------------------------
+
+// Each kind reaches its presenter, and the bar kinds hand their count and switch to the stock in
+// the places the stock expects them (a swap of the Boolean and integer arguments would compile).
+TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
+  AddQuote();
+  AddTicks(1);
+  AddBars(1);
+  AddExRights(1);
+  AddFinance();
+  struct Case {
+    Request request;
+    const char* reader_call;  // the stock's call that hands out the reader
+    int cols;
+  };
+  const Case cases[] = {
+      {{Kind::kQuote, kKey, 7, true}, "GetHq0", kQuoteCols},
+      {{Kind::kTicks, kKey, 7, true}, "GetFenBi", kTickCols},
+      {{Kind::kDay, kKey, 4, true}, "GetDayhq(4)", kBarCols},
+      {{Kind::kDay, kKey, 1, false}, "GetDayhq(1)", kBarCols},
+      {{Kind::kMinute, kKey, 5, true}, "GetMin(5)", kBarCols},
+      {{Kind::kFinance, kKey, 7, true}, "GetCw0", kFinanceCols},
+      {{Kind::kExRights, kKey, 7, true}, "GetChuQuan", kExRightsCols},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader_call);
+    log_.clear();
+    stock_->enabled = !c.request.adjust;
+    Present(c.request, catalog_, grid_);
+    const std::vector<std::string> outline = Outline(log_);
+    ASSERT_GE(outline.size(), 2u);
+    EXPECT_EQ(outline[0], "FindStock");
+    if (IsBarKind(c.request.kind)) {
+      EXPECT_EQ(outline[1],
+                c.request.adjust ? "SetChuQuanEnabled(true)" : "SetChuQuanEnabled(false)");
+      EXPECT_EQ(outline[2], c.reader_call);
+    } else {
+      EXPECT_EQ(outline[1], c.reader_call);
+      // Only the bar presenter touches the switch.
+      EXPECT_EQ(stock_->enabled, !c.request.adjust);
+    }
+    EXPECT_EQ(grid_.ColCount(), c.cols);
+  }
 }
 
 // --- Grids and labels ---------------------------------------------------------------------------
