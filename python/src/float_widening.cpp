@@ -55,7 +55,7 @@ struct Magnitude {
 // the float. That is the digits to_chars chooses (fixed or scientific, the same value), and
 // m / 10^p divides two exact doubles, so the quotient is what from_chars makes of the text.
 bool FractionPath(const Magnitude& f, double& out) {
-  const int shift = -f.exponent;  // 1 .. 60
+  const int shift = -f.exponent;                     // 1 .. 60
   const uint64_t low_unit = f.power_of_two ? 1 : 2;  // in units of 2^(exponent-2)
   const bool inclusive = (f.mantissa & 1) == 0;
   for (int p = 0; p <= kMaxFractionDigits; ++p) {
@@ -127,7 +127,8 @@ double WidenShortest(float value) {
     return static_cast<double>(value);  // infinities, NaN and the zeros widen as they are
   }
   if (biased == 0) return WidenShortestByText(value);  // subnormals
-  const Magnitude f{fraction | 0x800000, static_cast<int>(biased) - 150, fraction == 0 && biased > 1};
+  const Magnitude f{fraction | 0x800000, static_cast<int>(biased) - 150,
+                    fraction == 0 && biased > 1};
   const bool negative = (bits >> 31) != 0;
   double magnitude = 0;
   bool done = false;

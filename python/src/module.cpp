@@ -8,8 +8,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -54,8 +54,8 @@ class CollectingSink : public platform::MessageSink {
 
 // Texts from the files (codes) may hold any bytes; they reach Python without raising.
 py::str FileText(const std::string& bytes) {
-  PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()),
-                                        "surrogateescape");
+  PyObject* text =
+      PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
   if (!text) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
 }
@@ -85,18 +85,23 @@ struct Columns {
     to.back().second.reserve(n);
     return to.back().second;
   }
-  std::vector<double>& Float(const std::string& name, size_t n) { return Add(floats, order, name, n); }
+  std::vector<double>& Float(const std::string& name, size_t n) {
+    return Add(floats, order, name, n);
+  }
   std::vector<int64_t>& Integer(const std::string& name, size_t n) {
     return Add(integers, order, name, n);
   }
-  std::vector<uint8_t>& Flag(const std::string& name, size_t n) { return Add(flags, order, name, n); }
+  std::vector<uint8_t>& Flag(const std::string& name, size_t n) {
+    return Add(flags, order, name, n);
+  }
 
   // (names in order, {name: array}); flags as numpy bool.
   py::tuple ToPython() {
     py::dict arrays;
     for (auto& [name, v] : floats) arrays[py::str(name)] = ToArray(std::move(v));
     for (auto& [name, v] : integers) arrays[py::str(name)] = ToArray(std::move(v));
-    for (auto& [name, v] : flags) arrays[py::str(name)] = ToArray(std::move(v)).attr("astype")("bool");
+    for (auto& [name, v] : flags)
+      arrays[py::str(name)] = ToArray(std::move(v)).attr("astype")("bool");
     return py::make_tuple(order, arrays);
   }
 };
@@ -181,17 +186,22 @@ class Stock {
       using F = data::IFenBi;
       const std::pair<const char*, std::array<Getter, 5>> levels[] = {
           {"ask_price",
-           {&F::GetAskPrice1, &F::GetAskPrice2, &F::GetAskPrice3, &F::GetAskPrice4, &F::GetAskPrice5}},
+           {&F::GetAskPrice1, &F::GetAskPrice2, &F::GetAskPrice3, &F::GetAskPrice4,
+            &F::GetAskPrice5}},
           {"bid_price",
-           {&F::GetBidPrice1, &F::GetBidPrice2, &F::GetBidPrice3, &F::GetBidPrice4, &F::GetBidPrice5}},
-          {"ask_volume", {&F::GetAskVolume1, &F::GetAskVolume2, &F::GetAskVolume3,
-                          &F::GetAskVolume4, &F::GetAskVolume5}},
-          {"bid_volume", {&F::GetBidVolume1, &F::GetBidVolume2, &F::GetBidVolume3,
-                          &F::GetBidVolume4, &F::GetBidVolume5}},
+           {&F::GetBidPrice1, &F::GetBidPrice2, &F::GetBidPrice3, &F::GetBidPrice4,
+            &F::GetBidPrice5}},
+          {"ask_volume",
+           {&F::GetAskVolume1, &F::GetAskVolume2, &F::GetAskVolume3, &F::GetAskVolume4,
+            &F::GetAskVolume5}},
+          {"bid_volume",
+           {&F::GetBidVolume1, &F::GetBidVolume2, &F::GetBidVolume3, &F::GetBidVolume4,
+            &F::GetBidVolume5}},
       };
       std::vector<std::pair<std::vector<double>*, Getter>> figures;
       for (const auto& [stem, getters] : levels) {
-        for (int k = 0; k < 5; ++k) figures.emplace_back(&c.Float(LevelName(stem, k + 1), n), getters[k]);
+        for (int k = 0; k < 5; ++k)
+          figures.emplace_back(&c.Float(LevelName(stem, k + 1), n), getters[k]);
       }
       figures.emplace_back(&c.Float("volume", n), &F::GetVolume);
       figures.emplace_back(&c.Float("amount", n), &F::GetAmount);
@@ -217,17 +227,21 @@ class Stock {
       Getter get;
     };
     static const std::vector<Figure> kFigures = [] {
-      std::vector<Figure> f = {{"close", &Q::GetClose}, {"open", &Q::GetOpen},
-                               {"current_volume", &Q::GetCurrentVolume}};
+      std::vector<Figure> f = {
+          {"close", &Q::GetClose}, {"open", &Q::GetOpen}, {"current_volume", &Q::GetCurrentVolume}};
       const std::pair<const char*, std::array<Getter, 5>> levels[] = {
           {"ask_price",
-           {&Q::GetAskPrice1, &Q::GetAskPrice2, &Q::GetAskPrice3, &Q::GetAskPrice4, &Q::GetAskPrice5}},
+           {&Q::GetAskPrice1, &Q::GetAskPrice2, &Q::GetAskPrice3, &Q::GetAskPrice4,
+            &Q::GetAskPrice5}},
           {"bid_price",
-           {&Q::GetBidPrice1, &Q::GetBidPrice2, &Q::GetBidPrice3, &Q::GetBidPrice4, &Q::GetBidPrice5}},
-          {"ask_volume", {&Q::GetAskVolume1, &Q::GetAskVolume2, &Q::GetAskVolume3,
-                          &Q::GetAskVolume4, &Q::GetAskVolume5}},
-          {"bid_volume", {&Q::GetBidVolume1, &Q::GetBidVolume2, &Q::GetBidVolume3,
-                          &Q::GetBidVolume4, &Q::GetBidVolume5}},
+           {&Q::GetBidPrice1, &Q::GetBidPrice2, &Q::GetBidPrice3, &Q::GetBidPrice4,
+            &Q::GetBidPrice5}},
+          {"ask_volume",
+           {&Q::GetAskVolume1, &Q::GetAskVolume2, &Q::GetAskVolume3, &Q::GetAskVolume4,
+            &Q::GetAskVolume5}},
+          {"bid_volume",
+           {&Q::GetBidVolume1, &Q::GetBidVolume2, &Q::GetBidVolume3, &Q::GetBidVolume4,
+            &Q::GetBidVolume5}},
       };
       for (const auto& [stem, getters] : levels) {
         for (int k = 0; k < 5; ++k) f.push_back({LevelName(stem, k + 1), getters[k]});
@@ -297,24 +311,56 @@ class Stock {
   // The financial block: {name: value}, the three dates as the stored integers.
   py::dict Finance(const std::vector<std::string>& figure_names) {
     using C = data::Icw0;
-    static const std::array<float (C::*)(), 48> kFigures = {
-        &C::GetEarningsPerShare, &C::GetNetAssetsPerShare, &C::GetReturnOnEquity,
-        &C::GetOperatingCashPerShare, &C::GetReservePerShare, &C::GetUndistributedPerShare,
-        &C::GetEquityRatio, &C::GetNetProfitGrowth, &C::GetMainRevenueGrowth, &C::GetGrossMargin,
-        &C::GetAdjustedNetAssetsPerShare, &C::GetTotalAssets, &C::GetCurrentAssets,
-        &C::GetFixedAssets, &C::GetIntangibleAssets, &C::GetCurrentLiabilities,
-        &C::GetLongTermLiabilities, &C::GetTotalLiabilities, &C::GetShareholdersEquity,
-        &C::GetCapitalReserve, &C::GetOperatingCashFlow, &C::GetInvestingCashFlow,
-        &C::GetFinancingCashFlow, &C::GetCashIncrease, &C::GetMainRevenue, &C::GetMainProfit,
-        &C::GetOperatingProfit, &C::GetInvestmentIncome, &C::GetNonOperatingBalance,
-        &C::GetTotalProfit, &C::GetNetProfit, &C::GetUndistributedProfit, &C::GetTotalShares,
-        &C::GetUnrestrictedShares, &C::GetAShares, &C::GetBShares, &C::GetOverseasListedShares,
-        &C::GetOtherTradableShares, &C::GetRestrictedShares, &C::GetStateShares,
-        &C::GetStateLegalPersonShares, &C::GetDomesticLegalPersonShares,
-        &C::GetDomesticNaturalPersonShares, &C::GetOtherPromoterShares,
-        &C::GetRaisedLegalPersonShares, &C::GetForeignLegalPersonShares,
-        &C::GetForeignNaturalPersonShares, &C::GetPreferredOrOtherShares};
-    if (figure_names.size() != kFigures.size()) throw std::logic_error("finance: 48 names expected");
+    static const std::array<float (C::*)(), 48> kFigures = {&C::GetEarningsPerShare,
+                                                            &C::GetNetAssetsPerShare,
+                                                            &C::GetReturnOnEquity,
+                                                            &C::GetOperatingCashPerShare,
+                                                            &C::GetReservePerShare,
+                                                            &C::GetUndistributedPerShare,
+                                                            &C::GetEquityRatio,
+                                                            &C::GetNetProfitGrowth,
+                                                            &C::GetMainRevenueGrowth,
+                                                            &C::GetGrossMargin,
+                                                            &C::GetAdjustedNetAssetsPerShare,
+                                                            &C::GetTotalAssets,
+                                                            &C::GetCurrentAssets,
+                                                            &C::GetFixedAssets,
+                                                            &C::GetIntangibleAssets,
+                                                            &C::GetCurrentLiabilities,
+                                                            &C::GetLongTermLiabilities,
+                                                            &C::GetTotalLiabilities,
+                                                            &C::GetShareholdersEquity,
+                                                            &C::GetCapitalReserve,
+                                                            &C::GetOperatingCashFlow,
+                                                            &C::GetInvestingCashFlow,
+                                                            &C::GetFinancingCashFlow,
+                                                            &C::GetCashIncrease,
+                                                            &C::GetMainRevenue,
+                                                            &C::GetMainProfit,
+                                                            &C::GetOperatingProfit,
+                                                            &C::GetInvestmentIncome,
+                                                            &C::GetNonOperatingBalance,
+                                                            &C::GetTotalProfit,
+                                                            &C::GetNetProfit,
+                                                            &C::GetUndistributedProfit,
+                                                            &C::GetTotalShares,
+                                                            &C::GetUnrestrictedShares,
+                                                            &C::GetAShares,
+                                                            &C::GetBShares,
+                                                            &C::GetOverseasListedShares,
+                                                            &C::GetOtherTradableShares,
+                                                            &C::GetRestrictedShares,
+                                                            &C::GetStateShares,
+                                                            &C::GetStateLegalPersonShares,
+                                                            &C::GetDomesticLegalPersonShares,
+                                                            &C::GetDomesticNaturalPersonShares,
+                                                            &C::GetOtherPromoterShares,
+                                                            &C::GetRaisedLegalPersonShares,
+                                                            &C::GetForeignLegalPersonShares,
+                                                            &C::GetForeignNaturalPersonShares,
+                                                            &C::GetPreferredOrOtherShares};
+    if (figure_names.size() != kFigures.size())
+      throw std::logic_error("finance: 48 names expected");
     std::array<int64_t, 3> dates{};
     std::vector<double> values;
     {
@@ -348,7 +394,8 @@ class Catalog {
  public:
   // Over the registry file given (Wine layout: the file's folder holds dosdevices/), or the
   // platform's registry as the viewer reads it.
-  explicit Catalog(const std::optional<std::string>& registry_file) : lock_(std::make_shared<std::mutex>()) {
+  explicit Catalog(const std::optional<std::string>& registry_file)
+      : lock_(std::make_shared<std::mutex>()) {
     auto sink = std::make_shared<CollectingSink>();
     platform::Environment env;
     if (registry_file) {
@@ -366,13 +413,18 @@ class Catalog {
     if (!sink->text().empty() && root_->GetMarketCount() == 0) throw platform::Error(sink->text());
   }
 
-  std::vector<std::string> Markets() {
-    std::lock_guard guard(*lock_);
+  py::list Markets() {
     std::vector<std::string> names;
-    for (int32_t m = 0; m < root_->GetMarketCount(); ++m) {
-      if (auto market = root_->GetMarket(m)) names.push_back(market->GetName());
+    {
+      py::gil_scoped_release released;
+      std::lock_guard guard(*lock_);
+      for (int32_t m = 0; m < root_->GetMarketCount(); ++m) {
+        if (auto market = root_->GetMarket(m)) names.push_back(market->GetName());
+      }
     }
-    return names;
+    py::list out;
+    for (const std::string& name : names) out.append(FileText(name));
+    return out;
   }
 
   std::string InstPath() {
@@ -410,7 +462,7 @@ class Catalog {
     // One str per market name, shared by its rows.
     py::dict interned;
     for (size_t i = 0; i < markets.size(); ++i) {
-      py::str key(markets[i]);
+      py::str key = FileText(markets[i]);
       if (!interned.contains(key)) interned[key] = key;
       market_list[i] = interned[key];
       code_list[i] = FileText(codes[i]);
@@ -460,8 +512,9 @@ BarRequest MakeRequest(const std::string& kind, const std::optional<std::string>
     } else if (*period == "year") {
       r.period = Period::kYear;
     } else {
-      throw py::value_error("period is \"day\", \"week\", \"month\", \"quarter\" or \"year\", not \"" +
-                            *period + "\"");
+      throw py::value_error(
+          "period is \"day\", \"week\", \"month\", \"quarter\" or \"year\", not \"" + *period +
+          "\"");
     }
   }
   if (!adjust) {
@@ -527,7 +580,8 @@ PYBIND11_MODULE(_core, m) {
           const float f = std::bit_cast<float>(static_cast<uint32_t>(b));
           const double fast = WidenShortest(f);
           const double text = WidenShortestByText(f);
-          if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(text) && fast == fast) ++mismatches;
+          if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(text) && fast == fast)
+            ++mismatches;
         }
         return mismatches;
       },

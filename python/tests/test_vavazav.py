@@ -135,7 +135,7 @@ def test_options_reach_the_data_layer(cat, exrights_key):
         s.bars("day", adjust="backward")
     with pytest.raises(NotImplementedError, match="week"):
         s.bars("day", period="week")
-    for bad in [dict(count=0), dict(adjust="sideways"), dict(period="fortnight")]:
+    for bad in [dict(count=0), dict(count=2**40), dict(adjust="sideways"), dict(period="fortnight")]:
         with pytest.raises(ValueError):
             s.bars("day", **bad)
     with pytest.raises(ValueError):

@@ -200,7 +200,10 @@ class Stock:
         Arguments as for bars()."""
         if count is None:
             count = 1
-        return self._core.bars(kind, period, int(count), adjust)
+        count = int(count)
+        if not 1 <= count <= 2**31 - 1:
+            raise ValueError(f"count must be at least 1 (and fit 32 bits), not {count}")
+        return self._core.bars(kind, period, count, adjust)
 
     def bars(self, kind="day", *, count=1, adjust=None, period=None):
         """The bar series as a DataFrame indexed by a DatetimeIndex named "time", oldest first,
