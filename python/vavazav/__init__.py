@@ -80,7 +80,8 @@ _FINANCE_LABELS = dict([("report_date", "报告期"), ("update_date", "更新日
                         ("listing_date", "上市日期")] + _FINANCE_FIGURES)
 _FINANCE_NAMES = [name for name, _ in _FINANCE_FIGURES]
 
-_STOCK_LABELS = {"market": "市场", "slot": "序号", "code": "代码", "name": "名称"}
+# The viewer shows no stock listing; the listing keeps the exporter's headers.
+_STOCK_LABELS = {"market": "market", "slot": "slot", "code": "code", "name": "name"}
 
 #: The Chinese header of every column, by kind: "bars", "ticks", "quote", "exrights",
 #: "finance", "stocks".
