@@ -1,0 +1,200 @@
+import gc
+import shutil
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import vavazav
+from vavazav import _core
+from conftest import write_installation
+
+
+@pytest.fixture(scope="module")
+def cat(registry):
+    return vavazav.open(registry=registry)
+
+
+@pytest.fixture(scope="module")
+def keys(cat):
+    listing = cat.stocks()
+    return list(listing.market + listing.code)
+
+
+@pytest.fixture(scope="module")
+def exrights_key(cat, keys):
+    """A stock with ex-rights records, so that adjusting changes its prices."""
+    for key in keys:
+        if len(cat.stock(key).exrights()) > 0:
+            return key
+    pytest.skip("the demo installation has no stock with ex-rights records")
+
+
+def same_float32(text, value):
+    return np.float32(float(text)) == np.float32(value)
+
+
+def check_rows(csv_rows, frame_rows, labels, value_of):
+    """Every CSV column whose header is a label of the kind equals the frame's column."""
+    header, body = csv_rows[0], csv_rows[1:]
+    names = {label: name for name, label in labels.items()}
+    columns = [(c, names[h]) for c, h in enumerate(header) if h in names]
+    assert len(columns) >= len(set(labels.values())) - 1  # all but quote's trade count
+    assert len(body) == len(frame_rows)
+    for r, (row, values) in enumerate(zip(body, frame_rows)):
+        for c, name in columns:
+            expected, got = row[c], value_of(values, name)
+            if isinstance(got, pd.Timestamp):
+                ok = pd.Timestamp(expected) == got
+            elif isinstance(got, (bool, np.bool_)):
+                ok = expected == ("-1" if got else "0")
+            elif isinstance(got, (int, np.integer)):
+                ok = int(expected) == got
+            else:
+                ok = same_float32(expected, got)
+            assert ok, f"row {r} {name}: csv {expected!r}, frame {got!r}"
+
+
+BAR_CASES = [
+    ("day", [], {}),
+    ("day", ["--adjust"], {"adjust": "forward"}),
+    ("day", ["--count", "3"], {"count": 3}),
+    ("minute", [], {}),
+    ("minute", ["--count", "5"], {"count": 5}),
+    ("minute", ["--count", "15", "--adjust"], {"count": 15, "adjust": "forward"}),
+]
+
+
+@pytest.mark.parametrize("kind", ["bars", "ticks", "quote", "exrights", "finance", "stocks"])
+def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, export):
+    if kind == "stocks":
+        frame = cat.stocks()
+        rows = export("stocks")
+        assert rows[0] == list(frame.columns)
+        assert [[m, str(s), c, n] for m, s, c, n in frame.itertuples(index=False)] == rows[1:]
+        return
+    for key in [exrights_key] + keys[:2]:
+        s = cat.stock(key)
+        labels = vavazav.LABELS[kind]
+        if kind == "bars":
+            for bar_kind, options, arguments in BAR_CASES:
+                frame = s.bars(bar_kind, **arguments).reset_index()
+                # The exporter writes the newest bar first.
+                check_rows(export(bar_kind, key, *options), list(frame.iloc[::-1].iterrows()),
+                           labels, lambda row, name: row[1][name])
+        elif kind == "quote":
+            check_rows(export("quote", key), [s.quote()], labels, lambda row, name: row[name])
+        else:
+            frame = getattr(s, kind)()
+            rows = list(frame.iterrows())
+            if kind == "ticks":
+                rows.reverse()
+            check_rows(export(kind, key), rows, labels, lambda row, name: row[1][name])
+
+
+def test_float32_values_read_as_their_shortest_decimal(cat, keys):
+    assert _core.widen_shortest(np.float32(6.98)) == 6.98
+    assert _core.widen_shortest(np.float32(0.3)) == 0.3
+    assert _core.widen_shortest(np.float32(-10.23)) == -10.23
+    bars = cat.stock(keys[0]).bars("day")
+    for close in bars.close:
+        assert close == float(repr(np.float32(close)))  # no widening residue such as 6.98000002
+    # The exact integer path agrees with the text across the float32 range.
+    assert _core.count_widening_mismatches(0, 0xFFFFFFFF, 4093) == 0
+    assert _core.count_widening_mismatches(0x4B800000, 0x4F000000, 97) == 0  # 2^24 .. 2^31
+
+
+def test_frames_have_labels_times_and_numbers(cat, keys):
+    s = cat.stock(keys[0])
+    bars = s.bars("day")
+    assert bars.index.name == "time" and isinstance(bars.index, pd.DatetimeIndex)
+    assert bars.index.tz is None
+    assert list(bars.dtypes) == [np.float64] * 6
+    assert bars.attrs["labels"]["close"] == "收盘"
+    assert s.ticks().attrs["labels"]["bid_price_3"] == "买入价3"
+    assert s.finance().attrs["labels"]["a_shares"] == "A 股"
+    array = s.bars_numpy("day")
+    assert array.dtype.names == ("time", "open", "high", "low", "close", "volume", "amount")
+    assert (array["close"] == bars.close.to_numpy()).all()
+    # Market local time as stored: the seconds are taken with no time-zone shift.
+    assert s.bars_numpy("minute")["time"][-1].astype("int64") == \
+        s.bars("minute").index[-1].value // 10**9
+
+
+def test_options_reach_the_data_layer(cat, exrights_key):
+    s = cat.stock(exrights_key)
+    stored, adjusted = s.bars("day"), s.bars("day", adjust="forward")
+    first_date = s.exrights().date.iloc[0]
+    before = stored.index < first_date
+    assert before.any()
+    assert (stored.close[before] != adjusted.close[before]).any()
+    assert (stored.close[~before].tail(1) == adjusted.close[~before].tail(1)).all()
+    assert len(s.bars("minute", count=5)) != len(s.bars("minute", count=1))
+    with pytest.raises(NotImplementedError, match="backward"):
+        s.bars("day", adjust="backward")
+    with pytest.raises(NotImplementedError, match="week"):
+        s.bars("day", period="week")
+    for bad in [dict(count=0), dict(count=2**40), dict(adjust="sideways"), dict(period="fortnight")]:
+        with pytest.raises(ValueError):
+            s.bars("day", **bad)
+    with pytest.raises(ValueError):
+        s.bars("hour")
+
+
+def test_unknown_stocks_raise_key_error_naming_the_key(cat):
+    for key in ["SZ999999", "HK00001", "", "SZ 000001"]:
+        with pytest.raises(KeyError) as raised:
+            cat.stock(key)
+        assert raised.value.args == (key,)
+        assert key not in cat
+    assert cat.stock("  sz000001 ").key == "SZ000001"
+
+
+def test_data_layer_errors_become_data_error(tmp_path):
+    registry = write_installation(tmp_path / "broken", stocks=2)
+    data = tmp_path / "broken" / "drive_c" / "VELTRANO" / "data"
+    cat = vavazav.open(registry=registry)
+    stock = cat.stock("SZ000001")
+    with open(data / "SZ" / "day.dat", "r+b") as day:
+        day.truncate(1000)  # the stock's index entry and bars lie beyond
+    with pytest.raises(vavazav.DataError, match="^Stream read error"):
+        stock.bars("day")
+    (data / "SH" / "min.dat").unlink()
+    with pytest.raises(vavazav.DataError, match='^Cannot open file ".*min.dat"'):
+        vavazav.open(registry=registry)
+    empty = tmp_path / "empty.reg"
+    empty.write_text("WINE REGISTRY Version 2\n")
+    with pytest.raises(vavazav.DataError, match="无Korvel路径"):
+        vavazav.open(registry=empty)
+    with pytest.raises(vavazav.DataError):
+        vavazav.open(registry=tmp_path / "missing.reg")
+
+
+def test_a_stock_outlives_its_catalog(tmp_path):
+    registry = write_installation(tmp_path / "own", stocks=2)
+    cat = vavazav.open(registry=registry)
+    stock = cat.stock("SH600000")
+    before = stock.bars("day")
+    del cat
+    gc.collect()
+    shutil.rmtree(tmp_path / "own" / "dosdevices")  # the names no longer resolve; files stay open
+    pd.testing.assert_frame_equal(stock.bars("day"), before)
+    assert stock.quote()["close"] == before.close.iloc[-1]
+
+
+def test_threads_load_series_side_by_side(cat, keys):
+    expected = {key: cat.stock(key).bars("minute") for key in keys}
+    failures = []
+
+    def load(key):
+        for _ in range(5):
+            if not cat.stock(key).bars("minute").equals(expected[key]):
+                failures.append(key)
+
+    threads = [threading.Thread(target=load, args=(key,)) for key in keys]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
