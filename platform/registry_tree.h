@@ -1,0 +1,54 @@
+#pragma once
+
+// The key tree a .reg text file is parsed into, and which the text store's sessions walk.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vavazav::platform {
+
+// Value types as the registry numbers them.
+inline constexpr uint32_t kRegSz = 1;
+inline constexpr uint32_t kRegExpandSz = 2;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+inline constexpr uint32_t kRegMultiSz = 7;
+
+// The registry's own limit on nesting; it also bounds the recursion of destroying the tree.
+inline constexpr size_t kMaxKeyDepth = 512;
+
+// Names compare with A-Z folded to a-z and every other byte as it is: the names this program
+// looks up are ASCII, and a fold without tables cannot disagree with itself.
+std::string FoldName(std::string_view name);
+
+struct RegValue {
+  std::string name;  // as first written
+  uint32_t type = kRegSz;
+  std::string text;   // string types, as UTF-8 (REG_MULTI_SZ keeps its NULs)
+  std::string bytes;  // the raw data of other types
+};
+
+struct RegKey {
+  std::string name;  // as first written
+  // Keyed by the folded name, which is also the enumeration order: Wine lists subkeys sorted
+  // case-insensitively with lower-case folding.
+  std::map<std::string, std::unique_ptr<RegKey>> children;
+  std::map<std::string, RegValue> values;
+
+  const RegKey* Child(std::string_view name) const;
+  // The child of that name, made when there is none.
+  RegKey* AddChild(std::string_view name);
+  const RegValue* Value(std::string_view name) const;
+  // Replaces a value of the same name, if any.
+  void SetValue(RegValue value);
+};
+
+// The key at `parts` below `from`, or null.
+const RegKey* FindKey(const RegKey* from, const std::vector<std::string_view>& parts);
+
+}  // namespace vavazav::platform
