@@ -90,7 +90,8 @@ class TextBackend : public Backend {
     for (size_t i = 0; i < bytes->size(); ++i) {
       char byte[4];
       std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>((*bytes)[i]));
-      data += (i == 0 ? "" : ",") + std::string(byte);
+      if (i > 0) data += ',';
+      data += byte;
     }
     lines += ValueName(name) + "=" + data + "\n";
   }
@@ -125,7 +126,10 @@ class TextBackend : public Backend {
     return out;
   }
   static std::string ValueName(const std::string& name) {
-    return name.empty() ? "@" : "\"" + Escape(name) + "\"";
+    if (name.empty()) return "@";
+    std::string quoted = "\"";
+    quoted.append(Escape(name)).append("\"");
+    return quoted;
   }
 
   std::string root_;
@@ -210,7 +214,9 @@ class RegistryContractTest : public ::testing::TestWithParam<StoreKind> {
     return path;
   }
   // The same from the top, whatever key is open.
-  std::string AbsolutePath(const std::string& relative) const { return "\\" + Path(relative); }
+  std::string AbsolutePath(const std::string& relative) const {
+    return std::string("\\").append(Path(relative));
+  }
 
   void SetString(View view, const std::string& relative, const std::string& name,
                  const std::string& utf8) {
