@@ -339,10 +339,9 @@ class Parser {
     std::string_view data = line.substr(pos);
 
     RegValue value;
-    value.name = name;
     if (!data.empty() && data[0] == '"') {
       value.type = kRegSz;
-      value.text = ParseQuotedData(data, 0);
+      value.data = ParseQuotedData(data, 0);
     } else if (data == "-") {
       if (!section_seen_) Fail("value outside of a key");
       return;  // a deletion
@@ -350,18 +349,20 @@ class Parser {
       size_t p = 4;
       value.type = ParseTypeNumber(data, p);
       if (p >= data.size() || data[p] != ':') Fail("bad str() value");
-      value.text = ParseQuotedData(data, p + 1);
+      std::string text = ParseQuotedData(data, p + 1);
+      // Text given for a type that holds none leaves the value without data.
+      if (IsStringType(value.type)) value.data = std::move(text);
     } else if (StartsWithFolded(data, "dword:")) {
       value.type = kRegDword;
-      value.bytes = ParseDword(TrimSpaces(data.substr(6)));
+      value.data = ParseDword(TrimSpaces(data.substr(6)));
     } else if (StartsWithFolded(data, "hex:")) {
       value.type = kRegBinary;
-      value.bytes = ParseHexData(data.substr(4));
+      value.data = ParseHexData(data.substr(4));
     } else if (StartsWithFolded(data, "hex(")) {
       size_t p = 4;
       value.type = ParseTypeNumber(data, p);
       if (p >= data.size() || data[p] != ':') Fail("bad hex() value");
-      value.bytes = ParseHexData(data.substr(p + 1));
+      value.data = ParseHexData(data.substr(p + 1));
       DecodeHexString(value);
     } else {
       Fail("unknown value type");
@@ -369,7 +370,7 @@ class Parser {
     if (!section_seen_) Fail("value outside of a key");
     // Values of skipped sections (other hives, deletions) are checked and dropped.
     if (current_ == nullptr) return;
-    current_->SetValue(std::move(value));
+    current_->SetValue(name, std::move(value));
   }
 
   // "N)" after "str(" or "hex(": the type in hex digits.
@@ -438,18 +439,18 @@ class Parser {
 
   // hex(1) and hex(2) are strings: UTF-16LE, or 8-bit text in a REGEDIT4 file; hex(7) likewise.
   void DecodeHexString(RegValue& value) const {
-    if (value.type != kRegSz && value.type != kRegExpandSz && value.type != kRegMultiSz) return;
+    if (!IsStringType(value.type)) return;
     std::string text;
     if (format_ == Format::kRegedit4) {
-      text = IsValidUtf8(value.bytes) ? value.bytes : Cp936ToUtf8(value.bytes);
+      text = IsValidUtf8(value.data) ? value.data : Cp936ToUtf8(value.data);
     } else {
-      text = Utf16LeToUtf8(value.bytes);
+      text = Utf16LeToUtf8(value.data);
     }
     // The data ends with the string's terminator, which is not part of the text.
     if (value.type != kRegMultiSz) {
       while (!text.empty() && text.back() == '\0') text.pop_back();
     }
-    value.text = std::move(text);
+    value.data = std::move(text);
   }
 
   std::string source_;

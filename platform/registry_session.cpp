@@ -42,7 +42,7 @@ class TextSession : public RegistrySession {
     const RegValue* value = Current()->Value(name);
     if (value == nullptr) return "";
     if (value->type != kRegSz && value->type != kRegExpandSz) throw InvalidDataTypeError(name);
-    return value->text;
+    return value->data;
   }
 
   std::vector<std::string> GetKeyNames() override {
@@ -56,10 +56,10 @@ class TextSession : public RegistrySession {
   int32_t ReadInteger(std::string_view name) override {
     const RegValue* value = Current()->Value(name);
     if (value == nullptr) throw NoDataError(name);
-    if (value->type != kRegDword || value->bytes.size() != 4) throw InvalidDataTypeError(name);
+    if (value->type != kRegDword || value->data.size() != 4) throw InvalidDataTypeError(name);
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) {
-      v = (v << 8) | static_cast<unsigned char>(value->bytes[static_cast<size_t>(i)]);
+      v = (v << 8) | static_cast<unsigned char>(value->data[static_cast<size_t>(i)]);
     }
     return static_cast<int32_t>(v);
   }

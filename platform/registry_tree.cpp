@@ -31,9 +31,8 @@ const RegValue* RegKey::Value(std::string_view name) const {
   return it == values.end() ? nullptr : &it->second;
 }
 
-void RegKey::SetValue(RegValue value) {
-  std::string key = FoldName(value.name);
-  values.insert_or_assign(std::move(key), std::move(value));
+void RegKey::SetValue(std::string_view name, RegValue value) {
+  values.insert_or_assign(FoldName(name), std::move(value));
 }
 
 const RegKey* FindKey(const RegKey* from, const std::vector<std::string_view>& parts) {

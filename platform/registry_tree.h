@@ -26,11 +26,15 @@ inline constexpr size_t kMaxKeyDepth = 512;
 // looks up are ASCII, and a fold without tables cannot disagree with itself.
 std::string FoldName(std::string_view name);
 
+// Whether values of this type hold text.
+inline bool IsStringType(uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
 struct RegValue {
-  std::string name;  // as first written
   uint32_t type = kRegSz;
-  std::string text;   // string types, as UTF-8 (REG_MULTI_SZ keeps its NULs)
-  std::string bytes;  // the raw data of other types
+  // String types: the text as UTF-8 (REG_MULTI_SZ keeps its NULs); other types: the raw bytes.
+  std::string data;
 };
 
 struct RegKey {
@@ -45,7 +49,7 @@ struct RegKey {
   RegKey* AddChild(std::string_view name);
   const RegValue* Value(std::string_view name) const;
   // Replaces a value of the same name, if any.
-  void SetValue(RegValue value);
+  void SetValue(std::string_view name, RegValue value);
 };
 
 // The key at `parts` below `from`, or null.
