@@ -65,7 +65,8 @@ struct RegFile {
   int64_t size = 0;
 
   explicit RegFile(const std::string& text) : path(dir.path() + "/system.reg") {
-    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     size = static_cast<int64_t>(text.size());
   }
 };
@@ -80,8 +81,8 @@ void MeasureLoad(benchmark::State& state, const std::string& text) {
       std::shared_ptr<platform::RegistryStore> store = platform::LoadRegistryFile(file.path);
       benchmark::DoNotOptimize(store);
     }
-    worst = std::max(worst, static_cast<double>(peak_bytes.load() - before) /
-                                static_cast<double>(file.size));
+    worst = std::max(
+        worst, static_cast<double>(peak_bytes.load() - before) / static_cast<double>(file.size));
   }
   state.counters["PeakOverFile"] = worst;
   state.counters["FileMB"] = static_cast<double>(file.size) / (1 << 20);
@@ -101,7 +102,8 @@ std::string WineLikeFile(int sections) {
   std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
   for (int i = 0; i < sections; ++i) {
     const std::string n = std::to_string(i);
-    text += "[Software\\\\Classes\\\\CLSID\\\\{" + n + "-0000-0000-C000-000000000046}\\\\InProcServer32] 1797945360\n";
+    text += "[Software\\\\Classes\\\\CLSID\\\\{" + n +
+            "-0000-0000-C000-000000000046}\\\\InProcServer32] 1797945360\n";
     text += "#time=1db5e0c4f1a2b3c\n";
     text += "@=\"C:\\\\windows\\\\system32\\\\ole32.dll\"\n";
     text += "\"ThreadingModel\"=\"Both\"\n";

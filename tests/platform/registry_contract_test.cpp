@@ -378,7 +378,7 @@ TEST_P(RegistryContractTest, OpensRelativeToTheCurrentKeyOrAbsolute) {
   EXPECT_TRUE(s->OpenKey(""));  // the current key again
   EXPECT_EQ(s->ReadString("v"), "abc");
   s->CloseKey();
-  EXPECT_THAT(s->GetKeyNames(), Contains("Software"));  // no key open: the top's subkeys
+  EXPECT_THAT(s->GetKeyNames(), Contains("Software"));             // no key open: the top's subkeys
   EXPECT_TRUE(s->OpenKey("Software\\\\" + root_ + "\\A\\\\B\\"));  // doubled and trailing '\'
   EXPECT_THAT(s->GetKeyNames(), ElementsAre("C"));
 }

@@ -294,7 +294,9 @@ TEST(Utf16Test, UnitsAndLittleEndianBytesDecodeAlike) {
       {u"C:\\V", "C:\\V"},
       {u"\u4e2d\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
       {std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
-      {std::u16string{0xD83D, u'a'}, "\xEF\xBF\xBD" "a"},
+      {std::u16string{0xD83D, u'a'},
+       "\xEF\xBF\xBD"
+       "a"},
       {std::u16string{0xDE00}, "\xEF\xBF\xBD"},
       {std::u16string{u'a', 0, u'b'}, std::string("a\0b", 3)},
   };
