@@ -47,7 +47,7 @@ class TextSession : public RegistrySession {
 
   std::vector<std::string> GetKeyNames() override {
     std::vector<std::string> names;
-    for (const auto& [folded, child] : Current()->children) names.push_back(child->name);
+    for (const auto& [name, child] : Current()->children) names.push_back(name);
     return names;
   }
 

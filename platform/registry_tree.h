@@ -23,8 +23,13 @@ inline constexpr uint32_t kRegMultiSz = 7;
 inline constexpr size_t kMaxKeyDepth = 512;
 
 // Names compare with A-Z folded to a-z and every other byte as it is: the names this program
-// looks up are ASCII, and a fold without tables cannot disagree with itself.
-std::string FoldName(std::string_view name);
+// looks up are ASCII, and a fold without tables cannot disagree with itself. The order is that of
+// the folded bytes, which is also Wine's enumeration order (subkeys sorted case-insensitively with
+// lower-case folding). Names are looked up as they are given, without a folded copy.
+struct FoldedLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
 
 // Whether values of this type hold text.
 inline bool IsStringType(uint32_t type) {
@@ -38,11 +43,9 @@ struct RegValue {
 };
 
 struct RegKey {
-  std::string name;  // as first written
-  // Keyed by the folded name, which is also the enumeration order: Wine lists subkeys sorted
-  // case-insensitively with lower-case folding.
-  std::map<std::string, std::unique_ptr<RegKey>> children;
-  std::map<std::string, RegValue> values;
+  // Keyed by the name as first written, in the folded order.
+  std::map<std::string, std::unique_ptr<RegKey>, FoldedLess> children;
+  std::map<std::string, RegValue, FoldedLess> values;
 
   const RegKey* Child(std::string_view name) const;
   // The child of that name, made when there is none.
