@@ -4,6 +4,22 @@
 // (std::shared_ptr); an empty pointer is "none". Operations are declared in their fixed order.
 // Text and interface results are returned by value. Indexes (sessions, ticks, bars, records) are
 // 1-based.
+//
+// Glossary: the class names are transliterated; each interface I<name> is implemented by T<name>.
+//   TZongLi       catalog root: the installation, its markets, lookup of a stock by key
+//   TShiChang     market: one exchange folder and its stocks
+//   TBaseZiLiao   market context: name, file set, ex-rights switch, session times
+//   TFiles        file set: the market's open data files
+//   TGuPiao       stock: code, name and the readers of its data
+//   Thq0          latest quote
+//   TFenBi        ticks: the day's trades with five bid and ask levels
+//   Tdayhq        daily series (bars of a day)
+//   Tmin          minute series (1- or 5-minute bars)
+//   TDuoMin       multi-period series built from minute bars (n minutes per bar)
+//   TDuoDay       multi-period series built from daily bars (n days per bar)
+//   TChuQuan      ex-rights records: splits, bonus shares and dividends of a stock
+//   TSetChuQuan   ex-rights switch: whether bars are adjusted for ex-rights
+//   TCw0          financial data: the stock's balance-sheet and profit figures
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +66,7 @@ class IZongLi {
   virtual std::shared_ptr<IShiChang> FindMarket(const std::string& name) = 0;
   virtual bool Load() = 0;
   virtual void SetInstPath(const std::string& path) = 0;
-  // Not part of the original interface: the markets in catalog order, for listings and tools.
+  // Our addition, used by the exporter's listings and --all: the markets in catalog order.
   virtual int32_t GetMarketCount() = 0;
   virtual std::shared_ptr<IShiChang> GetMarket(int32_t index0) = 0;
 };
@@ -67,7 +83,7 @@ class IShiChang {
   virtual std::string GetPath() = 0;
   virtual void SetName(const std::string& name) = 0;
   virtual void SetPath(const std::string& path) = 0;
-  // Not part of the original interface: the stock of a slot (from 0), for listings and tools.
+  // Our addition, used by the exporter's listings and --all: the stock of a slot (from 0).
   virtual std::shared_ptr<IGuPiao> GetStock(int32_t slot) = 0;
 };
 
@@ -130,10 +146,10 @@ class IGuPiao {
   // The name as UTF-8 (decoded from the file's CP936).
   virtual std::string GetName() = 0;
   virtual void SetChuQuanEnabled(bool value) = 0;
-  // Not part of the original interface: replaces the tick reader and the bar series by fresh,
-  // unloaded ones, so that a tool visiting every stock does not keep every stock's bars and
-  // ticks. Series handed out earlier stay valid but are no longer the stock's. A stock that
-  // caches nothing has nothing to release.
+  // Our addition, used by the exporter's --all: replaces the tick reader and the bar series
+  // by fresh, unloaded ones, so that a tool visiting every stock does not keep every stock's
+  // bars and ticks. Series handed out earlier stay valid but are no longer the stock's. A stock
+  // that caches nothing has nothing to release.
   virtual void ReleaseSeries() {}
 };
 

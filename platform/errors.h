@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -15,10 +17,18 @@ class Error : public std::exception {
   std::string message_;
 };
 
-// A fixed-size read that found fewer bytes, or a read before the start of a file.
+// A fixed-size read that found fewer bytes, or a read before the start of a file. The text
+// starts with "Stream read error" (callers match it); where the thrower knows the read, it goes
+// on with what failed: Stream read error: 12 bytes at 4096 in "/path/day.dat"
 class StreamReadError : public Error {
  public:
-  StreamReadError() : Error("Stream read error") {}
+  StreamReadError() : Error(kText) {}
+  StreamReadError(const std::string& file_name, int64_t position, size_t count)
+      : Error(std::string(kText) + ": " + std::to_string(count) + " bytes at " +
+              std::to_string(position) + (file_name.empty() ? "" : " in \"" + file_name + "\"")) {}
+
+ private:
+  static constexpr const char* kText = "Stream read error";
 };
 
 // A file that could not be opened: Cannot open file "NAME". REASON

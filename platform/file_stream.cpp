@@ -26,8 +26,8 @@ size_t FileStream::Read(void* buffer, size_t count) {
 
 void FileStream::ReadExact(void* buffer, size_t count) {
   if (count == 0) return;
-  if (position_ < 0) throw StreamReadError();
-  if (Read(buffer, count) != count) throw StreamReadError();
+  const int64_t at = position_;
+  if (at < 0 || Read(buffer, count) != count) throw StreamReadError(name_, at, count);
 }
 
 }  // namespace vavazav::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace vavazav::platform {
 
@@ -21,13 +22,17 @@ class FileStream {
  public:
   virtual ~FileStream() = default;
 
+  // The file's name as it was opened (for messages); may be empty.
+  const std::string& name() const { return name_; }
+
   // The file's current length in bytes.
   virtual int64_t Size() = 0;
   int64_t Position() const { return position_; }
   // Any position may be set; a read from a negative position raises StreamReadError.
   void Seek(int64_t position) { position_ = position; }
 
-  // Reads exactly `count` bytes or raises StreamReadError. The position advances by what was read.
+  // Reads exactly `count` bytes or raises StreamReadError naming the file, the position and the
+  // length. The position advances by what was read.
   void ReadExact(void* buffer, size_t count);
   // Reads up to `count` bytes and returns how many came; 0 at or past the end (or before the
   // start).
@@ -40,10 +45,14 @@ class FileStream {
   static uint64_t TotalReadCalls();
 
  protected:
+  FileStream() = default;
+  explicit FileStream(std::string name) : name_(std::move(name)) {}
+
   // Reads up to `count` bytes at `offset` (never negative); returns the number read.
   virtual size_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
 
  private:
+  std::string name_;
   int64_t position_ = 0;
   std::unique_ptr<StreamAttachment> attachment_;
 };

@@ -18,7 +18,7 @@ namespace {
 
 class PosixFileStream : public FileStream {
  public:
-  explicit PosixFileStream(int fd) : fd_(fd) {}
+  PosixFileStream(int fd, std::string name) : FileStream(std::move(name)), fd_(fd) {}
   ~PosixFileStream() override { ::close(fd_); }
   PosixFileStream(const PosixFileStream&) = delete;
   PosixFileStream& operator=(const PosixFileStream&) = delete;
@@ -162,7 +162,7 @@ class PosixFileSystem : public FileSystem {
       const int flags = ::fcntl(fd, F_GETFL);
       if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return std::make_unique<PosixFileStream>(fd);
+    return std::make_unique<PosixFileStream>(fd, path);
   }
 
   bool FileExists(const std::string& name) override { return IsRegularFile(MapName(name)); }

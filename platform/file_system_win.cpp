@@ -30,7 +30,7 @@ std::string SystemErrorText(DWORD code) {
 
 class WinFileStream : public FileStream {
  public:
-  explicit WinFileStream(HANDLE handle) : handle_(handle) {}
+  WinFileStream(HANDLE handle, std::string name) : FileStream(std::move(name)), handle_(handle) {}
   ~WinFileStream() override { ::CloseHandle(handle_); }
   WinFileStream(const WinFileStream&) = delete;
   WinFileStream& operator=(const WinFileStream&) = delete;
@@ -76,7 +76,7 @@ class WinFileSystem : public FileSystem {
       const DWORD error = ::GetLastError();
       throw FileOpenError(name, SystemErrorText(error));
     }
-    return std::make_unique<WinFileStream>(handle);
+    return std::make_unique<WinFileStream>(handle, name);
   }
 
   bool FileExists(const std::string& name) override {

@@ -33,17 +33,14 @@ class WinRegistrySession : public RegistrySession {
     const bool absolute = current_ == nullptr || (!path.empty() && path[0] == '\\');
     const std::vector<std::string_view> parts = SplitKeyPath(path);
     const std::wstring sub_key = JoinKeyPath(parts);
-    HKEY base = absolute ? HKEY_LOCAL_MACHINE : current_;
     HKEY key = nullptr;
-    if (absolute && HasTwoViews(parts) && view_ == RegistryView::kUndecided) {
-      if (Open(base, sub_key, KEY_WOW64_32KEY, key)) {
-        view_ = RegistryView::k32Bit;
-      } else if (Open(base, sub_key, 0, key)) {
-        view_ = RegistryView::kNative;
-      }
+    if (absolute) {
+      rule_.OpenAbsolute(parts, [&](RegistryView view) {
+        return Open(HKEY_LOCAL_MACHINE, sub_key, Flag(view), key);
+      });
     } else {
       // Relative opens stay in the view their key was opened in.
-      Open(base, sub_key, view_ == RegistryView::k32Bit ? KEY_WOW64_32KEY : 0, key);
+      Open(current_, sub_key, Flag(rule_.Current()), key);
     }
     if (key == nullptr) return false;
     CloseKey();
@@ -64,18 +61,14 @@ class WinRegistrySession : public RegistrySession {
       LSTATUS rc =
           ::RegQueryValueExW(Current(), value_name.c_str(), nullptr, &type, nullptr, &size);
       if (rc != ERROR_SUCCESS) return "";
-      if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw RegistryError("Invalid data type for '" + std::string(name) + "'");
-      }
+      if (type != REG_SZ && type != REG_EXPAND_SZ) throw InvalidDataTypeError(name);
       std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
       DWORD got = size;
       rc = ::RegQueryValueExW(Current(), value_name.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &got);
       if (rc == ERROR_MORE_DATA) continue;  // the value grew in between
       if (rc != ERROR_SUCCESS) return "";
-      if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw RegistryError("Invalid data type for '" + std::string(name) + "'");
-      }
+      if (type != REG_SZ && type != REG_EXPAND_SZ) throw InvalidDataTypeError(name);
       size_t length = got / sizeof(wchar_t);
       // The data usually ends with the terminator, which is not part of the text.
       while (length > 0 && data[length - 1] == L'\0') --length;
@@ -109,15 +102,17 @@ class WinRegistrySession : public RegistrySession {
     const LSTATUS rc = ::RegQueryValueExW(Current(), Wide(name).c_str(), nullptr, &type,
                                           reinterpret_cast<BYTE*>(&data), &size);
     if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && (type != REG_DWORD || size != 4))) {
-      throw RegistryError("Invalid data type for '" + std::string(name) + "'");
+      throw InvalidDataTypeError(name);
     }
-    if (rc != ERROR_SUCCESS) {
-      throw RegistryError("Failed to get data for '" + std::string(name) + "'");
-    }
+    if (rc != ERROR_SUCCESS) throw NoDataError(name);
     return static_cast<int32_t>(data);
   }
 
  private:
+  static REGSAM Flag(RegistryView view) {
+    return view == RegistryView::k32Bit ? KEY_WOW64_32KEY : 0;
+  }
+
   static bool Open(HKEY base, const std::wstring& sub_key, REGSAM view, HKEY& key) {
     key = nullptr;
     HKEY opened = nullptr;
@@ -132,7 +127,7 @@ class WinRegistrySession : public RegistrySession {
   HKEY Current() const { return current_ != nullptr ? current_ : HKEY_LOCAL_MACHINE; }
 
   HKEY current_ = nullptr;
-  RegistryView view_ = RegistryView::kUndecided;
+  RegistryViewRule rule_;
 };
 
 class WinRegistryStore : public RegistryStore {

@@ -57,19 +57,48 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string Utf16ToUtf8(std::u16string_view units) {
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacementCharacter;
+  if (c >= 0x10000) {
+    out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(c);
+  }
+}
+
+namespace {
+
+// `count` UTF-16 code units, the k-th given by `unit(k)`, to UTF-8.
+template <typename Unit>
+std::string UnitsToUtf8(size_t count, Unit unit) {
   std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
+      const char32_t next = unit(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
+      }
     }
     AppendUtf8(out, c);
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+  return UnitsToUtf8(units.size(), [&](size_t k) { return char32_t{units[k]}; });
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  return UnitsToUtf8(bytes.size() / 2, [&](size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                 (static_cast<unsigned char>(bytes[2 * k + 1]) << 8));
+  });
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -83,12 +112,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       length = 1;
     }
     i += length;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
+    AppendUtf16(out, c);
   }
   return out;
 }

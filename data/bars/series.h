@@ -54,6 +54,11 @@ struct Bar {
 // Decodes one 32-byte record; `keep_tail` false drops the last four bytes (minute files).
 Bar DecodeBar(const uint8_t* record, bool keep_tail);
 
+// Grows `bars` to at least `size` bars (never shrinks it).
+inline void EnsureSize(std::vector<Bar>& bars, int64_t size) {
+  if (size > 0 && bars.size() < static_cast<size_t>(size)) bars.resize(static_cast<size_t>(size));
+}
+
 // The indexed getters, GetCount and SelectBar over `bars_` (bars 1 to `count_` valid), shared by
 // every series class. `Refresh` is the class's own update step.
 template <class Interface>

@@ -9,14 +9,6 @@
 
 namespace vavazav::data::bars {
 
-namespace {
-
-void EnsureSize(std::vector<Bar>& bars, int64_t size) {
-  if (size > 0 && bars.size() < static_cast<size_t>(size)) bars.resize(static_cast<size_t>(size));
-}
-
-}  // namespace
-
 bool ChuQuanSwitchOn(IBaseZiLiao& context) {
   const std::shared_ptr<ISetChuQuan> sw = context.GetChuQuanSwitch();
   return sw != nullptr && sw->GetEnabled() != 0;

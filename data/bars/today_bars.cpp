@@ -15,10 +15,6 @@ int64_t TimeOfDay(int64_t day, int32_t hhmm) {
   return day + static_cast<int64_t>(hhmm / 100) * 3600 + static_cast<int64_t>(hhmm % 100) * 60;
 }
 
-void EnsureSize(std::vector<Bar>& bars, int64_t size) {
-  if (size > 0 && bars.size() < static_cast<size_t>(size)) bars.resize(static_cast<size_t>(size));
-}
-
 // Bar `index` (0-based), growing the array when a build makes more bars than the capacity.
 Bar& Slot(std::vector<Bar>& bars, int64_t index) {
   EnsureSize(bars, index + 1);

@@ -8,6 +8,7 @@
 #include "data/store/block_file.h"
 #include "data/catalog/files.h"
 #include "data/catalog/gu_piao.h"
+#include "data/catalog/reset_on_exit.h"
 #include "data/catalog/stock_info.h"
 #include "platform/bytes.h"
 
@@ -117,10 +118,7 @@ void TShiChang::LoadStocks() {
   const int32_t count = platform::LoadI32(header + 4);
   if (count <= 0) return;
 
-  struct ClearWorking {
-    std::shared_ptr<IGuPiao>& stock;
-    ~ClearWorking() { stock.reset(); }
-  } clear_working{working_stock_};
+  ResetOnExit clear_working(working_stock_);
   // Every stock's readers search the four indexes: one header check per file for the whole load.
   store::IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
                          files->GetMin1Stream()});

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/catalog/reset_on_exit.h"
 #include "data/catalog/shi_chang.h"
 #include "data/readers.h"
 #include "platform/text.h"
@@ -29,12 +30,6 @@ size_t PrefixBytes(std::string_view text, size_t n) {
   return i;
 }
 
-// Drops the working reference however the operation ends.
-struct ClearOnExit {
-  std::shared_ptr<IShiChang>& ref;
-  ~ClearOnExit() { ref.reset(); }
-};
-
 }  // namespace
 
 TZongLi::TZongLi() : TZongLi(platform::DefaultEnvironment()) {}
@@ -60,7 +55,7 @@ bool TZongLi::Load() {
 }
 
 bool TZongLi::Discover() {
-  ClearOnExit clear_working{working_market_};
+  ResetOnExit clear_working(working_market_);
   auto registry = env_.registry ? env_.registry->OpenSession() : nullptr;
   if (!registry || !registry->OpenKey(kProductKey)) {
     ShowMessage(kNoInstallation);

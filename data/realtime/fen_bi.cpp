@@ -135,11 +135,6 @@ const Tick* TFenBi::TickAt(int32_t index) {
   return &table_[static_cast<size_t>(index - 1)];
 }
 
-int32_t TFenBi::GetTime(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->Time : 0;
-}
-
 std::string TFenBi::GetTimeText(int32_t index) {
   const Tick* t = TickAt(index);
   return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time)) : std::string();
@@ -148,56 +143,6 @@ std::string TFenBi::GetTimeText(int32_t index) {
 int32_t TFenBi::GetCount() {
   Reload();
   return loaded_count_;
-}
-
-bool TFenBi::IsBuy(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->IsBuy : false;
-}
-
-float TFenBi::GetAmount(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->Amount : 0;
-}
-
-float TFenBi::GetPrice(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->Price : 0;
-}
-
-float TFenBi::GetCurrentVolume(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->CurrentVolume : 0;
-}
-
-int32_t TFenBi::GetTradeCount(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->TradeCount : 0;
-}
-
-float TFenBi::GetVolume(int32_t index) {
-  const Tick* t = TickAt(index);
-  return t ? t->Volume : 0;
-}
-
-float TFenBi::AskPrice(int32_t index, size_t level) {
-  const Tick* t = TickAt(index);
-  return t ? t->AskPrice[level] : 0;
-}
-
-float TFenBi::AskVolume(int32_t index, size_t level) {
-  const Tick* t = TickAt(index);
-  return t ? t->AskVolume[level] : 0;
-}
-
-float TFenBi::BidPrice(int32_t index, size_t level) {
-  const Tick* t = TickAt(index);
-  return t ? t->BidPrice[level] : 0;
-}
-
-float TFenBi::BidVolume(int32_t index, size_t level) {
-  const Tick* t = TickAt(index);
-  return t ? t->BidVolume[level] : 0;
 }
 
 }  // namespace vavazav::data::realtime

@@ -78,35 +78,35 @@ class TFenBi : public IFenBi {
   // stream). Reads no tick.
   TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code);
 
-  int32_t GetTime(int32_t index) override;
+  int32_t GetTime(int32_t index) override { return Field(index, &Tick::Time); }
   std::string GetTimeText(int32_t index) override;
   int32_t GetCount() override;
-  bool IsBuy(int32_t index) override;
-  float GetAmount(int32_t index) override;
-  float GetAskPrice1(int32_t index) override { return AskPrice(index, 0); }
-  float GetAskPrice2(int32_t index) override { return AskPrice(index, 1); }
-  float GetAskPrice3(int32_t index) override { return AskPrice(index, 2); }
-  float GetAskPrice4(int32_t index) override { return AskPrice(index, 3); }
-  float GetAskPrice5(int32_t index) override { return AskPrice(index, 4); }
-  float GetAskVolume1(int32_t index) override { return AskVolume(index, 0); }
-  float GetAskVolume2(int32_t index) override { return AskVolume(index, 1); }
-  float GetAskVolume3(int32_t index) override { return AskVolume(index, 2); }
-  float GetAskVolume4(int32_t index) override { return AskVolume(index, 3); }
-  float GetAskVolume5(int32_t index) override { return AskVolume(index, 4); }
-  float GetBidPrice1(int32_t index) override { return BidPrice(index, 0); }
-  float GetBidPrice2(int32_t index) override { return BidPrice(index, 1); }
-  float GetBidPrice3(int32_t index) override { return BidPrice(index, 2); }
-  float GetBidPrice4(int32_t index) override { return BidPrice(index, 3); }
-  float GetBidPrice5(int32_t index) override { return BidPrice(index, 4); }
-  float GetBidVolume1(int32_t index) override { return BidVolume(index, 0); }
-  float GetBidVolume2(int32_t index) override { return BidVolume(index, 1); }
-  float GetBidVolume3(int32_t index) override { return BidVolume(index, 2); }
-  float GetBidVolume4(int32_t index) override { return BidVolume(index, 3); }
-  float GetBidVolume5(int32_t index) override { return BidVolume(index, 4); }
-  float GetPrice(int32_t index) override;
-  float GetCurrentVolume(int32_t index) override;
-  int32_t GetTradeCount(int32_t index) override;
-  float GetVolume(int32_t index) override;
+  bool IsBuy(int32_t index) override { return Field(index, &Tick::IsBuy); }
+  float GetAmount(int32_t index) override { return Field(index, &Tick::Amount); }
+  float GetAskPrice1(int32_t index) override { return Level(index, &Tick::AskPrice, 0); }
+  float GetAskPrice2(int32_t index) override { return Level(index, &Tick::AskPrice, 1); }
+  float GetAskPrice3(int32_t index) override { return Level(index, &Tick::AskPrice, 2); }
+  float GetAskPrice4(int32_t index) override { return Level(index, &Tick::AskPrice, 3); }
+  float GetAskPrice5(int32_t index) override { return Level(index, &Tick::AskPrice, 4); }
+  float GetAskVolume1(int32_t index) override { return Level(index, &Tick::AskVolume, 0); }
+  float GetAskVolume2(int32_t index) override { return Level(index, &Tick::AskVolume, 1); }
+  float GetAskVolume3(int32_t index) override { return Level(index, &Tick::AskVolume, 2); }
+  float GetAskVolume4(int32_t index) override { return Level(index, &Tick::AskVolume, 3); }
+  float GetAskVolume5(int32_t index) override { return Level(index, &Tick::AskVolume, 4); }
+  float GetBidPrice1(int32_t index) override { return Level(index, &Tick::BidPrice, 0); }
+  float GetBidPrice2(int32_t index) override { return Level(index, &Tick::BidPrice, 1); }
+  float GetBidPrice3(int32_t index) override { return Level(index, &Tick::BidPrice, 2); }
+  float GetBidPrice4(int32_t index) override { return Level(index, &Tick::BidPrice, 3); }
+  float GetBidPrice5(int32_t index) override { return Level(index, &Tick::BidPrice, 4); }
+  float GetBidVolume1(int32_t index) override { return Level(index, &Tick::BidVolume, 0); }
+  float GetBidVolume2(int32_t index) override { return Level(index, &Tick::BidVolume, 1); }
+  float GetBidVolume3(int32_t index) override { return Level(index, &Tick::BidVolume, 2); }
+  float GetBidVolume4(int32_t index) override { return Level(index, &Tick::BidVolume, 3); }
+  float GetBidVolume5(int32_t index) override { return Level(index, &Tick::BidVolume, 4); }
+  float GetPrice(int32_t index) override { return Field(index, &Tick::Price); }
+  float GetCurrentVolume(int32_t index) override { return Field(index, &Tick::CurrentVolume); }
+  int32_t GetTradeCount(int32_t index) override { return Field(index, &Tick::TradeCount); }
+  float GetVolume(int32_t index) override { return Field(index, &Tick::Volume); }
 
  private:
   // Reads all ticks again when the file's ChangeStamp differs from the one of creation or the
@@ -114,10 +114,17 @@ class TFenBi : public IFenBi {
   void Reload();
   // The tick of a 1-based index; out of range, one Reload and a second look; null if still out.
   const Tick* TickAt(int32_t index);
-  float AskPrice(int32_t index, size_t level);
-  float AskVolume(int32_t index, size_t level);
-  float BidPrice(int32_t index, size_t level);
-  float BidVolume(int32_t index, size_t level);
+  // One field of the tick at `index`; zero (false) out of range.
+  template <typename T>
+  T Field(int32_t index, T Tick::*field) {
+    const Tick* t = TickAt(index);
+    return t ? t->*field : T{};
+  }
+  // One level (0 to 4) of a five-level field.
+  float Level(int32_t index, std::array<float, 5> Tick::*levels, size_t level) {
+    const Tick* t = TickAt(index);
+    return t ? (t->*levels)[level] : 0;
+  }
 
   std::shared_ptr<IBaseZiLiao> context_;
   bool has_entry_ = false;

@@ -118,7 +118,12 @@ EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
     result.entry_position = kHeaderSize + int64_t{it->second} * kEntrySize + kEntryCodeSize;
     return result;
   }
-  if (cache.readable < cache.Wanted()) throw platform::StreamReadError();
+  if (cache.readable < cache.Wanted()) {
+    // The entries past the readable ones, which might hold the code, did not come.
+    throw platform::StreamReadError(
+        stream.name(), kHeaderSize + cache.readable * kEntrySize,
+        static_cast<size_t>((cache.Wanted() - cache.readable) * kEntrySize));
+  }
   return result;
 }
 
@@ -180,16 +185,16 @@ void ReadRecords(FileStream& stream, const BlockList& blocks, int32_t count, int
   for (int j = 0; j < kBlockListSize && done < n; ++j) {
     // The product of a 16-bit block number and a block size of this format fits in 32 bits.
     const int64_t position = kDataStart + int64_t{blocks[j]} * block_size;
-    if (position < 0) throw platform::StreamReadError();
     const int32_t take = std::min(per_block, n - done);
     const size_t wanted = static_cast<size_t>(take) * record_bytes;
+    if (position < 0) throw platform::StreamReadError(stream.name(), position, wanted);
     dest.resize(dest.size() + wanted);
     stream.Seek(position);
     const size_t got = stream.Read(dest.data() + dest.size() - wanted, wanted);
     if (got < wanted) {
       // Keep only the records that came complete.
       dest.resize(dest.size() - wanted + got / record_bytes * record_bytes);
-      throw platform::StreamReadError();
+      throw platform::StreamReadError(stream.name(), position, wanted);
     }
     done += take;
   }

@@ -32,9 +32,12 @@ namespace support = vavazav::test;
 using support::Installation;
 using support::MarketData;
 using support::StockData;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 
 // 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
 constexpr int32_t kDay = 1700006400;
@@ -418,7 +421,8 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownAndKeepsWhatWasWritten) {
                         support::QuoteOffset(1152, 0) + 10);
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
-  EXPECT_THAT(errors_, ElementsAre("Stream read error"));
+  EXPECT_THAT(errors_, ElementsAre(AllOf(StartsWith("Stream read error: "),
+                                         EndsWith("/SZ/stkInfo60.dat\""))));
   EXPECT_EQ(Label(), label);
   // The switch is set only after the presenter ran, so the error left it as it was.
   EXPECT_EQ(Switch(), 0);

@@ -1,6 +1,9 @@
 #include "tests/fuzz/registry_input.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,34 @@ class NoFiles : public platform::FileSystem {
   }
   bool FileExists(const std::string&) override { return false; }
   std::string MapName(const std::string& name) override { return name; }
+};
+
+// The file every input of the process is written to, so that it is read back through the file
+// layer (open, size check, read) as the native store reads system.reg. Removed at exit.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    std::random_device random;
+    const std::string name = "vavazav-fuzz-" + std::to_string(random()) + ".reg";
+    path_ = std::filesystem::temp_directory_path() / name;
+  }
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Writes `bytes` as the whole file; returns its name as the file layer takes it (UTF-8).
+  std::string Write(std::string_view bytes) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::u8string name = path_.u8string();
+    return std::string(name.begin(), name.end());
+  }
+
+ private:
+  std::filesystem::path path_;
 };
 
 template <typename Step>
@@ -72,8 +103,9 @@ void Walk(platform::RegistrySession& s, const std::string& path, int depth, int&
 
 void RunRegistryInput(std::string_view bytes) {
   std::shared_ptr<platform::RegistryStore> store;
+  static ScratchFile file;
   try {
-    store = platform::ParseRegistryText(bytes, "fuzz.reg");
+    store = platform::LoadRegistryFile(file.Write(bytes));
   } catch (const platform::RegistryError&) {
     return;
   }

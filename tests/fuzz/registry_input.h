@@ -1,7 +1,8 @@
 #pragma once
 
-// The registry store parser over arbitrary bytes (either text format, chosen by the first line),
-// then a walk over everything the store holds, then a catalog discovery over it.
+// The registry store over arbitrary bytes (either text format, chosen by the first line), loaded
+// from a file through the file layer, then a walk over everything the store holds, then a
+// catalog discovery over it.
 
 #include <string_view>
 

@@ -58,13 +58,22 @@ TEST_F(FileStreamTest, ReadExactReadsAndAdvances) {
 TEST_F(FileStreamTest, ShortExactReadRaisesAndKeepsWhatCame) {
   char buf[8] = {};
   stream_->Seek(6);
-  EXPECT_THAT([&] { stream_->ReadExact(buf, 8); },
-              ThrowsMessage<StreamReadError>(::testing::StrEq("Stream read error")));
+  // The text says which read of which file failed.
+  try {
+    stream_->ReadExact(buf, 8);
+    ADD_FAILURE() << "no StreamReadError";
+  } catch (const StreamReadError& e) {
+    EXPECT_STREQ(e.what(), ("Stream read error: 8 bytes at 6 in \"" + path_ + "\"").c_str());
+  }
   EXPECT_EQ(stream_->Position(), 10);
   stream_->Seek(10);
   EXPECT_THROW(stream_->ReadExact(buf, 1), StreamReadError);
   stream_->Seek(1000);
   EXPECT_THROW(stream_->ReadExact(buf, 1), StreamReadError);
+  stream_->Seek(-4);
+  EXPECT_THAT([&] { stream_->ReadExact(buf, 2); },
+              ThrowsMessage<StreamReadError>(
+                  ::testing::StrEq("Stream read error: 2 bytes at -4 in \"" + path_ + "\"")));
 }
 
 TEST_F(FileStreamTest, PlainReadReturnsWhatCame) {

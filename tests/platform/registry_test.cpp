@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/environment.h"
 #include "platform/errors.h"
+#include "platform/registry_parser.h"
 #include "platform/unicode.h"
 #include "tests/platform/temp_files.h"
 
@@ -82,30 +84,6 @@ TEST(WineRegistryTest, ReadsTheProductKeysAsDiscoveryDoes) {
   EXPECT_EQ(s->ReadInteger("OPENTIME2"), 1300);
   s->CloseKey();
   EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO\\Market\\HK"));
-}
-
-TEST(WineRegistryTest, KeysThatOnlyExistThroughDescendants) {
-  auto s = SessionOver(kWineSystemReg);
-  for (const char* path : {"Software", "Software\\Wow6432Node", "Software\\Wow6432Node\\vek",
-                           "Software\\vek", "Software\\vek\\VELTRANO\\Market"}) {
-    SCOPED_TRACE(path);
-    s->CloseKey();
-    EXPECT_TRUE(s->OpenKey(path));
-    EXPECT_FALSE(s->ValueExists("InstPath"));
-  }
-}
-
-TEST(WineRegistryTest, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling) {
-  auto s = SessionOver(kWineSystemReg);
-  ASSERT_TRUE(s->OpenKey("SOFTWARE\\VEK\\veltrano\\mARKET"));
-  EXPECT_THAT(s->GetKeyNames(), ElementsAre("SH", "SZ"));
-  ASSERT_TRUE(s->OpenKey("sh"));
-  EXPECT_EQ(s->ReadInteger("CLOSETIME1"), 1130);
-  // A fresh session: the first one is in the 32-bit view, which has no Classes key.
-  auto t = SessionOver(kWineSystemReg);
-  ASSERT_TRUE(t->OpenKey("software\\classes\\.TXT"));
-  EXPECT_EQ(t->ReadString(""), "txtfile");  // @= is the default value
-  EXPECT_EQ(t->ReadString("content type"), "text/plain");
 }
 
 TEST(WineRegistryTest, SubkeysEnumerateSortedByLowerCaseFolding) {
@@ -204,52 +182,8 @@ TEST(WineRegistryTest, ValueTypes) {
   }
 }
 
-TEST(RegistryValueTest, WrongTypesAndAbsentIntegersNameTheValue) {
-  auto s = SessionOver(
-      "WINE REGISTRY Version 2\n"
-      "[K]\n"
-      "\"closetime1\"=\"1130\"\n"
-      "\"InstPath\"=dword:00000001\n"
-      "\"multi\"=str(7):\"a\\0\"\n"
-      "\"bin\"=hex:01,02,03,04\n"
-      "\"hex4short\"=hex(4):2a,00\n");
-  ASSERT_TRUE(s->OpenKey("K"));
-  EXPECT_THAT([&] { s->ReadString("InstPath"); },
-              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'InstPath'")));
-  EXPECT_THAT([&] { s->ReadString("multi"); },
-              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'multi'")));
-  EXPECT_THAT([&] { s->ReadInteger("closetime1"); },
-              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'closetime1'")));
-  EXPECT_THAT([&] { s->ReadInteger("bin"); },
-              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'bin'")));
-  EXPECT_THAT([&] { s->ReadInteger("hex4short"); },
-              ThrowsMessage<RegistryError>(StrEq("Invalid data type for 'hex4short'")));
-  EXPECT_THAT([&] { s->ReadInteger("opentime1"); },
-              ThrowsMessage<RegistryError>(StrEq("Failed to get data for 'opentime1'")));
-  EXPECT_EQ(s->ReadString("absent"), "");
-}
-
-TEST(RegistrySessionTest, OpensRelativeToTheCurrentKeyOrAbsolute) {
-  auto s = SessionOver(
-      "WINE REGISTRY Version 2\n"
-      "[A\\\\B\\\\C]\n\"v\"=\"abc\"\n"
-      "[B]\n\"v\"=\"b\"\n");
-  EXPECT_TRUE(s->OpenKey("B"));  // no key open: from the top
-  EXPECT_EQ(s->ReadString("v"), "b");
-  EXPECT_TRUE(s->OpenKey("\\A\\B"));  // leading '\': from the top
-  EXPECT_TRUE(s->OpenKey("C"));       // relative
-  EXPECT_EQ(s->ReadString("v"), "abc");
-  EXPECT_FALSE(s->OpenKey("B"));  // not under A\B\C: fails and keeps the current key
-  EXPECT_EQ(s->ReadString("v"), "abc");
-  EXPECT_TRUE(s->OpenKey(""));  // the current key again
-  EXPECT_EQ(s->ReadString("v"), "abc");
-  s->CloseKey();
-  EXPECT_THAT(s->GetKeyNames(), ElementsAre("A", "B"));  // no key open: the top's subkeys
-  EXPECT_TRUE(s->OpenKey("A\\\\B\\"));  // doubled and trailing separators are harmless
-  EXPECT_THAT(s->GetKeyNames(), ElementsAre("C"));
-}
-
 // Both views hold the product key with different values; other keys exist in one view only.
+// (The view rule itself is proven on both stores in registry_contract_test.cpp.)
 constexpr const char kTwoViews[] =
     "WINE REGISTRY Version 2\n"
     "[Software\\\\Wow6432Node\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"32\"\n"
@@ -258,49 +192,17 @@ constexpr const char kTwoViews[] =
     "[Software\\\\Only64]\n"
     "[System\\\\Setup]\n";
 
-TEST(RegistryViewTest, FirstAbsoluteOpenPrefersThe32BitViewAndTheSessionKeepsIt) {
+// Keys outside Software are the same in either view: they open whatever the session decided,
+// and decide nothing themselves.
+TEST(RegistryViewTest, PathsOutsideSoftwareOpenInEitherView) {
   auto s = SessionOver(kTwoViews);
   ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
   EXPECT_EQ(s->ReadString("InstPath"), "32");
-  s->CloseKey();
-  EXPECT_TRUE(s->OpenKey("Software\\Only32"));
-  s->CloseKey();
-  EXPECT_FALSE(s->OpenKey("Software\\Only64"));  // the session stays in the 32-bit view
-  EXPECT_TRUE(s->OpenKey("System\\Setup"));      // not under Software: no view
-  EXPECT_TRUE(s->OpenKey("\\Software\\Wow6432Node\\Only32"));  // named explicitly
-}
-
-TEST(RegistryViewTest, NativeViewWhenThe32BitOneLacksTheKey) {
-  auto s = SessionOver(kTwoViews);
-  ASSERT_TRUE(s->OpenKey("Software\\Only64"));
-  s->CloseKey();
-  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
-  EXPECT_EQ(s->ReadString("InstPath"), "64");
-  s->CloseKey();
-  EXPECT_FALSE(s->OpenKey("Software\\Only32"));
-}
-
-TEST(RegistryViewTest, AFailedFirstOpenDecidesNothingAndEachSessionStartsAfresh) {
-  auto store = ParseRegistryText(kTwoViews, "two.reg");
-  auto s = store->OpenSession();
-  EXPECT_FALSE(s->OpenKey("Software\\Nowhere"));
-  EXPECT_TRUE(s->OpenKey("Software\\Only64"));
-  auto t = store->OpenSession();
-  EXPECT_TRUE(t->OpenKey("Software\\Only32"));
-  EXPECT_FALSE(t->OpenKey("\\Software\\Only64"));
-}
-
-TEST(RegistryViewTest, ASixtyFourBitOnlyInstallationIsFound) {
-  auto s = SessionOver(
-      "WINE REGISTRY Version 2\n"
-      "[Software\\\\vek\\\\VELTRANO\\\\Market\\\\SH]\n\"Closetime1\"=dword:0000046a\n"
-      "[Software\\\\vek\\\\VELTRANO]\n\"InstPath\"=\"/srv/v\"\n");
-  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO"));
-  EXPECT_EQ(s->ReadString("InstPath"), "/srv/v");
-  ASSERT_TRUE(s->OpenKey("Market"));
-  s->CloseKey();
-  ASSERT_TRUE(s->OpenKey("Software\\vek\\VELTRANO\\Market\\SH"));
-  EXPECT_EQ(s->ReadInteger("closetime1"), 1130);
+  EXPECT_TRUE(s->OpenKey("\\System\\Setup"));
+  auto t = SessionOver(kTwoViews);
+  EXPECT_TRUE(t->OpenKey("System\\Setup"));
+  EXPECT_TRUE(t->OpenKey("\\Software\\Only64"));  // still undecided: the native view serves
+  EXPECT_FALSE(t->OpenKey("\\Software\\Only32"));
 }
 
 TEST(WineRegistryTest, AUsersFileHasNoMachineKeys) {
@@ -464,6 +366,16 @@ TEST(RegistryFileTest, LoadsAFileAndReportsAMissingOne) {
   dir.Write("bad.reg", "WINE REGISTRY Version 2\n[K]\n\"v\"\n");
   EXPECT_THAT([&] { LoadRegistryFile(dir.path() + "/bad.reg"); },
               ThrowsMessage<RegistryError>(StrEq(dir.path() + "/bad.reg:3: value without '='")));
+}
+
+// A file over the limit is refused from its size, before anything is read (the file is sparse).
+TEST(RegistryFileTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+  vavazav::test::ScratchDir dir;
+  const std::string path = dir.Write("huge.reg", "WINE REGISTRY Version 2\n");
+  std::filesystem::resize_file(vavazav::test::PathFromUtf8(path), kMaxRegistryFileSize + 1);
+  EXPECT_THAT([&] { LoadRegistryFile(path); },
+              ThrowsMessage<RegistryError>(StrEq(
+                  path + ": too large for a registry file (268435457 bytes, at most 268435456)")));
 }
 
 TEST(RegistryFileTest, EmptyStoreOpensNothing) {

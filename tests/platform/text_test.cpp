@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/unicode.h"
 
 namespace vavazav::platform {
 namespace {
@@ -281,6 +282,44 @@ TEST(Cp936Test, EncodesBackAndMarksWhatTheCodePageLacks) {
   EXPECT_EQ(Utf8ToCp936("a\xE5\xB9"
                         "b"),
             "a?b");  // cut UTF-8
+}
+
+// UTF-16 as code units and as the little-endian bytes files hold: the same text either way;
+// pairs join, unpaired surrogates become U+FFFD, and an odd last byte is no unit.
+TEST(Utf16Test, UnitsAndLittleEndianBytesDecodeAlike) {
+  const struct {
+    std::u16string units;
+    std::string utf8;
+  } cases[] = {
+      {u"C:\\V", "C:\\V"},
+      {u"\u4e2d\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+      {std::u16string{0xD83D, u'a'},
+       "\xEF\xBF\xBD"
+       "a"},
+      {std::u16string{0xDE00}, "\xEF\xBF\xBD"},
+      {std::u16string{u'a', 0, u'b'}, std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf16ToUtf8(c.units), c.utf8);
+    std::string bytes;
+    for (char16_t unit : c.units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    EXPECT_EQ(Utf16LeToUtf8(bytes), c.utf8);
+    EXPECT_EQ(Utf16LeToUtf8(bytes + 'x'), c.utf8);
+    std::u16string again;
+    for (size_t i = 0; i < c.utf8.size();) {
+      char32_t code_point;
+      const size_t length = DecodeUtf8(c.utf8, i, code_point);
+      ASSERT_GT(length, 0u);
+      AppendUtf16(again, code_point);
+      i += length;
+    }
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), again);
+  }
 }
 
 }  // namespace

@@ -383,7 +383,7 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
        [](const WrittenInstallation& w) {
          TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
        },
-       "Stream read error\n"},
+       "Stream read error: 20 bytes at 17673 in *"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -482,7 +482,8 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   const std::string out = scratch_.path() + "/out";
   ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 3);
-  EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error\n"));
+  EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error: "));
+  EXPECT_THAT(r.err, HasSubstr("/SZ/day.dat\"\n"));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
 }

@@ -24,9 +24,11 @@ namespace {
 using data::catalog::TBaseZiLiao;
 using data::catalog::TGuPiao;
 using data::catalog::TShiChang;
+using ::testing::AllOf;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using ::testing::StrEq;
+using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
 
 std::vector<std::string> Codes(data::IShiChang& market) {
@@ -164,7 +166,7 @@ TEST_F(ShiChangTest, BulkReadOfTheStockFileMatchesFieldByFieldReads) {
     bytes.resize(static_cast<size_t>(static_cast<int64_t>(bytes.size()) + delta), 'Z');
     WriteFileBytes(info_path, bytes);
 
-    // Field by field, as the stocks are specified to read them.
+    // Field by field, the way a stock reads its record: each field at its offset from the base.
     std::vector<std::string> expected;
     bool expect_error = false;
     {
@@ -212,7 +214,8 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
     const std::string dir = WriteMarket(described);
     if (c.truncate_to) TruncateFile(dir + "stkInfo60.dat", *c.truncate_to);
     EXPECT_THAT([&] { Create(dir); },
-                ThrowsMessage<platform::StreamReadError>(StrEq("Stream read error")));
+                ThrowsMessage<platform::StreamReadError>(
+                    AllOf(StartsWith("Stream read error: "), EndsWith("stkInfo60.dat\""))));
   }
 }
 

@@ -1,11 +1,9 @@
-// Registry stores over the .reg text formats: a Wine prefix's system.reg and regedit exports.
-#include <limits>
-#include <map>
+#include "platform/registry_parser.h"
+
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/registry.h"
 #include "platform/registry_view.h"
 #include "platform/text.h"
 #include "platform/unicode.h"
@@ -14,71 +12,12 @@ namespace vavazav::platform {
 
 namespace {
 
-// Value types as the registry numbers them.
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegExpandSz = 2;
-constexpr uint32_t kRegBinary = 3;
-constexpr uint32_t kRegDword = 4;
-constexpr uint32_t kRegMultiSz = 7;
-
-// The registry's own limit on nesting; it also bounds the recursion of destroying the tree.
-constexpr size_t kMaxKeyDepth = 512;
-// A registry file is a few megabytes; anything far larger is not one.
-constexpr int64_t kMaxFileSize = int64_t{1} << 30;
-
 constexpr std::string_view kWineHeader = "WINE REGISTRY Version 2";
 constexpr std::string_view kRegedit5Header = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRegedit4Header = "REGEDIT4";
 constexpr std::string_view kMachineHive = "HKEY_LOCAL_MACHINE";
 constexpr std::string_view kWineRelativeTo = ";; All keys relative to ";
 constexpr std::string_view kWineMachineKey = "Machine";
-
-// Names compare with A-Z folded to a-z and every other byte as it is: the names this program
-// looks up are ASCII, and a fold without tables cannot disagree with itself.
-std::string FoldName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-bool EqualsFolded(std::string_view a, std::string_view b) { return FoldName(a) == FoldName(b); }
-
-struct RegValue {
-  std::string name;  // as first written
-  uint32_t type = kRegSz;
-  std::string text;   // string types, as UTF-8 (REG_MULTI_SZ keeps its NULs)
-  std::string bytes;  // the raw data of other types
-};
-
-struct RegKey {
-  std::string name;  // as first written
-  // Keyed by the folded name, which is also the enumeration order: Wine lists subkeys sorted
-  // case-insensitively with lower-case folding.
-  std::map<std::string, std::unique_ptr<RegKey>> children;
-  std::map<std::string, RegValue> values;
-
-  const RegKey* Child(std::string_view name) const {
-    auto it = children.find(FoldName(name));
-    return it == children.end() ? nullptr : it->second.get();
-  }
-  RegKey* AddChild(std::string_view name) {
-    std::unique_ptr<RegKey>& slot = children[FoldName(name)];
-    if (!slot) {
-      slot = std::make_unique<RegKey>();
-      slot->name = std::string(name);
-    }
-    return slot.get();
-  }
-  const RegValue* Value(std::string_view name) const {
-    auto it = values.find(FoldName(name));
-    return it == values.end() ? nullptr : &it->second;
-  }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Parsing.
 
 enum class Format { kWine, kRegedit5, kRegedit4 };
 
@@ -98,47 +37,82 @@ int HexDigit(char c) {
 }
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsFolded(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// The file's bytes as UTF-8: UTF-16LE when it starts with its byte order mark, otherwise UTF-8
-// when the bytes are valid UTF-8, else the other application's code page.
-std::string DecodeFileText(std::string_view bytes, bool& was_utf16) {
-  was_utf16 = false;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    was_utf16 = true;
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return Utf16ToUtf8(units);
+bool IsAsciiText(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return Cp936ToUtf8(bytes);
+  return true;
 }
+
+// The file's lines as UTF-8, one at a time and in one pass: UTF-16LE when the file starts with
+// its byte order mark, otherwise UTF-8 when the bytes are valid UTF-8, else the other
+// application's code page. A UTF-8 line is a view into the file's bytes; others are converted
+// into one buffer that the next line reuses, so no line outlives the next call.
+class LineSource {
+ public:
+  explicit LineSource(std::string_view bytes) : bytes_(bytes) {
+    if (bytes_.size() >= 2 && static_cast<unsigned char>(bytes_[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes_[1]) == 0xFE) {
+      encoding_ = Encoding::kUtf16Le;
+      bytes_.remove_prefix(2);
+      bytes_ = bytes_.substr(0, bytes_.size() / 2 * 2);  // an odd last byte is no unit
+      return;
+    }
+    if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") bytes_.remove_prefix(3);
+    encoding_ = IsValidUtf8(bytes_) ? Encoding::kUtf8 : Encoding::kCodePage;
+  }
+
+  // The next line without its '\n'; false after the last one (text after the last '\n' is a
+  // line, an empty remainder is none).
+  bool Next(std::string_view& line) {
+    if (pos_ >= bytes_.size()) return false;
+    ++line_number_;
+    if (encoding_ == Encoding::kUtf16Le) {
+      size_t end = pos_;
+      while (end < bytes_.size() && !(bytes_[end] == '\n' && bytes_[end + 1] == '\0')) end += 2;
+      buffer_ = Utf16LeToUtf8(bytes_.substr(pos_, end - pos_));
+      pos_ = end + 2;
+      line = buffer_;
+      return true;
+    }
+    size_t end = bytes_.find('\n', pos_);
+    if (end == std::string_view::npos) end = bytes_.size();
+    line = bytes_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (encoding_ == Encoding::kCodePage && !IsAsciiText(line)) {
+      buffer_ = Cp936ToUtf8(line);
+      line = buffer_;
+    }
+    return true;
+  }
+
+  // The number of the line Next gave last (1-based); 0 before the first.
+  size_t line_number() const { return line_number_; }
+
+ private:
+  enum class Encoding { kUtf8, kUtf16Le, kCodePage };
+
+  std::string_view bytes_;
+  Encoding encoding_ = Encoding::kUtf8;
+  size_t pos_ = 0;
+  size_t line_number_ = 0;
+  std::string buffer_;
+};
 
 class Parser {
  public:
-  Parser(std::string_view bytes, const std::string& source_name) : source_(source_name) {
-    bool utf16 = false;
-    text_ = DecodeFileText(bytes, utf16);
-    size_t start = 0;
-    while (start < text_.size()) {
-      size_t end = text_.find('\n', start);
-      if (end == std::string::npos) end = text_.size();
-      lines_.push_back(std::string_view(text_).substr(start, end - start));
-      start = end + 1;
-    }
-  }
+  Parser(std::string_view bytes, const std::string& source_name)
+      : source_(source_name), lines_(bytes) {}
 
   std::unique_ptr<RegKey> Run() {
     root_ = std::make_unique<RegKey>();
-    if (lines_.empty()) Fail(1, "empty file, not a registry file");
-    const std::string_view header = TrimSpaces(lines_[0]);
+    std::string_view line;
+    if (!lines_.Next(line)) Fail(1, "empty file, not a registry file");
+    const std::string_view header = TrimSpaces(line);
     if (header == kWineHeader) {
       format_ = Format::kWine;
     } else if (header == kRegedit5Header) {
@@ -148,9 +122,8 @@ class Parser {
     } else {
       Fail(1, "not a registry file (unknown first line)");
     }
-    for (index_ = 1; index_ < lines_.size(); ++index_) {
-      line_number_ = index_ + 1;
-      std::string_view line = TrimSpaces(lines_[index_]);
+    while (lines_.Next(line)) {
+      line = TrimSpaces(line);
       if (line.empty() || line[0] == '#') continue;
       if (line[0] == ';') {
         NoteComment(line);
@@ -171,7 +144,7 @@ class Parser {
   [[noreturn]] void Fail(size_t line, const std::string& what) const {
     throw RegistryError(source_ + ":" + std::to_string(line) + ": " + what);
   }
-  [[noreturn]] void Fail(const std::string& what) const { Fail(line_number_, what); }
+  [[noreturn]] void Fail(const std::string& what) const { Fail(lines_.line_number(), what); }
 
   // Wine's file says which part of the registry its keys are relative to: only the machine's
   // keys belong to this store (a user.reg given by mistake yields no keys).
@@ -182,7 +155,7 @@ class Parser {
     // Wine 8 writes "REGISTRY\\Machine" here, and "REGISTRY\\User\\S-1-5-..." in a user's file.
     const std::string root = ParseWineText(TrimSpaces(line.substr(kWineRelativeTo.size())));
     const std::vector<std::string_view> parts = SplitKeyPath(root);
-    wine_machine_ = !parts.empty() && EqualsFolded(parts.back(), kWineMachineKey);
+    wine_machine_ = !parts.empty() && EqualsIgnoringAsciiCase(parts.back(), kWineMachineKey);
   }
 
   // Undoes Wine's escapes in a name or string body (no quotes): \\ \" \a \b \e \f \n \r \t \v,
@@ -199,7 +172,7 @@ class Parser {
           length = 1;
         }
         i += length;
-        AppendUnits(units, c);
+        AppendUtf16(units, c);
         continue;
       }
       const char e = body[i + 1];
@@ -255,22 +228,13 @@ class Parser {
               c = kReplacementCharacter;
               length = 1;
             }
-            AppendUnits(units, c);
+            AppendUtf16(units, c);
             i += length - 1;
           }
           break;
       }
     }
     return Utf16ToUtf8(units);
-  }
-
-  static void AppendUnits(std::u16string& units, char32_t c) {
-    if (c >= 0x10000) {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(c);
-    }
   }
 
   // regedit escapes only the backslash and the quote (and Wine's regedit writes \n and \r);
@@ -375,10 +339,9 @@ class Parser {
     std::string_view data = line.substr(pos);
 
     RegValue value;
-    value.name = name;
     if (!data.empty() && data[0] == '"') {
       value.type = kRegSz;
-      value.text = ParseQuotedData(data, 0);
+      value.data = ParseQuotedData(data, 0);
     } else if (data == "-") {
       if (!section_seen_) Fail("value outside of a key");
       return;  // a deletion
@@ -386,18 +349,20 @@ class Parser {
       size_t p = 4;
       value.type = ParseTypeNumber(data, p);
       if (p >= data.size() || data[p] != ':') Fail("bad str() value");
-      value.text = ParseQuotedData(data, p + 1);
+      std::string text = ParseQuotedData(data, p + 1);
+      // Text given for a type that holds none leaves the value without data.
+      if (IsStringType(value.type)) value.data = std::move(text);
     } else if (StartsWithFolded(data, "dword:")) {
       value.type = kRegDword;
-      value.bytes = ParseDword(TrimSpaces(data.substr(6)));
+      value.data = ParseDword(TrimSpaces(data.substr(6)));
     } else if (StartsWithFolded(data, "hex:")) {
       value.type = kRegBinary;
-      value.bytes = ParseHexData(data.substr(4));
+      value.data = ParseHexData(data.substr(4));
     } else if (StartsWithFolded(data, "hex(")) {
       size_t p = 4;
       value.type = ParseTypeNumber(data, p);
       if (p >= data.size() || data[p] != ':') Fail("bad hex() value");
-      value.bytes = ParseHexData(data.substr(p + 1));
+      value.data = ParseHexData(data.substr(p + 1));
       DecodeHexString(value);
     } else {
       Fail("unknown value type");
@@ -405,7 +370,7 @@ class Parser {
     if (!section_seen_) Fail("value outside of a key");
     // Values of skipped sections (other hives, deletions) are checked and dropped.
     if (current_ == nullptr) return;
-    current_->values.insert_or_assign(FoldName(name), std::move(value));
+    current_->SetValue(name, std::move(value));
   }
 
   // "N)" after "str(" or "hex(": the type in hex digits.
@@ -464,40 +429,32 @@ class Parser {
         if (i < part.size() && !IsSpace(part[i]) && part[i] != ',') Fail("bad hex byte");
         bytes += static_cast<char>(byte);
       }
-      if (!more || index_ + 1 >= lines_.size()) break;
-      ++index_;
-      line_number_ = index_ + 1;
-      part = TrimSpaces(lines_[index_]);
+      // The line `part` is in is done with: the next one may reuse its storage.
+      std::string_view next;
+      if (!more || !lines_.Next(next)) break;
+      part = TrimSpaces(next);
     }
     return bytes;
   }
 
   // hex(1) and hex(2) are strings: UTF-16LE, or 8-bit text in a REGEDIT4 file; hex(7) likewise.
   void DecodeHexString(RegValue& value) const {
-    if (value.type != kRegSz && value.type != kRegExpandSz && value.type != kRegMultiSz) return;
+    if (!IsStringType(value.type)) return;
     std::string text;
     if (format_ == Format::kRegedit4) {
-      text = IsValidUtf8(value.bytes) ? value.bytes : Cp936ToUtf8(value.bytes);
+      text = IsValidUtf8(value.data) ? value.data : Cp936ToUtf8(value.data);
     } else {
-      std::u16string units;
-      for (size_t i = 0; i + 1 < value.bytes.size(); i += 2) {
-        units += static_cast<char16_t>(static_cast<unsigned char>(value.bytes[i]) |
-                                       (static_cast<unsigned char>(value.bytes[i + 1]) << 8));
-      }
-      text = Utf16ToUtf8(units);
+      text = Utf16LeToUtf8(value.data);
     }
     // The data ends with the string's terminator, which is not part of the text.
     if (value.type != kRegMultiSz) {
       while (!text.empty() && text.back() == '\0') text.pop_back();
     }
-    value.text = std::move(text);
+    value.data = std::move(text);
   }
 
   std::string source_;
-  std::string text_;
-  std::vector<std::string_view> lines_;
-  size_t index_ = 0;
-  size_t line_number_ = 1;
+  LineSource lines_;
   Format format_ = Format::kWine;
   bool wine_machine_ = true;
   std::unique_ptr<RegKey> root_;
@@ -505,130 +462,18 @@ class Parser {
   bool section_seen_ = false;
 };
 
-// ---------------------------------------------------------------------------------------------
-// The store and its sessions.
-
-class TextSession : public RegistrySession {
- public:
-  explicit TextSession(std::shared_ptr<const RegKey> root) : root_(std::move(root)) {}
-
-  bool OpenKey(std::string_view path) override {
-    const bool absolute = current_ == nullptr || (!path.empty() && path[0] == '\\');
-    const std::vector<std::string_view> parts = SplitKeyPath(path);
-    const RegKey* key = nullptr;
-    if (!absolute) {
-      key = Find(current_, parts);
-    } else if (!HasTwoViews(parts)) {
-      key = Find(root_.get(), parts);
-    } else {
-      switch (view_) {
-        case RegistryView::kUndecided:
-          if ((key = Find(root_.get(), In32BitView(parts))) != nullptr) {
-            view_ = RegistryView::k32Bit;
-          } else if ((key = Find(root_.get(), parts)) != nullptr) {
-            view_ = RegistryView::kNative;
-          }
-          break;
-        case RegistryView::k32Bit:
-          key = Find(root_.get(), In32BitView(parts));
-          break;
-        case RegistryView::kNative:
-          key = Find(root_.get(), parts);
-          break;
-      }
-    }
-    if (key == nullptr) return false;
-    current_ = key;
-    return true;
-  }
-
-  void CloseKey() override { current_ = nullptr; }
-
-  std::string ReadString(std::string_view name) override {
-    const RegValue* value = Current()->Value(name);
-    if (value == nullptr) return "";
-    if (value->type != kRegSz && value->type != kRegExpandSz) {
-      throw RegistryError("Invalid data type for '" + std::string(name) + "'");
-    }
-    return value->text;
-  }
-
-  std::vector<std::string> GetKeyNames() override {
-    std::vector<std::string> names;
-    for (const auto& [folded, child] : Current()->children) names.push_back(child->name);
-    return names;
-  }
-
-  bool ValueExists(std::string_view name) override { return Current()->Value(name) != nullptr; }
-
-  int32_t ReadInteger(std::string_view name) override {
-    const RegValue* value = Current()->Value(name);
-    if (value == nullptr) throw RegistryError("Failed to get data for '" + std::string(name) + "'");
-    if (value->type != kRegDword || value->bytes.size() != 4) {
-      throw RegistryError("Invalid data type for '" + std::string(name) + "'");
-    }
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-      v = (v << 8) | static_cast<unsigned char>(value->bytes[static_cast<size_t>(i)]);
-    }
-    return static_cast<int32_t>(v);
-  }
-
- private:
-  // With no key open, values and subkeys are those of HKEY_LOCAL_MACHINE itself.
-  const RegKey* Current() const { return current_ != nullptr ? current_ : root_.get(); }
-
-  static const RegKey* Find(const RegKey* from, const std::vector<std::string_view>& parts) {
-    const RegKey* key = from;
-    for (std::string_view part : parts) {
-      key = key->Child(part);
-      if (key == nullptr) return nullptr;
-    }
-    return key;
-  }
-
-  // The 32-bit view of a path that has two: "Software\Wow6432Node\...".
-  static std::vector<std::string_view> In32BitView(std::vector<std::string_view> parts) {
-    parts.insert(parts.begin() + 1, "Wow6432Node");
-    return parts;
-  }
-
-  std::shared_ptr<const RegKey> root_;
-  const RegKey* current_ = nullptr;
-  RegistryView view_ = RegistryView::kUndecided;
-};
-
-class TextRegistryStore : public RegistryStore {
- public:
-  explicit TextRegistryStore(std::shared_ptr<const RegKey> root) : root_(std::move(root)) {}
-  std::unique_ptr<RegistrySession> OpenSession() override {
-    return std::make_unique<TextSession>(root_);
-  }
-
- private:
-  std::shared_ptr<const RegKey> root_;
-};
-
 }  // namespace
 
-std::shared_ptr<RegistryStore> ParseRegistryText(std::string_view bytes,
-                                                 const std::string& source_name) {
-  Parser parser(bytes, source_name);
-  return std::make_shared<TextRegistryStore>(parser.Run());
+void CheckRegistryFileSize(int64_t size, const std::string& source_name) {
+  if (size > kMaxRegistryFileSize) {
+    throw RegistryError(source_name + ": too large for a registry file (" + std::to_string(size) +
+                        " bytes, at most " + std::to_string(kMaxRegistryFileSize) + ")");
+  }
 }
 
-std::shared_ptr<RegistryStore> LoadRegistryFile(const std::string& path) {
-  std::unique_ptr<FileStream> stream = MakeNativeFileSystem()->OpenReadShared(path);
-  const int64_t size = stream->Size();
-  if (size > kMaxFileSize) throw RegistryError(path + ": too large for a registry file");
-  std::string bytes(static_cast<size_t>(size), '\0');
-  stream->Seek(0);
-  if (!bytes.empty()) stream->ReadExact(bytes.data(), bytes.size());
-  return ParseRegistryText(bytes, path);
-}
-
-std::shared_ptr<RegistryStore> MakeEmptyRegistry() {
-  return std::make_shared<TextRegistryStore>(std::make_shared<RegKey>());
+std::unique_ptr<RegKey> ParseRegistryTree(std::string_view bytes, const std::string& source_name) {
+  CheckRegistryFileSize(static_cast<int64_t>(bytes.size()), source_name);
+  return Parser(bytes, source_name).Run();
 }
 
 }  // namespace vavazav::platform
