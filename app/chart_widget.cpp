@@ -176,7 +176,7 @@ void ChartWidget::PaintFrame(QPainter& p) {
     const double y = vs.Y(t, volume);
     if (y - half < volume.y - 2) continue;
     p.drawText(QRectF(0, y - half, label_right, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-               Q(view::CompactNumber(t)));
+               Q(model_.VolumeLabel(t)));
   }
   // Time labels.
   const view::ChartRect& strip = model_.TimeStrip();

@@ -255,7 +255,7 @@ void ChartModel::ComputeBars() {
 
   int label_w = 0;
   for (double t : price_scale_.ticks) label_w = std::max(label_w, Width(FixedText(t, price_scale_.decimals)));
-  for (double t : volume_scale_.ticks) label_w = std::max(label_w, Width(CompactNumber(t)));
+  for (double t : volume_scale_.ticks) label_w = std::max(label_w, Width(VolumeLabel(t)));
   const double left = label_w + 10;
   const double right = 10;
   const double w = std::max(0.0, width_ - left - right);
@@ -380,13 +380,21 @@ void ChartModel::ComputeIntraday() {
     left_w = std::max(left_w, Width(FixedText(t, price_scale_.decimals)));
     right_w = std::max(right_w, Width(FixedText(PercentOf(t), 2) + "%"));
   }
-  for (double t : volume_scale_.ticks) left_w = std::max(left_w, Width(CompactNumber(t)));
+  for (double t : volume_scale_.ticks) left_w = std::max(left_w, Width(VolumeLabel(t)));
   const double left = left_w + 10;
   const double right = right_w + 10;
   const double w = std::max(0.0, width_ - left - right);
   price_pane_ = {left, top, w, price_h};
   volume_pane_ = {left, top + price_h + gap, w, volume_h};
   time_strip_ = {left, top + body, w, strip};
+}
+
+std::string ChartModel::VolumeLabel(double value) const {
+  // One unit for the whole axis, with the digits its step needs.
+  const double top = std::max(std::abs(volume_scale_.max), std::abs(volume_scale_.min));
+  const double divisor = top >= 1e8 ? 1e8 : (top >= 1e5 ? 1e4 : 1);
+  const char* unit = top >= 1e8 ? "亿" : (top >= 1e5 ? "万" : "");
+  return FixedText(value / divisor, DecimalsFor(volume_scale_.step / divisor)) + unit;
 }
 
 double ChartModel::PercentOf(double price) const {
@@ -566,8 +574,8 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
   auto year = [](int32_t t) { return DateText(t).substr(0, 4); };
   auto clock = [](int32_t t) { return ClockText(t, false); };
   if (!data_.daily) {
-    levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t - 60, 1800); }, +clock);
-    levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t - 60, 3600); }, +clock);
+    levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t, 1800); }, +clock);
+    levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t, 3600); }, +clock);
     levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t, kDay); }, +date_md);
     levels.emplace_back([](int32_t t) -> int64_t { return FloorDiv(t + 3 * kDay, 7 * kDay); },
                         +date_md);
@@ -584,24 +592,39 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
   for (size_t li = 0; li < levels.size(); ++li) {
     const auto& [key, text] = levels[li];
     // Candidates: bars that start a new unit (the first visible bar only if it does).
+    const bool clock_level = !data_.daily && li < 2;
+    // Clock units start where the interval of a bar starts, not where it is stamped.
+    const int32_t shift = clock_level ? 60 * std::clamp(data_.period_minutes, 1, 1440) : 0;
     std::vector<int> starts;
-    int64_t prev = first > 0 ? key(data_.bars[static_cast<size_t>(first - 1)].time)
+    int64_t prev = first > 0 ? key(data_.bars[static_cast<size_t>(first - 1)].time - shift)
                              : std::numeric_limits<int64_t>::min();
     for (int i = first; i < last; ++i) {
-      const int64_t k = key(data_.bars[static_cast<size_t>(i)].time);
+      const int64_t k = key(data_.bars[static_cast<size_t>(i)].time - shift);
       if (k != prev) starts.push_back(i);
       prev = k;
     }
     if (starts.empty()) continue;
-    const double widest = Width(text(data_.bars[static_cast<size_t>(starts.front())].time));
-    double min_gap = std::numeric_limits<double>::infinity();
+    // Clock labels name the day where one begins.
+    auto label_of = [&](int i) {
+      const int32_t t = data_.bars[static_cast<size_t>(i)].time;
+      if (clock_level &&
+          (i == 0 || FloorDiv(data_.bars[static_cast<size_t>(i - 1)].time, kDay) != FloorDiv(t, kDay)))
+        return date_md(t);
+      // A minute bar is stamped at the end of its interval; its slot begins at the start.
+      return clock_level ? ClockText(t - shift, false)
+                         : text(t);
+    };
+    const double widest = Width(label_of(starts.front()));
+    // The finest level where most neighbours leave room (a short unit before a break may
+    // not); the greedy pass below drops the labels that would still overlap.
+    size_t fitting = 0;
     for (size_t s = 1; s < starts.size(); ++s)
-      min_gap = std::min(min_gap, (starts[s] - starts[s - 1]) * slot);
-    // The finest level whose labels all fit; the coarsest takes what fits, greedily.
-    if (min_gap < widest + kLabelGap && li + 1 < levels.size()) continue;
+      if ((starts[s] - starts[s - 1]) * slot >= widest + kLabelGap) ++fitting;
+    if (starts.size() > 1 && fitting * 5 < (starts.size() - 1) * 4 && li + 1 < levels.size())
+      continue;
     double last_right = -std::numeric_limits<double>::infinity();
     for (int i : starts) {
-      const std::string t = text(data_.bars[static_cast<size_t>(i)].time);
+      const std::string t = label_of(i);
       const double w = Width(t);
       const double anchor = BarX(i) - slot / 2;
       const double x = std::clamp(anchor, price_pane_.x, price_pane_.Right() - w);

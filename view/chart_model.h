@@ -36,6 +36,7 @@ enum class ChartKind { kBars, kIntraday };
 struct ChartData {
   ChartKind kind = ChartKind::kBars;
   bool daily = true;                  // bars: time axis by dates; else by date and time
+  int period_minutes = 1;             // minute bars: stamped at their interval's end
   std::vector<ChartBar> bars;         // oldest first; for kIntraday the ticks or 1-minute bars
   std::vector<ExRightsMark> marks;    // bars only
   std::vector<ChartSession> sessions; // intraday only
@@ -131,6 +132,8 @@ class ChartModel {
   const ChartRect& TimeStrip() const { return time_strip_; }
   const ChartScale& PriceScale() const { return price_scale_; }
   const ChartScale& VolumeScale() const { return volume_scale_; }
+  // A value of the volume axis in the axis's one unit (万 or 亿 for large volumes).
+  std::string VolumeLabel(double value) const;
 
   // ---- bars (kBars): slots of the visible range, bar indexes 0-based into Data().bars
   int Count() const { return static_cast<int>(data_.bars.size()); }

@@ -49,6 +49,7 @@ ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool dail
   ChartData data;
   data.kind = ChartKind::kBars;
   data.daily = daily;
+  data.period_minutes = daily ? 1 : std::max(1, static_cast<int>(series.GetPeriod()));
   const int32_t n = series.GetCount();
   data.bars.reserve(static_cast<size_t>(std::max(0, n)));
   for (int32_t i = 1; i <= n; ++i) {
