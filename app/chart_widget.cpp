@@ -205,7 +205,7 @@ void ChartWidget::PaintBars(QPainter& p) {
     const view::ChartBar& b = bars[static_cast<size_t>(i)];
     const int d = model_.Direction(i) + 1;
     const double x = model_.BarX(i);
-    const double xs = thin ? std::round(x) + 0.5 : std::round(x - body / 2);
+    const double xs = thin ? std::round(x) + 0.5 : model_.BodyLeft(i);
     if (std::isfinite(b.volume) && b.volume > 0) {
       const double y = vs.Y(b.volume, volume);
       vol[d].push_back(QRectF(thin ? std::round(x) : xs, y, thin ? 1 : body, volume.Bottom() - y));

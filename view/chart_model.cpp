@@ -203,6 +203,8 @@ double ChartModel::BarX(int index) const {
   return price_pane_.x + (index - first_ + 0.5) * SlotWidth();
 }
 
+double ChartModel::BodyLeft(int index) const { return std::round(BarX(index) - BodyWidth() / 2); }
+
 void ChartModel::ClampRange() {
   const int n = Count();
   slots_ = std::clamp(slots_, kMinVisible, std::max(kMinVisible, n));

@@ -143,6 +143,8 @@ class ChartModel {
   double SlotWidth() const;
   double BodyWidth() const;
   double BarX(int index) const;  // centre of the bar's slot
+  // Left edge of a candle's body, on a whole pixel (bodies are BodyWidth() wide).
+  double BodyLeft(int index) const;
   // The MA values of every bar per period, in the order of MaPeriods().
   const std::vector<std::vector<std::optional<double>>>& MaValues() const { return ma_; }
   std::vector<MarkerPos> VisibleMarkers() const;
