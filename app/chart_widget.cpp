@@ -238,11 +238,13 @@ void ChartWidget::PaintBars(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawRects(outline[d]);
   }
-  // Moving averages.
-  p.setRenderHint(QPainter::Antialiasing, true);
+  // Moving averages: smooth while the points lie apart; dense lines are drawn aliased with a
+  // one-pixel pen, many times faster and alike to the eye.
+  const bool smooth = (last - first) * 2 < price.w;
+  p.setRenderHint(QPainter::Antialiasing, smooth);
   const auto& ma = model_.MaValues();
   for (size_t k = 0; k < ma.size(); ++k) {
-    p.setPen(QPen(MaColor(k), 1.2));
+    p.setPen(QPen(MaColor(k), smooth ? 1.2 : 1));
     QPolygonF line;
     auto flush = [&] {
       if (line.size() > 1) p.drawPolyline(line);
@@ -337,7 +339,8 @@ void ChartWidget::PaintIntraday(QPainter& p) {
   limit(data.limit_up, kUp);
   limit(data.limit_down, kDown);
 
-  p.setRenderHint(QPainter::Antialiasing, true);
+  const bool smooth = static_cast<double>(data.bars.size()) * 2 < price.w;
+  p.setRenderHint(QPainter::Antialiasing, smooth);
   QPolygonF line, avg;
   line.reserve(static_cast<int>(data.bars.size()));
   avg.reserve(static_cast<int>(data.bars.size()));
@@ -349,14 +352,14 @@ void ChartWidget::PaintIntraday(QPainter& p) {
     line.push_back(QPointF(x, ps.Y(b.close, price)));
     if (average[i]) avg.push_back(QPointF(x, ps.Y(*average[i], price)));
   }
-  p.setPen(QPen(kPriceLine, 1.3));
+  p.setPen(QPen(kPriceLine, smooth ? 1.3 : 1));
   if (line.size() == 1) {
     p.setBrush(kPriceLine);
     p.drawEllipse(line.front(), 2, 2);
   } else {
     p.drawPolyline(line);
   }
-  p.setPen(QPen(kAverageLine, 1.3));
+  p.setPen(QPen(kAverageLine, smooth ? 1.3 : 1));
   if (avg.size() > 1) p.drawPolyline(avg);
   p.restore();
 
