@@ -617,12 +617,12 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
                          : text(t);
     };
     const double widest = Width(label_of(starts.front()));
-    // The finest level where most neighbours leave room (a short unit before a break may
+    // The finest level where half the neighbours leave room (a short unit before a break may
     // not); the greedy pass below drops the labels that would still overlap.
     size_t fitting = 0;
     for (size_t s = 1; s < starts.size(); ++s)
       if ((starts[s] - starts[s - 1]) * slot >= widest + kLabelGap) ++fitting;
-    if (starts.size() > 1 && fitting * 5 < (starts.size() - 1) * 4 && li + 1 < levels.size())
+    if (starts.size() > 1 && fitting * 2 < starts.size() - 1 && li + 1 < levels.size())
       continue;
     double last_right = -std::numeric_limits<double>::infinity();
     for (int i : starts) {
