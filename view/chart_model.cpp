@@ -298,14 +298,13 @@ void ChartModel::ComputeIntraday() {
 
   // The reference: the previous close, else the first usable price.
   reference_ = Finite(data_.prev_close) && data_.prev_close > 0 ? data_.prev_close : 0;
-  double price_sum = 0, amount_sum = 0, volume_sum = 0;
+  double price_sum = 0, amount_sum = 0;
   int priced = 0;
   for (const ChartBar& b : data_.bars) {
     if (!ValidPrices(b)) continue;
     if (reference_ <= 0) reference_ = b.close;
     if (Finite(b.volume) && Finite(b.amount) && b.volume > 0 && b.amount > 0) {
       amount_sum += b.amount;
-      volume_sum += b.volume;
       price_sum += b.close * b.volume;
       ++priced;
     }
@@ -592,7 +591,8 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
 
   const double slot = SlotWidth();
   for (size_t li = 0; li < levels.size(); ++li) {
-    const auto& [key, text] = levels[li];
+    const auto key = levels[li].first;
+    const auto text = levels[li].second;
     // Candidates: bars that start a new unit (the first visible bar only if it does).
     const bool clock_level = !data_.daily && li < 2;
     // Clock units start where the interval of a bar starts, not where it is stamped.
