@@ -399,6 +399,22 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
   p.setPen(QPen(kCrosshair, 1, Qt::DashLine));
   p.drawLine(QLineF(x, price.y, x, price.Bottom()));
   p.drawLine(QLineF(x, volume.y, x, volume.Bottom()));
+  // The horizontal line at the mouse, with the value under it on the left axis.
+  const QFontMetrics metrics = p.fontMetrics();
+  for (bool in_price : {true, false}) {
+    const view::ChartRect& pane = in_price ? price : volume;
+    if (mouse_y_ < pane.y || mouse_y_ > pane.Bottom()) continue;
+    const double y = std::round(mouse_y_) + 0.5;
+    p.setPen(QPen(kCrosshair, 1, Qt::DashLine));
+    p.drawLine(QLineF(pane.x, y, pane.Right(), y));
+    const double value = (in_price ? model_.PriceScale() : model_.VolumeScale()).ValueAt(y, pane);
+    const QString text = in_price ? Q(view::FixedText(value, model_.Data().price_decimals))
+                                  : Q(model_.VolumeLabel(value));
+    const QRectF tag(0, y - metrics.height() / 2.0, pane.x - 1, metrics.height());
+    p.fillRect(tag, kCrosshair);
+    p.setPen(Qt::white);
+    p.drawText(tag.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+  }
 
   const std::vector<view::InfoRow> rows = model_.InfoBox();
   if (rows.empty()) return;
@@ -437,6 +453,7 @@ void ChartWidget::Changed(int old_crosshair) {
 void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
   const int old = model_.Crosshair();
   const double x = event->position().x();
+  mouse_y_ = event->position().y();
   if (dragging_ && !model_.Intraday()) {
     const double slot = model_.SlotWidth();
     if (slot > 0) {
@@ -475,6 +492,7 @@ void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ChartWidget::leaveEvent(QEvent*) {
   if (dragging_) return;
+  mouse_y_ = -1;
   const int old = model_.Crosshair();
   model_.ClearCrosshair();
   Changed(old);
@@ -493,6 +511,7 @@ void ChartWidget::wheelEvent(QWheelEvent* event) {
 
 void ChartWidget::keyPressEvent(QKeyEvent* event) {
   const int old = model_.Crosshair();
+  mouse_y_ = -1;
   switch (event->key()) {
     case Qt::Key_Left: model_.MoveCrosshair(-1); break;
     case Qt::Key_Right: model_.MoveCrosshair(1); break;

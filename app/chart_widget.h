@@ -69,6 +69,7 @@ class ChartWidget : public QWidget {
   view::ChartModel model_;
   bool hollow_up_ = false;
   bool dragging_ = false;
+  double mouse_y_ = -1;  // the crosshair's horizontal line; -1 while keys move it
   double drag_x_ = 0;
   int drag_first_ = 0;
 };

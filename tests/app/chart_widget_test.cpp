@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <vector>
 
 namespace vavazav::app {
@@ -113,6 +114,22 @@ TEST(ChartWidgetTest, KeysMoveTheCrosshairAndDoubleClickNamesTheBar) {
                      QPoint(static_cast<int>(w.Model().BarX(12)), 200));
   ASSERT_EQ(activated.count(), 1);
   EXPECT_EQ(activated.at(0).at(0).toInt(), 12);
+
+  // The mouse takes the crosshair to the bar under it; the painted crosshair line lies there.
+  const int x = static_cast<int>(w.Model().BarX(20));
+  QTest::mouseMove(&w, QPoint(x, 100));
+  EXPECT_EQ(w.Model().Crosshair(), 20);
+  const QImage image = w.grab().toImage();
+  const int column = static_cast<int>(std::lround(w.Model().CrosshairX()));
+  int dashes = 0;
+  // Above the quiet bars' prices and MAs: nothing but the crosshair in that column.
+  const view::ChartModel& m = w.Model();
+  for (int y = static_cast<int>(m.PricePane().y) + 2;
+       y < static_cast<int>(m.PriceScale().Y(10.6, m.PricePane())); ++y)
+    dashes += image.pixelColor(column, y).lightness() < 200;
+  EXPECT_GT(dashes, 20);
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_EQ(w.Model().Crosshair(), -1);
 }
 
 }  // namespace
