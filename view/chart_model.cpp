@@ -493,7 +493,9 @@ void ChartModel::Zoom(int steps) {
   // Where the anchor's slot sits, as a fraction of the pane.
   const double f = (anchor - first_ + 0.5) / slots_;
   double n = slots_;
-  for (int i = 0; i < std::abs(steps); ++i) n = steps > 0 ? n / kZoomFactor : n * kZoomFactor;
+  // Fifty steps already span every possible range; more would only spin.
+  const int clamped = std::clamp(steps, -50, 50);
+  for (int i = 0; i < std::abs(clamped); ++i) n = steps > 0 ? n / kZoomFactor : n * kZoomFactor;
   int new_slots = static_cast<int>(std::lround(n));
   if (new_slots == slots_) new_slots += steps > 0 ? -1 : 1;
   slots_ = std::clamp(new_slots, kMinVisible, std::max(kMinVisible, Count()));

@@ -133,6 +133,10 @@ TEST(ChartModelTest, ZoomKeepsTheCrosshairBarInPlace) {
   EXPECT_EQ(m.Slots(), ChartModel::kMinVisible);
   m.Zoom(-50);
   EXPECT_EQ(m.Slots(), 2000);
+  m.Zoom(std::numeric_limits<int>::max());  // answers at once
+  EXPECT_EQ(m.Slots(), ChartModel::kMinVisible);
+  m.Zoom(std::numeric_limits<int>::min());
+  EXPECT_EQ(m.Slots(), 2000);
   EXPECT_EQ(m.First(), 0);
 }
 
