@@ -1,0 +1,115 @@
+#include "view/chart_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vavazav::view {
+namespace {
+
+std::vector<ChartSession> SessionsOf(data::IBaseZiLiao& context) {
+  std::vector<ChartSession> out;
+  const int32_t n = context.GetSessionCount();
+  for (int32_t i = 1; i <= n && i <= 16; ++i) {
+    const int32_t open = context.GetOpenTime(i), close = context.GetCloseTime(i);
+    // hours × 100 + minutes
+    out.push_back({open / 100 * 60 + open % 100, close / 100 * 60 + close % 100});
+  }
+  return out;
+}
+
+void QuoteInto(data::Ihq0* quote, ChartData& data) {
+  if (!quote) return;
+  quote->Refresh();
+  data.prev_close = quote->GetPrevClose();
+  data.limit_up = quote->GetLimitUp();
+  data.limit_down = quote->GetLimitDown();
+}
+
+std::string Number(double v, int decimals) {
+  std::string s = FixedText(v, decimals);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
+                         double dividend) {
+  std::string text = "除权 " + DateText(date);
+  if (bonus != 0) text += " 送" + Number(bonus, 4);
+  if (rights != 0) text += " 配" + Number(rights, 4) + "@" + Number(rights_price, 3);
+  if (dividend != 0) text += " 派" + Number(dividend, 4);
+  return text;
+}
+
+ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool daily) {
+  ChartData data;
+  data.kind = ChartKind::kBars;
+  data.daily = daily;
+  data.period_minutes = daily ? 1 : std::max(1, static_cast<int>(series.GetPeriod()));
+  const int32_t n = series.GetCount();
+  data.bars.reserve(static_cast<size_t>(std::max(0, n)));
+  for (int32_t i = 1; i <= n; ++i) {
+    data.bars.push_back({series.GetTime(i), series.GetOpen(i), series.GetHigh(i), series.GetLow(i),
+                         series.GetClose(i), series.GetVolume(i), series.GetAmount(i)});
+  }
+  if (records) {
+    const int32_t count = records->GetCount();
+    for (int32_t i = 1; i <= count; ++i) {
+      if (!records->SelectRecord(i)) continue;
+      const int32_t date = records->GetDate();
+      data.marks.push_back({date, ExRightsText(date, records->GetBonusRatio(),
+                                               records->GetRightsRatio(),
+                                               records->GetRightsPrice(), records->GetDividend())});
+    }
+    std::stable_sort(data.marks.begin(), data.marks.end(),
+                     [](const ExRightsMark& a, const ExRightsMark& b) { return a.time < b.time; });
+  }
+  return data;
+}
+
+ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLiao& context) {
+  ChartData data;
+  data.kind = ChartKind::kIntraday;
+  data.daily = false;
+  data.sessions = SessionsOf(context);
+  const int32_t n = ticks.GetCount();
+  data.bars.reserve(static_cast<size_t>(std::max(0, n)));
+  double prev_amount = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double price = ticks.GetPrice(i);
+    const double amount = ticks.GetAmount(i);  // cumulative: the tick's share is the difference
+    data.bars.push_back({ticks.GetTime(i), price, price, price, price, ticks.GetCurrentVolume(i),
+                         amount - prev_amount});
+    prev_amount = amount;
+  }
+  QuoteInto(quote, data);
+  return data;
+}
+
+ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context) {
+  ChartData data;
+  data.kind = ChartKind::kIntraday;
+  data.daily = false;
+  data.sessions = SessionsOf(context);
+  const int32_t n = series.GetCount();
+  if (n > 0) {
+    // The newest day: back from the last bar while the bars are of its date (the bar stamped
+    // with the close belongs to the day whose session it ends).
+    const int32_t last_day = series.GetTime(n) / 86400;
+    int32_t from = n;
+    while (from > 1 && series.GetTime(from - 1) / 86400 == last_day) --from;
+    for (int32_t i = from; i <= n; ++i) {
+      const double close = series.GetClose(i);
+      data.bars.push_back({series.GetTime(i), close, close, close, close, series.GetVolume(i),
+                           series.GetAmount(i)});
+    }
+  }
+  QuoteInto(quote, data);
+  return data;
+}
+
+}  // namespace vavazav::view

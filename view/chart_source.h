@@ -1,0 +1,27 @@
+#pragma once
+
+// Fills the chart's input from the data layer: a bar series with its ex-rights dates, or the
+// day's ticks with the quote's reference prices and the market's sessions.
+
+#include "data/ivek.h"
+#include "view/chart_model.h"
+
+namespace vavazav::view {
+
+// The bars of a series, oldest first (GetCount once, then bars 1..count), and, when records are
+// given, one mark per ex-rights record. `daily` picks the time axis by dates.
+ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool daily);
+
+// The intraday chart of the day's ticks: per tick its price, its own volume and its share of the
+// cumulative amount; previous close and limit prices from the quote when given; the sessions of
+// the market context (hours × 100 + minutes) as minutes of the day.
+ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLiao& context);
+
+// The intraday chart from 1-minute bars: the bars of the newest day of the series.
+ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context);
+
+// The text of an ex-rights record for a tooltip, e.g. "除权 2026-06-18 送0.3 配0.1@5.20 派0.12".
+std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
+                         double dividend);
+
+}  // namespace vavazav::view
