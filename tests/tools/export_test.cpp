@@ -223,9 +223,10 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"quote", "SZ000001"}, tools::Kind::kQuote, 1, false, 2, 36},
       {{"ticks", "SZ000001"}, tools::Kind::kTicks, 1, false, 4, 28},
       {{"day", "SZ000001"}, tools::Kind::kDay, 1, false, 5, 8},
-      // Multi-period series hand out no bars: the header row alone.
-      {{"--count", "3", "day", "SZ000001"}, tools::Kind::kDay, 3, false, 1, 8},
-      {{"--count", "15", "minute", "SZ000001"}, tools::Kind::kMinute, 15, false, 1, 8},
+      // Multi-period series: the four daily bars in groups of three, today's ticks in one
+      // 15-minute bar.
+      {{"--count", "3", "day", "SZ000001"}, tools::Kind::kDay, 3, false, 3, 8},
+      {{"--count", "15", "minute", "SZ000001"}, tools::Kind::kMinute, 15, false, 2, 8},
       {{"minute", "SZ000001"}, tools::Kind::kMinute, 1, false, -1, 8},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, tools::Kind::kMinute, 5, true, -1, 8},
       {{"--count", "0", "minute", "SZ000001"}, tools::Kind::kMinute, 0, false, -1, 8},
