@@ -1,7 +1,6 @@
 #include "data/bars/chu_quan_adjust.h"
 
 #include <cmath>
-#include <ranges>
 
 #include "data/readers.h"
 
@@ -82,7 +81,8 @@ void AdjustBars(std::span<Bar> bars, std::span<const ExRightsRecord> records) {
         return static_cast<float>(static_cast<double>(price) - dividend);
       });
     } else {
-      const auto [f, m] = FactorsOf(r);
+      const Factors factors = FactorsOf(r);
+      const double f = factors.f, m = factors.m;
       AdjustWhere(bars, before, [f, m](float price) {
         return static_cast<float>((static_cast<double>(price) + f) / m);
       });
@@ -91,7 +91,8 @@ void AdjustBars(std::span<Bar> bars, std::span<const ExRightsRecord> records) {
 }
 
 void AdjustBarsBackward(std::span<Bar> bars, std::span<const ExRightsRecord> records) {
-  for (const ExRightsRecord& r : records | std::views::reverse) {
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const ExRightsRecord& r = *it;
     if (!UsableExRightsRecord(r)) continue;
     const int32_t date = r.Date;
     const auto on_or_after = [date](const Bar& bar) { return date <= bar.Time; };
@@ -101,7 +102,8 @@ void AdjustBarsBackward(std::span<Bar> bars, std::span<const ExRightsRecord> rec
         return static_cast<float>(static_cast<double>(price) + dividend);
       });
     } else {
-      const auto [f, m] = FactorsOf(r);
+      const Factors factors = FactorsOf(r);
+      const double f = factors.f, m = factors.m;
       AdjustWhere(bars, on_or_after, [f, m](float price) {
         return static_cast<float>(static_cast<double>(price) * m - f);
       });
