@@ -11,7 +11,9 @@ namespace {
 
 constexpr int64_t kMinutesPerDay = 1440;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // ceil(a / n) for n >= 1.
 int64_t CeilDiv(int64_t a, int64_t n) { return -FloorDiv(-a, n); }
@@ -20,7 +22,7 @@ int64_t CeilDiv(int64_t a, int64_t n) { return -FloorDiv(-a, n); }
 void CivilFromDays(int64_t days, int64_t& year, int64_t& month) {
   const int64_t z = days + 719468;  // days since 0000-03-01
   const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;                                      // [0, 146096]
+  const int64_t doe = z - era * 146097;                                       // [0, 146096]
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
   const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
   const int64_t mp = (5 * doy + 2) / 153;                                     // March = 0
@@ -135,7 +137,8 @@ void BarGroups::Update(std::span<const Bar> base, int32_t stored, std::optional<
   size_t group = 0;
   if (version && version_ == version && tag_ == tag && stored_ == stored && stored > 0 &&
       !starts_.empty()) {
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<size_t>(stored - 1));
+    const auto it =
+        std::upper_bound(starts_.begin(), starts_.end(), static_cast<size_t>(stored - 1));
     group = static_cast<size_t>(it - starts_.begin()) - 1;
     group = std::min(group, static_cast<size_t>(std::max(count, 0)));
   }
@@ -229,8 +232,10 @@ void TDuoDay::Refresh() {
   const int64_t n = period_;
   groups_.Update(
       base.bars, base.stored, base.version, 0, /*stamp_from_key=*/false,
-      [n](size_t i, const Bar&) { return GroupKey{static_cast<int64_t>(i) / n, 0, 0}; }, bars_,
-      count_);
+      [n](size_t i, const Bar&) {
+        return GroupKey{static_cast<int64_t>(i) / n, 0, 0};
+      },
+      bars_, count_);
 }
 
 }  // namespace vavazav::data::bars

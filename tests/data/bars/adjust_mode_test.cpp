@@ -64,7 +64,8 @@ StockData ThreeEventStock(const std::string& code) {
   stock.code = code;
   for (int i = 0; i < 10; ++i) stock.day.push_back(Day(kDay + i * kOneDay, 10.0f + i));
   for (int d = 10; d <= 11; ++d) {
-    for (int m = 1; m <= 5; ++m) stock.min1.push_back(Day(At(kDay + d * kOneDay, 9, 30 + m), 20.0f + m));
+    for (int m = 1; m <= 5; ++m)
+      stock.min1.push_back(Day(At(kDay + d * kOneDay, 9, 30 + m), 20.0f + m));
   }
   stock.ex_rights = {ExRightsData{kDay + 2 * kOneDay, 0, 0, 0, 0.5f},
                      ExRightsData{kDay + 5 * kOneDay, 0.5f, 0, 0, 0},
@@ -112,14 +113,14 @@ TEST_F(AdjustModeTest, SeriesFollowTheModeAsFreshSeriesDo) {
   const auto seven = stock->GetMin(7);
   ASSERT_NE(week, nullptr);
   EXPECT_EQ(stock->GetCalendarSeries(CalendarPeriod::kWeek), week);
-  for (AdjustMode mode :
-       {AdjustMode::kNone, AdjustMode::kForward, AdjustMode::kBackward, AdjustMode::kNone,
-        AdjustMode::kBackward, AdjustMode::kForward}) {
+  for (AdjustMode mode : {AdjustMode::kNone, AdjustMode::kForward, AdjustMode::kBackward,
+                          AdjustMode::kNone, AdjustMode::kBackward, AdjustMode::kForward}) {
     SCOPED_TRACE(static_cast<int>(mode));
     stock->SetChuQuanMode(mode);
     EXPECT_EQ(stock->GetChuQuanMode(), mode);
     EXPECT_EQ(stock->GetChuQuanEnabled(), mode != AdjustMode::kNone);
-    const auto fresh_day = data::CreateDayhq(context_, "000001", stock->GetHq0(), stock->GetChuQuan());
+    const auto fresh_day =
+        data::CreateDayhq(context_, "000001", stock->GetHq0(), stock->GetChuQuan());
     const auto fresh_one =
         data::CreateMin(context_, "000001", 1, stock->GetFenBi(), stock->GetChuQuan());
     const std::vector<Bar> expected_day = BarsOf(*fresh_day);
@@ -140,10 +141,9 @@ TEST_F(AdjustModeTest, SeriesFollowTheModeAsFreshSeriesDo) {
 TEST_F(AdjustModeTest, BackwardAdjustsTodaysBars) {
   Open({ThreeEventStock("000001")});
   const auto stock = root_->FindStock("SZ000001");
-  const std::vector<data::bars::ExRightsRecord> records = {
-      {kDay + 2 * kOneDay, 0, 0, 0, 0.5f},
-      {kDay + 5 * kOneDay, 0.5f, 0, 0, 0},
-      {kToday, 0.1f, 0.2f, 6.0f, 0.2f}};
+  const std::vector<data::bars::ExRightsRecord> records = {{kDay + 2 * kOneDay, 0, 0, 0, 0.5f},
+                                                           {kDay + 5 * kOneDay, 0.5f, 0, 0, 0},
+                                                           {kToday, 0.1f, 0.2f, 6.0f, 0.2f}};
   const auto backward = [&](int32_t time, float price) {
     std::vector<Bar> bar(1);
     bar[0].Time = time;
@@ -155,8 +155,8 @@ TEST_F(AdjustModeTest, BackwardAdjustsTodaysBars) {
   stock->SetChuQuanMode(AdjustMode::kBackward);
   const auto day = stock->GetDayhq(1);
   ASSERT_EQ(day->GetCount(), 11);
-  EXPECT_EQ(day->GetClose(1), 10.25f);                               // before every event
-  EXPECT_EQ(day->GetClose(3), 12.25f + 0.5f);                        // the dividend's day
+  EXPECT_EQ(day->GetClose(1), 10.25f);         // before every event
+  EXPECT_EQ(day->GetClose(3), 12.25f + 0.5f);  // the dividend's day
   EXPECT_EQ(day->GetClose(10), backward(kDay + 9 * kOneDay, 19.25f));
   EXPECT_EQ(day->GetTime(11), kToday);
   EXPECT_EQ(day->GetClose(11), backward(kToday, 30.5f));
@@ -214,8 +214,8 @@ TEST_F(AdjustModeTest, BadRecords) {
       const std::vector<Bar> bars = BarsOf(*series);
       ASSERT_FALSE(bars.empty());
       for (const Bar& bar : bars) {
-        EXPECT_TRUE(std::isfinite(bar.Open) && std::isfinite(bar.High) &&
-                    std::isfinite(bar.Low) && std::isfinite(bar.Close));
+        EXPECT_TRUE(std::isfinite(bar.Open) && std::isfinite(bar.High) && std::isfinite(bar.Low) &&
+                    std::isfinite(bar.Close));
       }
     }
   }

@@ -108,8 +108,8 @@ Keyed MinuteKey(const Bar& bar, int64_t n, const std::vector<Session>& sessions)
   size_t i = 0;
   while (i + 1 < sessions.size() && sessions[i].close < tau) ++i;
   const Session s = sessions[i];
-  const int64_t k = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(
-                                             static_cast<double>(tau - s.open) / n)));
+  const int64_t k =
+      std::max<int64_t>(1, static_cast<int64_t>(std::ceil(static_cast<double>(tau - s.open) / n)));
   const int64_t e = std::min(s.open + k * n, s.close);
   return {{day, static_cast<int64_t>(i), k}, static_cast<int32_t>(day + e * 60)};
 }
@@ -143,15 +143,19 @@ TEST(DemoPeriodsTest, EveryBarIsTheCombinationOfItsBaseBars) {
         const std::vector<Bar> day = BarsOf(*stock->GetDayhq(1));
         for (int32_t n : {2, 5, 22}) {
           SCOPED_TRACE(n);
-          EXPECT_EQ(BarsOf(*stock->GetDayhq(n)),
-                    Combine(day, [n](size_t i, const Bar&) { return Keyed{{int64_t(i) / n}, 0}; },
-                            false));
+          EXPECT_EQ(BarsOf(*stock->GetDayhq(n)), Combine(
+                                                     day,
+                                                     [n](size_t i, const Bar&) {
+                                                       return Keyed{{int64_t(i) / n}, 0};
+                                                     },
+                                                     false));
         }
         for (CalendarPeriod p : {CalendarPeriod::kWeek, CalendarPeriod::kMonth,
                                  CalendarPeriod::kQuarter, CalendarPeriod::kYear}) {
           SCOPED_TRACE(static_cast<int>(p));
           EXPECT_EQ(BarsOf(*stock->GetCalendarSeries(p)),
-                    Combine(day, [p](size_t, const Bar& b) { return CalendarKey(b, p); }, false));
+                    Combine(
+                        day, [p](size_t, const Bar& b) { return CalendarKey(b, p); }, false));
         }
         const std::vector<Bar> one = BarsOf(*stock->GetMin(1));
         const std::vector<Bar> five = BarsOf(*stock->GetMin(5));

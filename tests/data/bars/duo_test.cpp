@@ -192,8 +192,8 @@ TEST(DuoDayTest, HugeGroupsAndEmptyBases) {
 struct CalendarCase {
   const char* name;
   CalendarPeriod period;
-  std::vector<int32_t> days;      // YYYYMMDD of the base bars
-  std::vector<size_t> group_of;   // group (from 0) of each base bar
+  std::vector<int32_t> days;     // YYYYMMDD of the base bars
+  std::vector<size_t> group_of;  // group (from 0) of each base bar
 };
 
 int32_t DateStamp(int32_t yyyymmdd) {
@@ -210,14 +210,22 @@ int32_t DateStamp(int32_t yyyymmdd) {
 TEST(CalendarDayTest, GroupsFollowTheCalendar) {
   const CalendarCase cases[] = {
       // 2020-12-31 (Thursday) and 2021-01-01 lie in ISO week 53 of 2020; 2021-01-04 is a Monday.
-      {"WeekAcrossTheYearEnd", CalendarPeriod::kWeek, {20201230, 20201231, 20210101, 20210104},
+      {"WeekAcrossTheYearEnd",
+       CalendarPeriod::kWeek,
+       {20201230, 20201231, 20210101, 20210104},
        {0, 0, 0, 1}},
       // Sunday ends the week; a gap of a week leaves no empty bar.
-      {"WeekEndsOnSunday", CalendarPeriod::kWeek, {20240303, 20240304, 20240310, 20240325},
+      {"WeekEndsOnSunday",
+       CalendarPeriod::kWeek,
+       {20240303, 20240304, 20240310, 20240325},
        {0, 1, 1, 2}},
-      {"MonthOfOneBar", CalendarPeriod::kMonth, {20240131, 20240229, 20240301, 20240331},
+      {"MonthOfOneBar",
+       CalendarPeriod::kMonth,
+       {20240131, 20240229, 20240301, 20240331},
        {0, 1, 2, 2}},
-      {"Quarter", CalendarPeriod::kQuarter, {20240102, 20240329, 20240401, 20241231, 20250101},
+      {"Quarter",
+       CalendarPeriod::kQuarter,
+       {20240102, 20240329, 20240401, 20241231, 20250101},
        {0, 0, 1, 2, 3}},
       {"Year", CalendarPeriod::kYear, {19991231, 20000101, 20001231, 20010101}, {0, 1, 1, 2}},
   };
@@ -310,12 +318,12 @@ TEST(DuoMinTest, GroupsFollowTheSessions) {
        Stamps(d, {{9, 45}, {10, 0}, {10, 15}, {10, 30}, {9, 45}, {10, 0}})},
       // A bar stamped at the open (09:30:00) joins the first interval, as does the call auction
       // before it; one after the close forms a group of its own at the close.
-      {"StampedAtTheOpen", 15,
+      {"StampedAtTheOpen",
+       15,
        {MakeBar(At(d, 9, 25), 10), MakeBar(At(d, 9, 30), 10), MakeBar(At(d, 9, 45), 10),
         MakeBar(At(d, 9, 45, 1), 10), MakeBar(At(d, 15, 0), 10), MakeBar(At(d, 15, 2), 10)},
        Stamps(d, {{9, 45}, {10, 0}, {15, 0}, {15, 0}})},
-      {"HugeN", std::numeric_limits<int32_t>::max(), TradingDay(d),
-       Stamps(d, {{11, 30}, {15, 0}})},
+      {"HugeN", std::numeric_limits<int32_t>::max(), TradingDay(d), Stamps(d, {{11, 30}, {15, 0}})},
       {"NoBars", 15, {}, {}},
   };
   const auto context = TwoSessions();
@@ -357,7 +365,8 @@ TEST(DuoMinTest, SessionsAcrossMidnight) {
     int32_t stamp;
   };
   const Case cases[] = {
-      {At(d, 21, 1), At(d, 22, 0)},     {At(d, 23, 59), At(d + kOneDay, 0, 0)},
+      {At(d, 21, 1), At(d, 22, 0)},
+      {At(d, 23, 59), At(d + kOneDay, 0, 0)},
       {At(d, 23, 40), At(d + kOneDay, 0, 0)},
       {At(d + kOneDay, 0, 1), At(d + kOneDay, 1, 0)},
       {At(d + kOneDay, 2, 30), At(d + kOneDay, 2, 30)},  // 02:00-02:30 cut at the close
@@ -368,8 +377,8 @@ TEST(DuoMinTest, SessionsAcrossMidnight) {
     EXPECT_EQ(MinuteGroupKey(c.time, 60, s).stamp, c.stamp);
   }
   // 23:59 and 00:00 of the next day share one group.
-  EXPECT_TRUE(MinuteGroupKey(At(d, 23, 59), 60, s)
-                  .SameGroup(MinuteGroupKey(At(d + kOneDay, 0, 0), 60, s)));
+  EXPECT_TRUE(
+      MinuteGroupKey(At(d, 23, 59), 60, s).SameGroup(MinuteGroupKey(At(d + kOneDay, 0, 0), 60, s)));
   auto base = std::make_shared<FakeDaySeries>();
   base->bars = {MakeBar(At(d, 23, 30), 10), MakeBar(At(d + kOneDay, 0, 0), 10),
                 MakeBar(At(d + kOneDay, 0, 1), 10)};
