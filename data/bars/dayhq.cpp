@@ -44,12 +44,12 @@ void Tdayhq::Reload() {
   current_.Volume = quote_->GetVolume();
   current_.Amount = quote_->GetAmount();
   bars_[static_cast<size_t>(stored)] = current_;
-  count_ = stored + 1;
   // Forward leaves today's bar as the quote has it; backward adjusts it like a stored bar of
-  // today, so that the series has no jump at today.
+  // today, so that the series has no jump at today (and counts it only once it is adjusted).
   if (mode == AdjustMode::kBackward) {
     ApplyChuQuan(std::span<Bar>(&bars_[static_cast<size_t>(stored)], 1), ex_rights_.get(), mode);
   }
+  count_ = stored + 1;
 }
 
 }  // namespace vavazav::data::bars

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "data/bars/chu_quan_adjust.h"
 #include "data/bars/today_bars.h"
@@ -45,6 +46,8 @@ void Tmin::Reload() {
   // Backward: today's bars are made as over unadjusted stored bars (a flat first bar copies the
   // last stored close as read) and then adjusted like stored bars of today.
   // (The array may grow while the bars are made: the last stored bar is found again by index.)
+  // The records are taken first, so that a read error of theirs leaves no unadjusted bar counted.
+  const std::vector<ExRightsRecord> records = TakeExRightsRecords(ex_rights_.get());
   const float adjusted_close = stored > 0 ? bars_[static_cast<size_t>(stored) - 1].Close : 0;
   if (stored > 0) bars_[static_cast<size_t>(stored) - 1].Close = stored_.raw_last_close();
   try {
@@ -55,8 +58,8 @@ void Tmin::Reload() {
   }
   if (stored > 0) bars_[static_cast<size_t>(stored) - 1].Close = adjusted_close;
   if (count_ > stored) {
-    ApplyChuQuan(std::span<Bar>(bars_.data() + stored, static_cast<size_t>(count_ - stored)),
-                 ex_rights_.get(), mode);
+    AdjustBarsBackward(
+        std::span<Bar>(bars_.data() + stored, static_cast<size_t>(count_ - stored)), records);
   }
 }
 
