@@ -1,14 +1,20 @@
 // The bar series over a written installation. Goals (Release, median):
 //   daily, 6,400 stored bars and 20 ex-rights records, switch on: the first GetCount under 1 ms,
 //   a second GetCount with nothing changed under 20 us;
-//   1-minute, 12,800 stored bars plus today's bars from 5,900 ticks: GetCount under 1 ms.
+//   1-minute, 12,800 stored bars plus today's bars from 5,900 ticks: GetCount under 1 ms;
+//   15-minute bars from 12,800 1-minute bars and weekly bars from 6,400 daily bars: the first
+//   GetCount under 1 ms, a repeated one under 20 us;
+//   backward adjustment of 6,400 bars with 20 records under 1 ms.
 // The counter "reads" is the number of file reads per GetCount.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "data/bars/chu_quan_adjust.h"
+#include "data/bars/series.h"
 #include "data/ivek.h"
 #include "data/readers.h"
 #include "platform/file_stream.h"
@@ -75,9 +81,13 @@ struct Opened {
     }
     stock.quote.time = At(kToday, 10, 0);
     stock.quote.close = 11.0f;
+    // The same bars without ticks: the multi-period series over bases whose refresh is cheap.
+    test::StockData quiet = stock;
+    quiet.code = "000002";
+    quiet.ticks.clear();
     test::MarketData market;
     market.capacity = 4;
-    market.stocks = {stock};
+    market.stocks = {stock, quiet};
     test::Installation described;
     described.markets = {market};
     root = test::OpenCatalog(test::WriteInstallation(described, dir.path()));
@@ -186,6 +196,121 @@ void BM_Min1FirstCountFreshTicks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Min1FirstCountFreshTicks)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A fresh 15-minute series over a fresh 1-minute series: 12,800 records read and adjusted, then
+// combined into 15-minute bars.
+void BM_Min15FirstCount(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  const auto quiet = in.root->FindStock("SZ000002");
+  int32_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto base = CreateMin(in.context, "000002", 1, quiet->GetFenBi(), quiet->GetChuQuan());
+    auto series = CreateDuoMin(15, base, in.context);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(count = series->GetCount());
+    state.PauseTiming();
+    series.reset();
+    base.reset();
+    state.ResumeTiming();
+  }
+  if (count < kMinuteBars / 15) state.SkipWithError("unexpected 15-minute count");
+  state.counters["bars"] = static_cast<double>(count);
+}
+BENCHMARK(BM_Min15FirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Nothing changed: the base's refresh, then only the last group is combined again.
+void BM_Min15RepeatCount(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  const auto quiet = in.root->FindStock("SZ000002");
+  auto series = CreateDuoMin(15, quiet->GetMin(1), in.context);
+  if (series->GetCount() < kMinuteBars / 15) state.SkipWithError("unexpected 15-minute count");
+  const uint64_t before = platform::FileStream::TotalReadCalls();
+  for (auto _ : state) benchmark::DoNotOptimize(series->GetCount());
+  CountReads(state, before);
+}
+BENCHMARK(BM_Min15RepeatCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A fresh weekly series over a fresh daily series: 6,400 records read and adjusted, today's bar,
+// then combined by ISO week.
+void BM_WeekFirstCount(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  const auto quiet = in.root->FindStock("SZ000002");
+  int32_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto base = CreateDayhq(in.context, "000002", quiet->GetHq0(), quiet->GetChuQuan());
+    auto series = CreateCalendarDay(CalendarPeriod::kWeek, base);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(count = series->GetCount());
+    state.PauseTiming();
+    series.reset();
+    base.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bars"] = static_cast<double>(count);
+}
+BENCHMARK(BM_WeekFirstCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Nothing changed: the daily series' refresh (entry, switch, quote), then today's week again.
+void BM_WeekRepeatCount(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  const auto quiet = in.root->FindStock("SZ000002");
+  auto series = quiet->GetCalendarSeries(CalendarPeriod::kWeek);
+  if (series->GetCount() < kDailyBars / 7) state.SkipWithError("unexpected weekly count");
+  const uint64_t before = platform::FileStream::TotalReadCalls();
+  for (auto _ : state) benchmark::DoNotOptimize(series->GetCount());
+  CountReads(state, before);
+}
+BENCHMARK(BM_WeekRepeatCount)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// The backward step alone: 6,400 daily bars, 20 records.
+void BM_BackwardAdjust(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  in.stock->SetChuQuanMode(AdjustMode::kNone);
+  auto day = CreateDayhq(in.context, "000001", in.stock->GetHq0(), in.stock->GetChuQuan());
+  std::vector<bars::Bar> raw;
+  const int32_t n = day->GetCount();
+  for (int32_t i = 1; i <= n && i <= kDailyBars; ++i) {
+    bars::Bar b;
+    b.Time = day->GetTime(i);
+    b.Open = day->GetOpen(i);
+    b.High = day->GetHigh(i);
+    b.Low = day->GetLow(i);
+    b.Close = day->GetClose(i);
+    raw.push_back(b);
+  }
+  const std::vector<bars::ExRightsRecord> records =
+      bars::TakeExRightsRecords(in.stock->GetChuQuan().get());
+  in.stock->SetChuQuanEnabled(true);
+  if (raw.size() != kDailyBars || records.size() != kExRights) state.SkipWithError("bad fixture");
+  std::vector<bars::Bar> bars = raw;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bars = raw;
+    state.ResumeTiming();
+    bars::AdjustBarsBackward(bars, records);
+    benchmark::DoNotOptimize(bars.data());
+  }
+}
+BENCHMARK(BM_BackwardAdjust)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A fresh daily series in backward mode: read, adjusted backward, today's bar adjusted too.
+void BM_DailyFirstCountBackward(benchmark::State& state) {
+  Opened& in = TheInstallation();
+  in.stock->SetChuQuanMode(AdjustMode::kBackward);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto series = CreateDayhq(in.context, "000001", in.stock->GetHq0(), in.stock->GetChuQuan());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(series->GetCount());
+    state.PauseTiming();
+    series.reset();
+    state.ResumeTiming();
+  }
+  in.stock->SetChuQuanMode(AdjustMode::kForward);
+}
+BENCHMARK(BM_DailyFirstCountBackward)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 }  // namespace vavazav::data

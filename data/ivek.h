@@ -46,6 +46,14 @@ class IChuQuan;
 class Icw0;
 class ISetChuQuan;
 
+// How bar prices are adjusted for ex-rights events. Forward (前复权) brings bars before an event
+// to the price level after it; backward (后复权) brings bars on or after an event to the level
+// before it, today's bars included.
+enum class AdjustMode : int32_t { kNone = 0, kForward = 1, kBackward = 2 };
+
+// Calendar groupings of the daily bars: ISO week (Monday to Sunday), month, quarter, year.
+enum class CalendarPeriod : int32_t { kWeek = 1, kMonth = 2, kQuarter = 3, kYear = 4 };
+
 // The ex-rights switch: 0 = adjustment off, any other value = on.
 class ISetChuQuan {
  public:
@@ -53,6 +61,14 @@ class ISetChuQuan {
   virtual ~ISetChuQuan() = default;
   virtual int32_t GetEnabled() = 0;
   virtual void SetEnabled(int32_t value) = 0;
+  // Not part of the original interface: the direction of the adjustment beside on/off. kNone
+  // while GetEnabled is 0; otherwise the direction last set by SetMode (forward until then).
+  // SetEnabled changes only on/off and keeps the direction, so a caller that switches on again
+  // gets the direction chosen before. SetMode(kNone) stores 0, the others store 1.
+  virtual AdjustMode GetMode() {
+    return GetEnabled() != 0 ? AdjustMode::kForward : AdjustMode::kNone;
+  }
+  virtual void SetMode(AdjustMode mode) { SetEnabled(mode != AdjustMode::kNone ? 1 : 0); }
 };
 
 // The catalog root: finds the installation and resolves stock keys such as SZ000001.
@@ -151,6 +167,19 @@ class IGuPiao {
   // bars and ticks. Series handed out earlier stay valid but are no longer the stock's. A stock
   // that caches nothing has nothing to release.
   virtual void ReleaseSeries() {}
+  // Not part of the original interface: the switch's mode through the context, as
+  // Get/SetChuQuanEnabled do for on/off (ISetChuQuan::GetMode, SetMode).
+  virtual AdjustMode GetChuQuanMode() {
+    return GetChuQuanEnabled() ? AdjustMode::kForward : AdjustMode::kNone;
+  }
+  virtual void SetChuQuanMode(AdjustMode mode) { SetChuQuanEnabled(mode != AdjustMode::kNone); }
+  // Not part of the original interface: daily bars grouped by calendar week, month, quarter or
+  // year (GetPeriod 0), cached per period like the n-day series; none without a daily series.
+  virtual std::shared_ptr<IDayhq> GetCalendarSeries(CalendarPeriod /*period*/) { return nullptr; }
+  // Not part of the original interface: the number of the stock's ex-rights records that no
+  // adjustment can use (a non-finite field, or bonus + rights = -1, which would divide by zero)
+  // and that both modes therefore skip. Reads the records' count byte like every adjustment.
+  virtual int32_t GetSkippedExRightsCount() { return 0; }
 };
 
 // The latest quote of a stock; only Refresh reads the file.

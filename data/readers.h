@@ -27,7 +27,14 @@ std::shared_ptr<IDayhq> CreateDayhq(std::shared_ptr<IBaseZiLiao> context, const 
 std::shared_ptr<Imin> CreateMin(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
                                 int32_t period, std::shared_ptr<IFenBi> ticks,
                                 std::shared_ptr<IChuQuan> ex_rights);  // data/bars
+// The reader's records that every adjustment skips (0 without a reader).
+int32_t CountSkippedExRights(IChuQuan* reader);  // data/bars
 std::shared_ptr<IDayhq> CreateDuoDay(int32_t n, std::shared_ptr<IDayhq> base);  // data/bars
-std::shared_ptr<Imin> CreateDuoMin(int32_t n, std::shared_ptr<Imin> base);      // data/bars
+// Daily bars grouped by calendar week, month, quarter or year.
+std::shared_ptr<IDayhq> CreateCalendarDay(CalendarPeriod period,
+                                          std::shared_ptr<IDayhq> base);  // data/bars
+// `context` gives the trading sessions that the groups follow; none: one session a day.
+std::shared_ptr<Imin> CreateDuoMin(int32_t n, std::shared_ptr<Imin> base,
+                                   std::shared_ptr<IBaseZiLiao> context = nullptr);  // data/bars
 
 }  // namespace vavazav::data

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/bars/chu_quan_adjust.h"
 #include "data/store/block_file.h"
 #include "data/store/context_streams.h"
 #include "data/readers.h"
@@ -23,9 +24,9 @@ platform::FileStream* Tdayhq::DayStream() {
 }
 
 void Tdayhq::Reload() {
-  const bool switch_on = context_ != nullptr && ChuQuanSwitchOn(*context_);
+  const AdjustMode mode = context_ != nullptr ? ChuQuanMode(*context_) : AdjustMode::kNone;
   // Room for today's bar after the stored bars.
-  const int32_t stored = stored_.Update(DayStream(), switch_on, ex_rights_.get(), bars_, 1);
+  const int32_t stored = stored_.Update(DayStream(), mode, ex_rights_.get(), bars_, 1);
   count_ = stored;
 
   if (quote_ == nullptr) return;
@@ -43,6 +44,11 @@ void Tdayhq::Reload() {
   current_.Volume = quote_->GetVolume();
   current_.Amount = quote_->GetAmount();
   bars_[static_cast<size_t>(stored)] = current_;
+  // Forward leaves today's bar as the quote has it; backward adjusts it like a stored bar of
+  // today, so that the series has no jump at today (and counts it only once it is adjusted).
+  if (mode == AdjustMode::kBackward) {
+    ApplyChuQuan(std::span<Bar>(&bars_[static_cast<size_t>(stored)], 1), ex_rights_.get(), mode);
+  }
   count_ = stored + 1;
 }
 

@@ -13,7 +13,7 @@
 
 namespace vavazav::data::bars {
 
-class Tdayhq : public DaySeriesBase {
+class Tdayhq : public DaySeriesBase, public BarSource {
  public:
   // `ex_rights` may be none (a stock without records). Searches the stock's entry in day.dat;
   // reads no bars.
@@ -21,6 +21,12 @@ class Tdayhq : public DaySeriesBase {
          std::shared_ptr<IChuQuan> ex_rights);
 
   int32_t GetPeriod() override { return 1; }
+
+  std::span<const Bar> ValidBars() const override {
+    return {bars_.data(), static_cast<size_t>(count_)};
+  }
+  int32_t StoredBarCount() const override { return stored_.stored_count(); }
+  uint64_t StoredVersion() const override { return stored_.version(); }
 
  protected:
   void Refresh() override { Reload(); }

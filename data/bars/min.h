@@ -13,7 +13,7 @@
 
 namespace vavazav::data::bars {
 
-class Tmin : public SeriesBase<Imin> {
+class Tmin : public SeriesBase<Imin>, public BarSource {
  public:
   // `period` 1 reads min1.dat, any other min.dat (the stock makes only 1 and 5). `ex_rights` may
   // be none. Searches the stock's entry; reads no bars.
@@ -21,6 +21,12 @@ class Tmin : public SeriesBase<Imin> {
        std::shared_ptr<IFenBi> ticks, std::shared_ptr<IChuQuan> ex_rights);
 
   int32_t GetPeriod() override { return period_; }
+
+  std::span<const Bar> ValidBars() const override {
+    return {bars_.data(), static_cast<size_t>(count_)};
+  }
+  int32_t StoredBarCount() const override { return stored_.stored_count(); }
+  uint64_t StoredVersion() const override { return stored_.version(); }
 
  protected:
   void Refresh() override { Reload(); }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ Bar DecodeBar(const uint8_t* record, bool keep_tail);
 inline void EnsureSize(std::vector<Bar>& bars, int64_t size) {
   if (size > 0 && bars.size() < static_cast<size_t>(size)) bars.resize(static_cast<size_t>(size));
 }
+
+// What a series built on another one reads of it without a call per bar and field. Valid after
+// the base's GetCount, until its next refresh.
+class BarSource {
+ public:
+  virtual ~BarSource() = default;
+  // Bars 1 to count.
+  virtual std::span<const Bar> ValidBars() const = 0;
+  // The leading bars that come from the file; the others are made afresh at every refresh.
+  virtual int32_t StoredBarCount() const = 0;
+  // Changes whenever the stored bars may have changed.
+  virtual uint64_t StoredVersion() const = 0;
+};
 
 // The indexed getters, GetCount and SelectBar over `bars_` (bars 1 to `count_` valid), shared by
 // every series class. `Refresh` is the class's own update step.

@@ -14,6 +14,15 @@ bool ChuQuanSwitchOn(IBaseZiLiao& context) {
   return sw != nullptr && sw->GetEnabled() != 0;
 }
 
+AdjustMode ChuQuanMode(IBaseZiLiao& context) {
+  const std::shared_ptr<ISetChuQuan> sw = context.GetChuQuanSwitch();
+  if (sw == nullptr) return AdjustMode::kNone;
+  const AdjustMode mode = sw->GetMode();
+  // A switch of another make may answer anything; what is not off or backward is forward.
+  if (mode == AdjustMode::kNone || mode == AdjustMode::kBackward) return mode;
+  return AdjustMode::kForward;
+}
+
 void StoredBars::FindEntry(platform::FileStream* stream, const std::string& code) {
   has_entry_ = false;
   if (stream == nullptr) return;
@@ -22,25 +31,28 @@ void StoredBars::FindEntry(platform::FileStream* stream, const std::string& code
   entry_position_ = search.entry_position;
 }
 
-int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQuan* ex_rights,
+int32_t StoredBars::Update(platform::FileStream* stream, AdjustMode mode, IChuQuan* ex_rights,
                            std::vector<Bar>& bars, int32_t room) {
   room = std::max(room, 0);
   if (has_entry_ && stream == nullptr) {
     // The file set is closed: nothing can be read, and whatever comes next is read in full.
     entry_count_.reset();
+    if (stored_ != 0) ++version_;
     stored_ = 0;
-    adjusted_ = false;
+    adjusted_ = AdjustMode::kNone;
+    raw_last_close_ = 0;
     EnsureSize(bars, room);
     return 0;
   }
   // A stock without an entry never reads the file: its count is 0.
   const int16_t n = has_entry_ ? store::ReadEntryCount(*stream, entry_position_) : 0;
 
-  if (entry_count_ == n && adjusted_ == switch_on) {
+  if (entry_count_ == n && adjusted_ == mode) {
     // Nothing changed.
-  } else if (entry_count_ == n && !adjusted_ && switch_on) {
-    ApplyChuQuan(std::span<Bar>(bars.data(), static_cast<size_t>(stored_)), ex_rights);
-    adjusted_ = true;
+  } else if (entry_count_ == n && adjusted_ == AdjustMode::kNone) {
+    ApplyChuQuan(std::span<Bar>(bars.data(), static_cast<size_t>(stored_)), ex_rights, mode);
+    adjusted_ = mode;
+    ++version_;
   } else {
     entry_count_.reset();
     std::vector<Bar> fresh;
@@ -59,12 +71,14 @@ int32_t StoredBars::Update(platform::FileStream* stream, bool switch_on, IChuQua
     } else {
       fresh.resize(static_cast<size_t>(room));
     }
-    if (switch_on)
-      ApplyChuQuan(std::span<Bar>(fresh.data(), static_cast<size_t>(stored)), ex_rights);
+    const float raw_last_close = stored > 0 ? fresh[static_cast<size_t>(stored) - 1].Close : 0;
+    ApplyChuQuan(std::span<Bar>(fresh.data(), static_cast<size_t>(stored)), ex_rights, mode);
     bars = std::move(fresh);
     stored_ = stored;
-    adjusted_ = switch_on;
+    adjusted_ = mode;
+    raw_last_close_ = raw_last_close;
     entry_count_ = n;
+    ++version_;
   }
   EnsureSize(bars, static_cast<int64_t>(stored_) + room);
   return stored_;

@@ -17,6 +17,9 @@ namespace vavazav::data::bars {
 // Whether the ex-rights switch of `context` is on; a context without a switch is off.
 bool ChuQuanSwitchOn(IBaseZiLiao& context);
 
+// The mode of the ex-rights switch of `context`; a context without a switch is kNone.
+AdjustMode ChuQuanMode(IBaseZiLiao& context);
+
 class StoredBars {
  public:
   // `keep_tail`: day.dat hands out the record's last bytes, the minute files do not.
@@ -27,18 +30,32 @@ class StoredBars {
 
   // Brings the stored bars, the first entries of `bars`, up to date and returns their number;
   // `bars` then holds at least that many plus `room` entries. The entry's count n decides:
-  //   n and the switch unchanged                 keep the bars;
-  //   n unchanged, bars unadjusted, switch on    adjust the bars in memory;
+  //   n and the mode unchanged                   keep the bars;
+  //   n unchanged, bars unadjusted, mode on      adjust the bars in memory;
   //   otherwise                                  read the n records again, then adjust them
-  //                                              when the switch is on.
+  //                                              in the mode's direction.
   // A re-read is committed only when it completed: after a read error the bars in memory stay as
   // they were and the next update reads in full again. A null stream (closed file set) leaves no
   // stored bars.
-  int32_t Update(platform::FileStream* stream, bool switch_on, IChuQuan* ex_rights,
+  int32_t Update(platform::FileStream* stream, AdjustMode mode, IChuQuan* ex_rights,
                  std::vector<Bar>& bars, int32_t room);
+  // The same with the switch as on/off: on is the forward direction.
+  int32_t Update(platform::FileStream* stream, bool switch_on, IChuQuan* ex_rights,
+                 std::vector<Bar>& bars, int32_t room) {
+    return Update(stream, switch_on ? AdjustMode::kForward : AdjustMode::kNone, ex_rights, bars,
+                  room);
+  }
 
   int32_t stored_count() const { return stored_; }
-  bool adjusted() const { return adjusted_; }
+  bool adjusted() const { return adjusted_ != AdjustMode::kNone; }
+  AdjustMode adjusted_mode() const { return adjusted_; }
+  // Changes whenever the stored bars in memory may have changed (read again or adjusted), so
+  // that series built on them know when to group them again.
+  uint64_t version() const { return version_; }
+  // The Close of the last stored bar as read, before any adjustment (0 without stored bars):
+  // today's flat minute bars copy it in backward mode, where today's bars are made unadjusted
+  // and then adjusted with the stored ones.
+  float raw_last_close() const { return raw_last_close_; }
 
  private:
   int32_t block_size_;
@@ -50,7 +67,9 @@ class StoredBars {
   std::optional<int16_t> entry_count_ = 0;
   // Bars held: the entry's count as far as its 25 blocks address it (0 for a negative count).
   int32_t stored_ = 0;
-  bool adjusted_ = false;
+  AdjustMode adjusted_ = AdjustMode::kNone;
+  uint64_t version_ = 0;
+  float raw_last_close_ = 0;
 };
 
 }  // namespace vavazav::data::bars

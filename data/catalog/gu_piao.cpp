@@ -80,6 +80,7 @@ void TGuPiao::ReleaseSeries() {
   five_min_ = std::move(five_min);
   duo_day_.reset();
   duo_min_.reset();
+  for (auto& series : calendar_) series.reset();
 }
 
 bool TGuPiao::GetChuQuanEnabled() {
@@ -90,6 +91,29 @@ bool TGuPiao::GetChuQuanEnabled() {
 void TGuPiao::SetChuQuanEnabled(bool value) {
   auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
   if (sw) sw->SetEnabled(value ? 1 : 0);
+}
+
+AdjustMode TGuPiao::GetChuQuanMode() {
+  auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
+  return sw ? sw->GetMode() : AdjustMode::kNone;
+}
+
+void TGuPiao::SetChuQuanMode(AdjustMode mode) {
+  auto sw = context_ ? context_->GetChuQuanSwitch() : nullptr;
+  if (sw) sw->SetMode(mode);
+}
+
+std::shared_ptr<IDayhq> TGuPiao::GetCalendarSeries(CalendarPeriod period) {
+  const int32_t slot = static_cast<int32_t>(period) - static_cast<int32_t>(CalendarPeriod::kWeek);
+  if (slot < 0 || slot >= static_cast<int32_t>(calendar_.size())) return nullptr;
+  if (!dayhq_ && context_) CreateDayhq();
+  std::shared_ptr<IDayhq>& cached = calendar_[static_cast<size_t>(slot)];
+  if (!cached && dayhq_) cached = CreateCalendarDay(period, dayhq_);
+  return cached;
+}
+
+int32_t TGuPiao::GetSkippedExRightsCount() {
+  return CountSkippedExRights(chu_quan_.get());
 }
 
 std::string TGuPiao::GetName() {
@@ -114,13 +138,13 @@ std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
     if (!min1_ && context_) min1_ = CreateMinSeries(1);
     if (n == 1) return min1_;
     if (duo_min_ && duo_min_->GetPeriod() != n) duo_min_.reset();
-    if (!duo_min_ && min1_) duo_min_ = CreateDuoMin(n, min1_);
+    if (!duo_min_ && min1_) duo_min_ = CreateDuoMin(n, min1_, context_);
     return duo_min_;
   }
   if (!five_min_ && context_) five_min_ = CreateMinSeries(5);
   if (n > 5) {
     // Over the 5-minute series a new one every call; it replaces whatever is cached.
-    duo_min_ = five_min_ ? CreateDuoMin(n, five_min_) : nullptr;
+    duo_min_ = five_min_ ? CreateDuoMin(n, five_min_, context_) : nullptr;
     return duo_min_;
   }
   return five_min_;

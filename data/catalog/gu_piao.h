@@ -37,6 +37,10 @@ class TGuPiao : public IGuPiao {
   std::string GetName() override;
   void SetChuQuanEnabled(bool value) override;
   void ReleaseSeries() override;
+  AdjustMode GetChuQuanMode() override;
+  void SetChuQuanMode(AdjustMode mode) override;
+  std::shared_ptr<IDayhq> GetCalendarSeries(CalendarPeriod period) override;
+  int32_t GetSkippedExRightsCount() override;
 
  private:
   void CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch);
@@ -61,6 +65,8 @@ class TGuPiao : public IGuPiao {
   std::shared_ptr<IFenBi> fen_bi_;
   std::shared_ptr<Ihq0> hq0_;
   std::shared_ptr<Imin> min1_;
+  // The calendar series by CalendarPeriod (kWeek first), made on request.
+  std::array<std::shared_ptr<IDayhq>, 4> calendar_;
 };
 
 }  // namespace vavazav::data::catalog

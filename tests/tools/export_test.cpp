@@ -230,9 +230,10 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"quote", "SZ000001"}, view::Kind::kQuote, 1, false, 2, quote},
       {{"ticks", "SZ000001"}, view::Kind::kTicks, 1, false, 4, ticks},
       {{"day", "SZ000001"}, view::Kind::kDay, 1, false, 5, bars},
-      // Multi-period series hand out no bars: the header row alone.
-      {{"--count", "3", "day", "SZ000001"}, view::Kind::kDay, 3, false, 1, bars},
-      {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 1, bars},
+      // Multi-period series: the four daily bars in groups of three, today's ticks in one
+      // 15-minute bar.
+      {{"--count", "3", "day", "SZ000001"}, view::Kind::kDay, 3, false, 3, bars},
+      {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 2, bars},
       {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
       {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},

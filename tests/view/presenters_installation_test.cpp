@@ -213,7 +213,9 @@ TEST_F(PresentersInstallationTest, TheBarPresenterSetsTheSharedSwitch) {
   EXPECT_FALSE(other->GetChuQuanEnabled());
 }
 
-TEST_F(PresentersInstallationTest, MultiPeriodRequestsShowTheHeaderRowOnly) {
+// Each request combines the stock's bars into one bar: three days, and today's ticks within one
+// 15-minute or 2-minute interval.
+TEST_F(PresentersInstallationTest, MultiPeriodRequestsShowTheCombinedBars) {
   struct Case {
     const char* name;
     bool daily;
@@ -224,12 +226,12 @@ TEST_F(PresentersInstallationTest, MultiPeriodRequestsShowTheHeaderRowOnly) {
     SCOPED_TRACE(c.name);
     PresentTicks("SZ000001", grid_, catalog_);  // 4 rows, "数量" in the corner
     const std::string label = PresentBars("SZ000001", grid_, catalog_, c.daily, c.count, false);
-    EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 0" + kMs));
-    EXPECT_EQ(grid_.RowCount(), 1);
+    EXPECT_THAT(label, MatchesRegex(std::string(kName) + " 1" + kMs));
+    EXPECT_EQ(grid_.RowCount(), 2);
     EXPECT_EQ(grid_.ColCount(), ColumnCount(kBarColumns));
     EXPECT_EQ(grid_.Cell(0, 0), "数量");
     EXPECT_EQ(grid_.Cell(7, 0), "成交额");
-    EXPECT_EQ(grid_.Cell(0, 1), "3");  // the tick rows, hidden but kept
+    EXPECT_EQ(grid_.Cell(0, 1), "1");
   }
 }
 

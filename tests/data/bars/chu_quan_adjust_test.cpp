@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,6 +122,107 @@ TEST(AdjustTest, NoBarsTakeNoRecords) {
   std::vector<Bar> bars;
   ApplyChuQuan(bars, &reader);
   EXPECT_EQ(reader.count_calls, 0);
+}
+
+// Backward: bars on or after the ex-rights date are raised to the price level before it.
+TEST(AdjustBackwardTest, DividendOnlyRecordIsAdded) {
+  const std::vector<ExRightsRecord> records = {{kExDate, 0, 0, 0, 0.5f}};
+  std::vector<Bar> bars = {BarAt(kExDate - kOneDay, 10.0f), BarAt(kExDate, 10.0f),
+                           BarAt(kExDate + kOneDay, 10.0f)};
+  AdjustBarsBackward(bars, records);
+  EXPECT_EQ(bars[0], BarAt(kExDate - kOneDay, 10.0f));  // before the date: untouched
+  EXPECT_EQ(bars[1].Close, 10.5f);
+  EXPECT_EQ(bars[2].Open, 10.5f);
+  EXPECT_EQ(bars[2].Volume, 1000);
+  EXPECT_EQ(bars[2].Tail, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(AdjustBackwardTest, BonusAndRightsRecordMultipliesAndSubtracts) {
+  // Bonus 0.2, rights 0.3 at 5.0, dividend 0.1: m = 1.5, f = 1.5 - 0.1 = 1.4; 10 * 1.5 - 1.4.
+  const std::vector<ExRightsRecord> records = {{kExDate, 0.2f, 0.3f, 5.0f, 0.1f}};
+  std::vector<Bar> bars = {BarAt(kExDate, 10.0f)};
+  AdjustBarsBackward(bars, records);
+  const double m = static_cast<double>(0.3f) + 1 + static_cast<double>(0.2f);
+  const double f = 5.0 * static_cast<double>(0.3f) - static_cast<double>(0.1f);
+  EXPECT_EQ(bars[0].Close, static_cast<float>(10.0 * m - f));
+  EXPECT_NEAR(bars[0].Close, 13.6, 1e-5);
+  // From the last record to the first: (10 * 2) + 0.5, not (10 + 0.5) * 2.
+  std::vector<Bar> two = {BarAt(kExDate + kOneDay, 10.0f)};
+  AdjustBarsBackward(two, std::vector<ExRightsRecord>{{kExDate, 0, 0, 0, 0.5f},
+                                                      {kExDate + kOneDay, 1.0f, 0, 0, 0}});
+  EXPECT_EQ(two[0].Close, 20.5f);
+}
+
+// Forward brings old bars to today's level, backward new bars to the oldest level; for every
+// bar the backward price is the forward price carried back through all records, last first.
+TEST(AdjustBackwardTest, RoundTripWithThreeEvents) {
+  const std::vector<ExRightsRecord> records = {{kExDate, 0, 0, 0, 0.3f},
+                                               {kExDate + 5 * kOneDay, 0.5f, 0, 0, 0.1f},
+                                               {kExDate + 9 * kOneDay, 0.1f, 0.2f, 6.0f, 0.2f}};
+  std::vector<Bar> raw;
+  for (int i = -2; i < 12; ++i) raw.push_back(BarAt(kExDate + i * kOneDay, 20.0f + 0.25f * i));
+  std::vector<Bar> forward = raw, backward = raw;
+  AdjustBars(forward, records);
+  AdjustBarsBackward(backward, records);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    SCOPED_TRACE(i);
+    Bar carried = forward[i];
+    carried.Time = kExDate + 20 * kOneDay;  // after every record
+    std::vector<Bar> one = {carried};
+    AdjustBarsBackward(one, records);
+    EXPECT_NEAR(one[0].Close, backward[i].Close, 1e-4);
+    EXPECT_NEAR(one[0].Open, backward[i].Open, 1e-4);
+  }
+  // The newest bar keeps its price forward, the oldest backward.
+  EXPECT_EQ(forward.back().Close, raw.back().Close);
+  EXPECT_EQ(backward.front().Close, raw.front().Close);
+}
+
+// Records that would divide by zero or carry NaN or infinities are skipped by both directions
+// and counted; a record in the future touches nothing backward and every bar forward.
+TEST(AdjustBackwardTest, UnusableRecordsAreSkippedByBothDirections) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<ExRightsRecord> unusable = {{kExDate, -1.0f, 0, 0, 0},  // m = 0
+                                                {kExDate, -0.5f, -0.5f, 2.0f, 0},
+                                                {kExDate, nan, 0, 0, 0},
+                                                {kExDate, 0, 0.3f, nan, 0},
+                                                {kExDate, 0, 0, 0, inf}};
+  EXPECT_EQ(CountSkippedExRights(unusable), 5);
+  for (const ExRightsRecord& r : unusable) EXPECT_FALSE(UsableExRightsRecord(r));
+  std::vector<ExRightsRecord> records = unusable;
+  records.push_back({kExDate, 0, 0, 0, 0.5f});
+  EXPECT_EQ(CountSkippedExRights(records), 5);
+
+  std::vector<Bar> forward = {BarAt(kExDate - kOneDay, 10.0f), BarAt(kExDate, 10.0f)};
+  std::vector<Bar> backward = forward;
+  AdjustBars(forward, records);
+  AdjustBarsBackward(backward, records);
+  EXPECT_EQ(forward[0].Close, 9.5f);
+  EXPECT_EQ(forward[1].Close, 10.0f);
+  EXPECT_EQ(backward[0].Close, 10.0f);
+  EXPECT_EQ(backward[1].Close, 10.5f);
+
+  const std::vector<ExRightsRecord> future = {{std::numeric_limits<int32_t>::max(), 1.0f, 0, 0, 0}};
+  std::vector<Bar> bars = {BarAt(kExDate, 10.0f)};
+  AdjustBarsBackward(bars, future);
+  EXPECT_EQ(bars[0].Close, 10.0f);
+  AdjustBars(bars, future);
+  EXPECT_EQ(bars[0].Close, 5.0f);
+}
+
+TEST(AdjustBackwardTest, ModeSelectsTheDirection) {
+  FakeChuQuan reader;
+  reader.records = {{kExDate, 0, 0, 0, 0.5f}};
+  std::vector<Bar> bars = {BarAt(kExDate - kOneDay, 10.0f), BarAt(kExDate, 10.0f)};
+  ApplyChuQuan(bars, &reader, AdjustMode::kNone);
+  EXPECT_EQ(reader.count_calls, 0);
+  ApplyChuQuan(bars, &reader, AdjustMode::kBackward);
+  EXPECT_EQ(bars[0].Close, 10.0f);
+  EXPECT_EQ(bars[1].Close, 10.5f);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
+  EXPECT_EQ(bars[0].Close, 9.5f);
+  EXPECT_EQ(bars[1].Close, 10.5f);
 }
 
 }  // namespace

@@ -272,6 +272,35 @@ TEST_F(DayhqTest, SwitchOnAdjustsInMemoryAndSwitchOffReadsAgain) {
   EXPECT_EQ(series->GetClose(1), DailyBar(0).close / 2);
 }
 
+// Backward like forward: from unadjusted bars in memory, from another direction by reading
+// again; bars on or after the record's date are adjusted.
+TEST_F(DayhqTest, BackwardModeAdjustsInMemoryAndChangingDirectionReadsAgain) {
+  WriteDay(DailyBars(3));
+  chu_quan_->records = {{DailyBar(1).time, 1.0f, 0, 0, 0}};  // doubles bars 2 and 3 backward
+  auto series = Open();
+  ASSERT_EQ(series->GetCount(), 3);
+  const uint64_t unchanged = ReadsOf([&] { series->GetCount(); });
+
+  switch_->SetMode(AdjustMode::kBackward);
+  EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(series->GetCount(), 3); }), unchanged);
+  EXPECT_EQ(series->GetClose(1), DailyBar(0).close);
+  EXPECT_EQ(series->GetClose(2), DailyBar(1).close * 2);
+  EXPECT_EQ(series->GetLow(3), DailyBar(2).low * 2);
+  EXPECT_EQ(ReadsOf([&] { series->GetCount(); }), unchanged);
+
+  switch_->SetMode(AdjustMode::kForward);
+  EXPECT_GT(ReadsOf([&] { EXPECT_EQ(series->GetCount(), 3); }), unchanged);
+  EXPECT_EQ(series->GetClose(1), DailyBar(0).close / 2);
+  EXPECT_EQ(series->GetClose(2), DailyBar(1).close);
+  switch_->SetMode(AdjustMode::kBackward);
+  EXPECT_GT(ReadsOf([&] { EXPECT_EQ(series->GetCount(), 3); }), unchanged);
+  EXPECT_EQ(series->GetClose(1), DailyBar(0).close);
+  EXPECT_EQ(series->GetClose(3), DailyBar(2).close * 2);
+  switch_->SetMode(AdjustMode::kNone);
+  EXPECT_GT(ReadsOf([&] { EXPECT_EQ(series->GetCount(), 3); }), unchanged);
+  EXPECT_EQ(series->GetClose(3), DailyBar(2).close);
+}
+
 TEST_F(DayhqTest, WithoutExRightsReaderTheAdjustedStateStillFollowsTheSwitch) {
   WriteDay(DailyBars(3));
   auto series = Open("000001", /*with_ex_rights=*/false);
