@@ -129,7 +129,8 @@ std::string PresentTicks(const std::string& key, StringGrid& grid,
 
 std::string PresentBars(const std::string& key, StringGrid& grid,
                         const std::shared_ptr<IZongLi>& catalog, bool daily, int32_t count,
-                        bool adjust) {
+                        bool adjust, data::AdjustMode direction,
+                        std::optional<data::CalendarPeriod> period) {
   // Finding the stock, the switch, handing out the series and loading it are measured.
   const auto start = Clock::now();
   const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
@@ -137,8 +138,12 @@ std::string PresentBars(const std::string& key, StringGrid& grid,
 
   // Set before the series loads, so that its bars follow it.
   stock->SetChuQuanEnabled(adjust);
+  // The direction is the request's; the switch keeps the last one set, so it is always set here.
+  if (adjust) stock->SetChuQuanMode(direction);
   std::shared_ptr<Imin> series;
-  if (daily) {
+  if (daily && period) {
+    series = stock->GetCalendarSeries(*period);
+  } else if (daily) {
     series = stock->GetDayhq(count);  // an IDayhq read through its Imin
   } else {
     series = stock->GetMin(count);
@@ -158,6 +163,13 @@ std::string PresentBars(const std::string& key, StringGrid& grid,
   }
 
   std::string label = stock->GetName() + " " + IntText(n) + " ms:" + ElapsedMsText(stop - start);
+  // Records that neither direction can apply (no shares left after the event, figures that are
+  // not numbers) are skipped; the label says so once.
+  if (adjust) {
+    if (const int32_t skipped = stock->GetSkippedExRightsCount(); skipped > 0) {
+      label += " (跳过" + IntText(skipped) + "条无效除权记录)";
+    }
+  }
   FitColumns(grid, ColumnCount(kBarColumns) - 1);
   return label;
 }

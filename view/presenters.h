@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/ivek.h"
@@ -27,9 +28,12 @@ std::string PresentQuote(const std::string& key, StringGrid& grid,
                          const std::shared_ptr<IZongLi>& catalog);
 // daily: the daily series, else the minute series; count: the period count handed to the stock;
 // adjust: the ex-rights switch, set through the stock before the series loads.
+// `direction` and `period` are our additions: the direction of the adjustment when `adjust` is
+// set, and for daily bars a calendar period that replaces `count`.
 std::string PresentBars(const std::string& key, StringGrid& grid,
                         const std::shared_ptr<IZongLi>& catalog, bool daily, int32_t count,
-                        bool adjust);
+                        bool adjust, data::AdjustMode direction = data::AdjustMode::kForward,
+                        std::optional<data::CalendarPeriod> period = std::nullopt);
 
 // The label when the key names no stock or there is no catalog; the grid is left as it was.
 std::string NoStockText(const std::string& key);

@@ -13,9 +13,11 @@ std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>
     case Kind::kTicks:
       return PresentTicks(key, grid, catalog);
     case Kind::kDay:
-      return PresentBars(key, grid, catalog, true, request.count, request.adjust);
+      return PresentBars(key, grid, catalog, true, request.count, request.adjust,
+                         request.direction, request.period);
     case Kind::kMinute:
-      return PresentBars(key, grid, catalog, false, request.count, request.adjust);
+      return PresentBars(key, grid, catalog, false, request.count, request.adjust,
+                         request.direction);
     case Kind::kFinance:
       return PresentFinance(key, grid, catalog);
     case Kind::kExRights:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/ivek.h"
@@ -23,6 +24,10 @@ struct Request {
   int32_t count = 1;
   // kDay and kMinute: the ex-rights switch the bar presenter sets before the series loads.
   bool adjust = false;
+  // With adjust: forward (what the switch's "on" means) or backward.
+  data::AdjustMode direction = data::AdjustMode::kForward;
+  // kDay: bars of a calendar period (week, month, quarter, year) instead of `count` days.
+  std::optional<data::CalendarPeriod> period = std::nullopt;
 };
 
 // Whether the kind is shown by the bar presenter (and so reads count and adjust).

@@ -464,6 +464,14 @@ class FakeStock : public data::IGuPiao, public Recorder {
     Call(value ? "SetChuQuanEnabled(true)" : "SetChuQuanEnabled(false)");
     enabled = value;
   }
+  void SetChuQuanMode(data::AdjustMode value) override {
+    Call(value == data::AdjustMode::kBackward ? "SetChuQuanMode(backward)"
+         : value == data::AdjustMode::kForward ? "SetChuQuanMode(forward)"
+                                                : "SetChuQuanMode(none)");
+    enabled = value != data::AdjustMode::kNone;
+    mode = value;
+  }
+  data::AdjustMode mode = data::AdjustMode::kNone;
 
  private:
   std::string name_;

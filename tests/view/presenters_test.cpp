@@ -49,7 +49,7 @@ bool IsStep(const std::string& call) {
                                                "GetChuQuan", "GetCount", "Refresh",  "GetName"};
   const std::string name = call.substr(0, call.find('('));
   return kSteps.count(name) > 0 || name == "GetDayhq" || name == "GetMin" ||
-         name == "SetChuQuanEnabled" || name == "SelectRecord";
+         name == "SetChuQuanEnabled" || name == "SetChuQuanMode" || name == "SelectRecord";
 }
 
 // What a run of column reads folds into: "columns x N", or "columns(i) x N" when the run reads
@@ -260,15 +260,22 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
       {"daily plain", true, false, 4, "SetChuQuanEnabled(false)", "GetDayhq(4)"},
       {"minute", false, true, 5, "SetChuQuanEnabled(true)", "GetMin(5)"},
   };
+  // With the switch on, the direction follows at once (forward unless asked otherwise).
   const size_t read = ReadColumns(kBarColumns, true);  // column 0 is the bar's number
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
     AddBars(2);
     PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust);
+    std::vector<std::string> outline = Outline(log_);
+    if (c.adjust) {
+      ASSERT_GE(outline.size(), 3u);
+      EXPECT_EQ(outline[2], "SetChuQuanMode(forward)");
+      outline.erase(outline.begin() + 2);
+    }
     // Row by row, oldest bar first.
-    EXPECT_THAT(Outline(log_), ElementsAre("FindStock", c.switch_call, c.series_call, "GetCount",
-                                           Columns(read, 1), Columns(read, 2), "GetName"));
+    EXPECT_THAT(outline, ElementsAre("FindStock", c.switch_call, c.series_call, "GetCount",
+                                     Columns(read, 1), Columns(read, 2), "GetName"));
   }
 }
 
@@ -332,7 +339,7 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
     if (IsBarKind(c.request.kind)) {
       EXPECT_EQ(outline[1],
                 c.request.adjust ? "SetChuQuanEnabled(true)" : "SetChuQuanEnabled(false)");
-      EXPECT_EQ(outline[2], c.reader_call);
+      EXPECT_EQ(outline[c.request.adjust ? 3 : 2], c.reader_call);
     } else {
       EXPECT_EQ(outline[1], c.reader_call);
       // Only the bar presenter touches the switch.
