@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "tools/installation/demo.h"
 #include "tools/installation/installation.h"
 
@@ -55,6 +56,10 @@ bool ParseUnsigned(std::string_view text, uint64_t max, uint64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every platform (a Chinese folder on Windows).
+  vavazav::platform::CommandLine command_line(argc, argv);
+  argc = command_line.argc();
+  argv = command_line.argv();
   vavazav::tools::installation::DemoOptions options;
   std::string out;
   for (int i = 1; i < argc; ++i) {
