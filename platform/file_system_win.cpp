@@ -125,7 +125,13 @@ class WinFileSystem : public FileSystem {
 }  // namespace
 
 std::shared_ptr<FileSystem> MakeNativeFileSystem(const std::string& prefix_dir) {
-  return std::make_shared<WinFileSystem>(prefix_dir);
+  // Windows cannot name dosdevices\c: (a colon in a folder name): only drive_c maps.
+  const DWORD attributes =
+      prefix_dir.empty() ? INVALID_FILE_ATTRIBUTES
+                         : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
+  const bool prefix =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return std::make_shared<WinFileSystem>(prefix ? prefix_dir : std::string());
 }
 
 }  // namespace vavazav::platform

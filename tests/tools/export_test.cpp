@@ -21,8 +21,11 @@
 #include "tools/export/table_format.h"
 #include "view/string_grid.h"
 
-#ifndef _WIN32
 #include "tests/tools/run_program.h"
+
+#ifdef _WIN32
+#include "platform/win32.h"
+#endif
 
 namespace vavazav::test {
 namespace {
@@ -32,7 +35,18 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
+#ifdef _WIN32
+// The program beside this one's folder: a cross build's paths are the build machine's.
+std::string ExportProgram() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string path = platform::Narrow(self, length);
+  return path.substr(0, path.find_last_of("\\/") + 1) + VAVAZAV_EXPORT_PROGRAM;
+}
+const std::string kProgram = ExportProgram();
+#else
 constexpr char kProgram[] = VAVAZAV_EXPORT_PROGRAM;
+#endif
 
 int32_t Day(int y, unsigned m, unsigned d) {
   using namespace std::chrono;
@@ -279,12 +293,14 @@ TEST_F(ExportTest, KeysGoToTheCatalogUnchanged) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(ExportTest, WithoutRegistryTheWinePrefixIsUsed) {
   const std::string expected = Export({"exrights", "SZ000001"}).out;
   ProgramResult r = Run({"exrights", "SZ000001"}, {"WINEPREFIX=" + main_->prefix_dir});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, expected);
 }
+#endif
 
 TEST_F(ExportTest, BomOnRequest) {
   ProgramResult r = Export({"--bom", "exrights", "SZ000001"});
@@ -293,6 +309,8 @@ TEST_F(ExportTest, BomOnRequest) {
   EXPECT_EQ(r.out.substr(3), Export({"exrights", "SZ000001"}).out);
 }
 
+#ifndef _WIN32
+// The C library's locale; Windows takes the user's formats from its own locale API.
 TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
   const std::vector<std::string> german = {"LC_ALL=de_DE.UTF-8"};
   ProgramResult r = Export({"--system-formats", "day", "SZ000001"}, german);
@@ -310,6 +328,7 @@ TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
   ProgramResult iso = Export({"day", "SZ000001"}, german);
   EXPECT_EQ(iso.out, Export({"day", "SZ000001"}).out);
 }
+#endif
 
 TEST_F(ExportTest, HelpAndVersion) {
   ProgramResult help = Run({"--help"});
@@ -543,6 +562,26 @@ TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
   EXPECT_EQ(ReadFileBytes(file), "x");
 }
 
+// Names outside the ANSI code page reach the program whole (on Windows from the wide command
+// line): a registry under a Chinese folder, --all into another, and a message naming one.
+TEST_F(ExportTest, ChineseFoldersInArguments) {
+  const WrittenInstallation w =
+      WriteInstallation(MainInstallation(), scratch_.path() + "/张三/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "exrights", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, Export({"exrights", "SZ000001"}).out);
+
+  const std::string out = scratch_.path() + "/导出";
+  ProgramResult all = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
+  EXPECT_EQ(all.exit_status, 0) << all.err;
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), Export({"day", "SZ000001"}).out);
+
+  ProgramResult missing = Run({"--registry", scratch_.path() + "/张三/无.reg", "stocks"});
+  EXPECT_EQ(missing.exit_status, 3);
+  EXPECT_THAT(missing.err, HasSubstr("张三"));
+  EXPECT_THAT(missing.err, HasSubstr("无.reg"));
+}
+
 // The demo installation: what the README's first command shows.
 class DemoExportTest : public ::testing::Test {
  protected:
@@ -632,5 +671,3 @@ TEST_F(DemoExportTest, AllWritesEveryStock) {
 
 }  // namespace
 }  // namespace vavazav::test
-
-#endif  // _WIN32
