@@ -32,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 #ifdef _WIN32
@@ -47,6 +46,17 @@ const std::string kProgram = ExportProgram();
 #else
 constexpr char kProgram[] = VAVAZAV_EXPORT_PROGRAM;
 #endif
+
+// Whether `text` is `head`, one or more digits, then `tail` (GoogleTest's regular expressions
+// differ between POSIX and Windows).
+bool IsTextDigitsText(const std::string& text, const std::string& head, const std::string& tail) {
+  if (text.size() <= head.size() + tail.size() || !text.starts_with(head) ||
+      !text.ends_with(tail)) {
+    return false;
+  }
+  const std::string digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 int32_t Day(int y, unsigned m, unsigned d) {
   using namespace std::chrono;
@@ -173,7 +183,7 @@ TEST_F(ExportTest, DailyBarsExactlyAsTheGridShowsThem) {
     EXPECT_EQ(r.out, header + today + on_event +
                          "2,2024-01-03,10,11,10,10.5,2000,21000\r\n"
                          "1,2024-01-02,10,10.5,9.5,10,1000,10000\r\n");
-    EXPECT_THAT(r.err, MatchesRegex("label: 平安银行 4 ms:[0-9]+\n"));
+    EXPECT_TRUE(IsTextDigitsText(r.err, "label: 平安银行 4 ms:", "\n")) << r.err;
   }
   {
     // The dividend of 0.5 on 2024-01-04 lowers the prices of the two bars before it.
@@ -340,7 +350,14 @@ TEST_F(ExportTest, HelpAndVersion) {
   }
   ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_THAT(version.out, MatchesRegex("vavazav-export [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  const std::string& v = version.out;
+  const size_t dot1 = v.find('.');
+  const size_t dot2 = v.find('.', dot1 + 1);
+  EXPECT_TRUE(dot2 != std::string::npos &&
+              IsTextDigitsText(v.substr(0, dot1 + 1), "vavazav-export ", ".") &&
+              IsTextDigitsText(v.substr(dot1, dot2 - dot1 + 1), ".", ".") &&
+              IsTextDigitsText(v.substr(dot2), ".", "\n"))
+      << v;
 }
 
 TEST_F(ExportTest, UsageErrorsExitWithTwo) {
