@@ -24,8 +24,10 @@ class ConsoleStream {
  private:
   std::FILE* file_;
   bool terminal_ = false;
-  void* console_ = nullptr;  // Windows: the console's handle, when the stream is one
-  unsigned long mode_ = 0;   // Windows: the console's mode before the run
+#ifdef _WIN32
+  void* console_ = nullptr;  // the console's handle, when the stream is one
+  unsigned long mode_ = 0;   // the console's mode before the run
+#endif
 };
 
 }  // namespace vavazav::platform
