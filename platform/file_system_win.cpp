@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/unicode.h"
@@ -64,34 +65,73 @@ class WinFileStream : public FileStream {
   HANDLE handle_;
 };
 
+// Runs of separators become one, except the two that start a UNC or \\?\ name.
+std::string CollapseSeparators(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool separator = c == '\\' || c == '/';
+    if (separator && i > 1 && !out.empty() && (out.back() == '\\' || out.back() == '/')) continue;
+    out += c;
+  }
+  return out;
+}
+
 class WinFileSystem : public FileSystem {
  public:
+  explicit WinFileSystem(std::string prefix_dir) : prefix_dir_(std::move(prefix_dir)) {}
+
   std::unique_ptr<FileStream> OpenReadShared(const std::string& name) override {
+    const std::string path = MapName(name);
     // Sharing writing as well as reading: the other application keeps its files open for
-    // writing, and a reader that shares only reading fails with a sharing violation.
-    HANDLE handle =
-        ::CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // writing, and a reader that shares only reading fails with a sharing violation. Sharing
+    // deletion lets it replace a file by a rename while we hold the old one (we only read).
+    HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      throw FileOpenError(name, SystemErrorText(error));
+      throw FileOpenError(path, SystemErrorText(error));
     }
     return std::make_unique<WinFileStream>(handle, name);
   }
 
   bool FileExists(const std::string& name) override {
-    const DWORD attributes = ::GetFileAttributesW(Wide(name).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Wide(MapName(name)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // Windows takes the names as they are: no drive mapping, and its file system ignores case.
-  std::string MapName(const std::string& name) override { return name; }
+  // Windows takes the names as they are, apart from doubled separators (an installation path
+  // ending in a separator gives C:\Vel\\data otherwise); its file system ignores case. With a
+  // prefix, drive C: is the prefix's drive_c folder.
+  std::string MapName(const std::string& name) override {
+    std::string path = CollapseSeparators(name);
+    if (!prefix_dir_.empty() && path.size() >= 2 && (path[0] == 'C' || path[0] == 'c') &&
+        path[1] == ':') {
+      std::string rest = path.substr(2);
+      if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) rest.insert(rest.begin(), '\\');
+      std::string drive = prefix_dir_;
+      if (drive.back() != '\\' && drive.back() != '/') drive += '\\';
+      path = CollapseSeparators(drive + "drive_c" + rest);
+    }
+    return path;
+  }
+
+ private:
+  std::string prefix_dir_;
 };
 
 }  // namespace
 
-std::shared_ptr<FileSystem> MakeNativeFileSystem(const std::string& /*prefix_dir*/) {
-  return std::make_shared<WinFileSystem>();
+std::shared_ptr<FileSystem> MakeNativeFileSystem(const std::string& prefix_dir) {
+  // Windows cannot name dosdevices\c: (a colon in a folder name): only drive_c maps.
+  const DWORD attributes =
+      prefix_dir.empty() ? INVALID_FILE_ATTRIBUTES
+                         : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
+  const bool prefix =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return std::make_shared<WinFileSystem>(prefix ? prefix_dir : std::string());
 }
 
 }  // namespace vavazav::platform

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/unicode.h"
 #include "tests/fuzz/market_input.h"
 #include "tests/support/installation.h"
@@ -104,6 +105,10 @@ void Save(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every platform (a Chinese folder on Windows).
+  vavazav::platform::CommandLine command_line(argc, argv);
+  argc = command_line.argc();
+  argv = command_line.argv();
   if (argc != 2) {
     std::fprintf(stderr, "usage: vavazav-fuzz-seeds OUT\n");
     return 2;

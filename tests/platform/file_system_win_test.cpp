@@ -122,6 +122,64 @@ TEST(WinFileNameTest, AFolderIsNoFile) {
   EXPECT_THROW(files->OpenReadShared(folder), FileOpenError);
 }
 
+// The other application replaces a file while we hold it open: it renames the old one away and
+// the new one into its place. The renames succeed, the stream we hold reads the old bytes or
+// fails cleanly, and the next open sees the new file. (Wine, unlike current Windows, refuses a
+// single rename over any open file, so the test takes the two renames every system allows.)
+TEST(WinFileSharingTest, RenamesAroundAnOpenFileSucceed) {
+  ScratchDir dir;
+  const std::string path = dir.Write("day.dat", "old bytes");
+  const std::string fresh = dir.Write("day.dat.new", "the new file");
+  const std::string old = path + ".old";
+  auto files = MakeNativeFileSystem();
+  std::unique_ptr<FileStream> stream = files->OpenReadShared(path);
+  ASSERT_TRUE(::MoveFileExW(Wide(path).c_str(), Wide(old).c_str(), 0))
+      << "error " << ::GetLastError();
+  ASSERT_TRUE(::MoveFileExW(Wide(fresh).c_str(), Wide(path).c_str(), 0))
+      << "error " << ::GetLastError();
+  try {
+    EXPECT_EQ(ReadAll(*stream), "old bytes");
+  } catch (const StreamReadError&) {
+    // a clean error is as good
+  }
+  EXPECT_EQ(ReadAll(*files->OpenReadShared(path)), "the new file");
+
+  // A reader that does not share deletion makes the first rename fail: what we must not do.
+  Handle timid(Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  ASSERT_TRUE(timid.valid());
+  EXPECT_FALSE(::MoveFileExW(Wide(path).c_str(), Wide(path + ".older").c_str(), 0));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
+// A Wine prefix copied to the machine: drive C: of the names is the prefix's drive_c; a folder
+// that is no prefix leaves the real drives. Either way the names in messages have single
+// separators, also after an installation path that ends in one.
+TEST(WinFileNameTest, DriveCMapsThroughAPrefixFolder) {
+  ScratchDir dir;
+  const std::string prefix = dir.MakeDir(R"(张三\prefix)");
+  dir.Write(R"(张三\prefix\drive_c\VELTRANO\data\SZ\day.dat)", "bars");
+  auto files = MakeNativeFileSystem(prefix);
+  const std::string doubled = R"(C:\VELTRANO\\data\SZ\day.dat)";
+  EXPECT_EQ(files->MapName(doubled), prefix + R"(\drive_c\VELTRANO\data\SZ\day.dat)");
+  EXPECT_EQ(files->MapName("c:/VELTRANO//data/SZ/day.dat"),
+            prefix + R"(\drive_c/VELTRANO/data/SZ/day.dat)");
+  EXPECT_TRUE(files->FileExists(doubled));
+  EXPECT_EQ(ReadAll(*files->OpenReadShared(doubled)), "bars");
+  // Other drives are the machine's; a UNC name keeps its leading pair.
+  EXPECT_EQ(files->MapName(R"(D:\VELTRANO\data)"), R"(D:\VELTRANO\data)");
+  EXPECT_EQ(files->MapName(R"(\\server\share\\x)"), R"(\\server\share\x)");
+
+  auto plain = MakeNativeFileSystem(dir.path());  // no drive_c: no prefix
+  EXPECT_EQ(plain->MapName(R"(C:\Vel\\data\SZ\day.dat)"), R"(C:\Vel\data\SZ\day.dat)");
+  try {
+    files->OpenReadShared(R"(C:\Vel\\data\SZ\day.dat)");
+    ADD_FAILURE() << "no error";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(e.file_name(), prefix + R"(\drive_c\Vel\data\SZ\day.dat)");
+    EXPECT_EQ(std::string(e.what()).find(R"(\\)"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace vavazav::platform
 

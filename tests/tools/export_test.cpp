@@ -23,18 +23,42 @@
 #include "view/request.h"
 #include "view/string_grid.h"
 
-#ifndef _WIN32
 #include "tests/tools/run_program.h"
+
+#ifdef _WIN32
+#include "platform/win32.h"
+#endif
 
 namespace vavazav::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
+#ifdef _WIN32
+// The program beside this one's folder: a cross build's paths are the build machine's.
+std::string ExportProgram() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string path = platform::Narrow(self, length);
+  return path.substr(0, path.find_last_of("\\/") + 1) + VAVAZAV_EXPORT_PROGRAM;
+}
+const std::string kProgram = ExportProgram();
+#else
 constexpr char kProgram[] = VAVAZAV_EXPORT_PROGRAM;
+#endif
+
+// Whether `text` is `head`, one or more digits, then `tail` (GoogleTest's regular expressions
+// differ between POSIX and Windows).
+bool IsTextDigitsText(const std::string& text, const std::string& head, const std::string& tail) {
+  if (text.size() <= head.size() + tail.size() || !text.starts_with(head) ||
+      !text.ends_with(tail)) {
+    return false;
+  }
+  const std::string digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 int32_t Day(int y, unsigned m, unsigned d) {
   using namespace std::chrono;
@@ -161,7 +185,7 @@ TEST_F(ExportTest, DailyBarsExactlyAsTheGridShowsThem) {
     EXPECT_EQ(r.out, header + today + on_event +
                          "2,2024-01-03,10,11,10,10.5,2000,21000\r\n"
                          "1,2024-01-02,10,10.5,9.5,10,1000,10000\r\n");
-    EXPECT_THAT(r.err, MatchesRegex("label: 平安银行 4 ms:[0-9]+\n"));
+    EXPECT_TRUE(IsTextDigitsText(r.err, "label: 平安银行 4 ms:", "\n")) << r.err;
   }
   {
     // The dividend of 0.5 on 2024-01-04 lowers the prices of the two bars before it.
@@ -283,12 +307,14 @@ TEST_F(ExportTest, KeysGoToTheCatalogUnchanged) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(ExportTest, WithoutRegistryTheWinePrefixIsUsed) {
   const std::string expected = Export({"exrights", "SZ000001"}).out;
   ProgramResult r = Run({"exrights", "SZ000001"}, {"WINEPREFIX=" + main_->prefix_dir});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, expected);
 }
+#endif
 
 TEST_F(ExportTest, BomOnRequest) {
   ProgramResult r = Export({"--bom", "exrights", "SZ000001"});
@@ -297,6 +323,8 @@ TEST_F(ExportTest, BomOnRequest) {
   EXPECT_EQ(r.out.substr(3), Export({"exrights", "SZ000001"}).out);
 }
 
+#ifndef _WIN32
+// The C library's locale; Windows takes the user's formats from its own locale API.
 TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
   const std::vector<std::string> german = {"LC_ALL=de_DE.UTF-8"};
   ProgramResult r = Export({"--system-formats", "day", "SZ000001"}, german);
@@ -314,6 +342,7 @@ TEST_F(ExportTest, SystemFormatsFollowTheLocale) {
   ProgramResult iso = Export({"day", "SZ000001"}, german);
   EXPECT_EQ(iso.out, Export({"day", "SZ000001"}).out);
 }
+#endif
 
 TEST_F(ExportTest, HelpAndVersion) {
   ProgramResult help = Run({"--help"});
@@ -325,7 +354,14 @@ TEST_F(ExportTest, HelpAndVersion) {
   }
   ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_THAT(version.out, MatchesRegex("vavazav-export [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  const std::string& v = version.out;
+  const size_t dot1 = v.find('.');
+  const size_t dot2 = v.find('.', dot1 + 1);
+  EXPECT_TRUE(dot2 != std::string::npos &&
+              IsTextDigitsText(v.substr(0, dot1 + 1), "vavazav-export ", ".") &&
+              IsTextDigitsText(v.substr(dot1, dot2 - dot1 + 1), ".", ".") &&
+              IsTextDigitsText(v.substr(dot2), ".", "\n"))
+      << v;
 }
 
 TEST_F(ExportTest, UsageErrorsExitWithTwo) {
@@ -548,6 +584,26 @@ TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
   EXPECT_EQ(ReadFileBytes(file), "x");
 }
 
+// Names outside the ANSI code page reach the program whole (on Windows from the wide command
+// line): a registry under a Chinese folder, --all into another, and a message naming one.
+TEST_F(ExportTest, ChineseFoldersInArguments) {
+  const WrittenInstallation w =
+      WriteInstallation(MainInstallation(), scratch_.path() + "/张三/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "exrights", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, Export({"exrights", "SZ000001"}).out);
+
+  const std::string out = scratch_.path() + "/导出";
+  ProgramResult all = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
+  EXPECT_EQ(all.exit_status, 0) << all.err;
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), Export({"day", "SZ000001"}).out);
+
+  ProgramResult missing = Run({"--registry", scratch_.path() + "/张三/无.reg", "stocks"});
+  EXPECT_EQ(missing.exit_status, 3);
+  EXPECT_THAT(missing.err, HasSubstr("张三"));
+  EXPECT_THAT(missing.err, HasSubstr("无.reg"));
+}
+
 // The demo installation: what the README's first command shows.
 class DemoExportTest : public ::testing::Test {
  protected:
@@ -637,5 +693,3 @@ TEST_F(DemoExportTest, AllWritesEveryStock) {
 
 }  // namespace
 }  // namespace vavazav::test
-
-#endif  // _WIN32

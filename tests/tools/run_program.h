@@ -1,21 +1,30 @@
 #pragma once
 
 // Runs a program with arguments and extra environment variables, capturing stdout, stderr and
-// the exit status (POSIX only; header-only because the folder's test program is built from its
-// *_test.cpp files).
+// the exit status (header-only because the folder's test program is built from its *_test.cpp
+// files). Arguments, variables and paths are UTF-8 on every platform.
 
+#ifdef _WIN32
+#include "platform/win32.h"
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/utf8_path.h"
+
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace vavazav::test {
 
@@ -28,14 +37,107 @@ struct ProgramResult {
 namespace run_program_detail {
 
 inline std::string Slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(platform::PathFromUtf8(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+#ifdef _WIN32
+// One argument as CommandLineToArgvW reads it back: quoted when it holds blanks or quotes (or is
+// empty), backslashes doubled only where a quote follows them.
+inline void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+inline HANDLE CreateOutputFile(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(platform::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
 
 }  // namespace run_program_detail
 
 // `env` entries are NAME=VALUE and replace the variables of the same name. stdout and stderr go
 // to files under `scratch_dir` (an existing folder).
+#ifdef _WIN32
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& scratch_dir,
+                                const std::vector<std::string>& env = {}) {
+  using namespace run_program_detail;
+  std::wstring line;
+  AppendQuoted(line, platform::Wide(program));
+  for (const std::string& arg : args) {
+    line += L' ';
+    AppendQuoted(line, platform::Wide(arg));
+  }
+  // The block of the variables: ours first, then the process's own that they do not replace.
+  std::wstring block;
+  for (const std::string& e : env) block += platform::Wide(e) + L'\0';
+  if (wchar_t* own = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* e = own; *e != L'\0'; e += std::wcslen(e) + 1) {
+      const std::wstring entry = e;
+      const std::wstring name = entry.substr(0, entry.find(L'=', 1));
+      bool replaced = false;
+      for (const std::string& extra : env) {
+        const std::wstring wide = platform::Wide(extra);
+        replaced |= ::CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.find(L'=')),
+                                           name.c_str(), static_cast<int>(name.size()),
+                                           TRUE) == CSTR_EQUAL;
+      }
+      if (!replaced) block += entry + L'\0';
+    }
+    ::FreeEnvironmentStringsW(own);
+  }
+  block += L'\0';
+
+  const std::string out_path = scratch_dir + "/stdout";
+  const std::string err_path = scratch_dir + "/stderr";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateOutputFile(out_path);
+  HANDLE err = CreateOutputFile(err_path);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  const BOOL started =
+      ::CreateProcessW(platform::Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+  for (HANDLE h : {in, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  ProgramResult result;
+  if (!started) return result;
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process.hProcess, &code)) result.exit_status = static_cast<int>(code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  result.out = Slurp(out_path);
+  result.err = Slurp(err_path);
+  return result;
+}
+#else
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& scratch_dir,
                                 const std::vector<std::string>& env = {}) {
@@ -81,5 +183,6 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   result.err = run_program_detail::Slurp(err_path);
   return result;
 }
+#endif
 
 }  // namespace vavazav::test

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/console.h"
 #include "tools/installation/demo.h"
 #include "tools/installation/installation.h"
 
@@ -33,8 +35,18 @@ constexpr const char* kUsage =
     "example:\n"
     "  vavazav-demo --out build/demo/prefix && WINEPREFIX=build/demo/prefix vavazav\n";
 
+// Text for stdout and stderr, which may be a Windows console window (names can be Chinese).
+void Out(const std::string& text) {
+  static vavazav::platform::ConsoleStream out(stdout);
+  out.Write(text);
+}
+void Err(const std::string& text) {
+  static vavazav::platform::ConsoleStream err(stderr);
+  err.Write(text);
+}
+
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "vavazav-demo: %s\n\n%s", problem.c_str(), kUsage);
+  Err("vavazav-demo: " + problem + "\n\n" + kUsage);
   return 2;
 }
 
@@ -55,12 +67,16 @@ bool ParseUnsigned(std::string_view text, uint64_t max, uint64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every platform (a Chinese folder on Windows).
+  vavazav::platform::CommandLine command_line(argc, argv);
+  argc = command_line.argc();
+  argv = command_line.argv();
   vavazav::tools::installation::DemoOptions options;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      Out(kUsage);
       return 0;
     }
     std::string_view value;
@@ -108,14 +124,16 @@ int main(int argc, char** argv) {
   try {
     std::vector<std::string> notes;
     vavazav::tools::installation::FitDemoOptions(options, &notes);
-    for (const std::string& note : notes) std::fprintf(stderr, "vavazav-demo: %s\n", note.c_str());
+    for (const std::string& note : notes) Err("vavazav-demo: " + note + "\n");
     const auto start = std::chrono::steady_clock::now();
     const auto w = vavazav::tools::installation::WriteDemoInstallation(options, out);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("wrote %s: markets SH and SZ, %d stocks each, in %.2f s\n", w.inst_dir.c_str(),
-                options.stocks, took.count());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", took.count());
+    Out("wrote " + w.inst_dir + ": markets SH and SZ, " + std::to_string(options.stocks) +
+        " stocks each, in " + seconds + " s\n");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vavazav-demo: %s\n", e.what());
+    Err("vavazav-demo: " + std::string(e.what()) + "\n");
     return 1;
   }
   return 0;

@@ -18,6 +18,8 @@
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/utf8_path.h"
+#include "view/presenters.h"
 #include "view/request.h"
 
 #ifndef VAVAZAV_VERSION
@@ -241,9 +243,10 @@ platform::Environment EnvironmentForOptions(const ExportOptions& options) {
   platform::Environment env;
   if (options.registry_file) {
     env.registry = platform::LoadRegistryFile(*options.registry_file);
-    // Wine layout: the registry file sits in the prefix folder that holds dosdevices/.
-    const fs::path folder = fs::absolute(fs::path(*options.registry_file)).parent_path();
-    env.files = platform::MakeNativeFileSystem(folder.string());
+    // A Wine prefix's system.reg (or a prefix copied to the machine): C:\ is the prefix's drive;
+    // any other file's paths are the machine's own, on every platform.
+    env.files =
+        platform::MakeNativeFileSystem(platform::WinePrefixOfRegistryFile(*options.registry_file));
   } else {
     env.registry = platform::MakeNativeRegistry();
     env.files = platform::MakeNativeFileSystem();
@@ -289,7 +292,7 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   }
   const std::string extension = one.format == OutputFormat::kCsv ? ".csv" : ".tsv";
   std::string error;
-  if (!WriteFileAtomically(fs::path(one.out_dir) / (key + extension), bytes, error)) {
+  if (!WriteFileAtomically(platform::PathFromUtf8(one.out_dir) / (key + extension), bytes, error)) {
     progress.Say("failed: " + key + ": " + error);
     return Outcome::kFailed;
   }
@@ -364,8 +367,9 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     if (options.all) {
       // Before the catalog is built: a folder we cannot make is not worth loading for.
       std::error_code ec;
-      fs::create_directories(options.out_dir, ec);
-      if (ec || !fs::is_directory(options.out_dir)) {
+      const fs::path out_dir = platform::PathFromUtf8(options.out_dir);
+      fs::create_directories(out_dir, ec);
+      if (ec || !fs::is_directory(out_dir)) {
         console.Err("cannot create folder " + options.out_dir + ": " +
                     (ec ? ec.message() : std::string("not a folder")) + "\n");
         return kExitFailure;
@@ -414,7 +418,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   std::string registry_file;
   app.add_option("--registry", registry_file,
                  "a registry in .reg text form (a Wine prefix's system.reg or a regedit export); "
-                 "C:\\ paths map through its folder's dosdevices")
+                 "C:\\ maps through its folder when that holds dosdevices/ or drive_c/")
       ->type_name("FILE");
   app.add_option("--format", format_text, "csv (RFC 4180, CRLF) or tsv (tabs, LF)")
       ->type_name("csv|tsv");

@@ -3,37 +3,34 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/command_line.h"
+#include "platform/console.h"
 #include "tools/export/exporter.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
 
 class StdioConsole : public vavazav::tools::Console {
  public:
-  void Out(std::string_view bytes) override { Write(stdout, bytes); }
+  void Out(std::string_view bytes) override {
+    if (!out_.Write(bytes)) failed_ = true;
+  }
   void Err(std::string_view bytes) override {
-    Write(stderr, bytes);
+    if (!err_.Write(bytes)) failed_ = true;
     std::fflush(stderr);
   }
-  bool ErrIsTerminal() override {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-  }
+  bool ErrIsTerminal() override { return err_.IsTerminal(); }
   bool failed() const { return failed_; }
 
  private:
-  void Write(std::FILE* file, std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed_ = true;
-  }
+  // On Windows text for a console window goes through WriteConsoleW; redirected output and
+  // every other platform get the UTF-8 bytes.
+  vavazav::platform::ConsoleStream out_{stdout};
+  vavazav::platform::ConsoleStream err_{stderr};
   bool failed_ = false;
 };
 
@@ -45,8 +42,10 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+  // UTF-8 arguments on every platform (on Windows from the wide command line).
+  vavazav::platform::CommandLine command_line(argc, argv);
   StdioConsole console;
-  int status = vavazav::tools::ExporterMain(argc, argv, console);
+  int status = vavazav::tools::ExporterMain(command_line.argc(), command_line.argv(), console);
   if (std::fflush(stdout) != 0 || console.failed()) {
     std::fputs("vavazav-export: cannot write the output\n", stderr);
     status = vavazav::tools::kExitFailure;

@@ -12,6 +12,8 @@
 
 #include "tools/installation/installation.h"
 
+#include "platform/utf8_path.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -25,6 +27,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Names are UTF-8; fopen would take them in the ANSI code page on Windows.
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  return ::_wfopen(platform::PathFromUtf8(path).c_str(), platform::PathFromUtf8(mode).c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
@@ -32,7 +43,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 void PatchFile(const std::string& path, int64_t offset, const void* bytes, size_t count) {
-  File f(std::fopen(path.c_str(), "r+b"));
+  File f(OpenFile(path, "r+b"));
   if (!f) Fail("cannot open", path);
   if (offset < 0) throw std::invalid_argument("negative patch offset");
     // fseek takes a long, which is 32 bits on Windows.
@@ -46,11 +57,11 @@ void PatchFile(const std::string& path, int64_t offset, const void* bytes, size_
 }
 
 void TruncateFile(const std::string& path, int64_t size) {
-  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+  std::filesystem::resize_file(platform::PathFromUtf8(path), static_cast<std::uintmax_t>(size));
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  File f(std::fopen(path.c_str(), "wb"));
+  File f(OpenFile(path, "wb"));
   if (!f) Fail("cannot create", path);
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
     Fail("cannot write", path);
@@ -59,9 +70,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  File f(OpenFile(path, "rb"));
   if (!f) Fail("cannot open", path);
-  std::string bytes(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(platform::PathFromUtf8(path))), '\0');
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
     Fail("cannot read", path);
   }

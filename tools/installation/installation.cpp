@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/bytes.h"
+#include "platform/utf8_path.h"
 #include "tools/installation/block_file_image.h"
 #include "tools/installation/record_encoding.h"
 
@@ -274,7 +275,7 @@ std::string RegistryText(const Installation& described) {
 }
 
 void WriteMarketFiles(const MarketData& market, const std::string& market_dir) {
-  fs::create_directories(market_dir);
+  fs::create_directories(platform::PathFromUtf8(market_dir));
   auto wanted = [&](const std::string& name) {
     return std::find(market.omit_files.begin(), market.omit_files.end(), name) ==
            market.omit_files.end();
@@ -335,18 +336,18 @@ WrittenInstallation WriteInstallation(const Installation& described, const std::
   WrittenInstallation w;
   w.prefix_dir = prefix_dir;
   w.registry_file = prefix_dir + "/system.reg";
-  fs::create_directories(prefix_dir);
+  fs::create_directories(platform::PathFromUtf8(prefix_dir));
   WriteFileBytes(w.registry_file, RegistryText(described));
 
   const InstallationPlace place = PlaceOf(prefix_dir, described.inst_path.value_or(kDefaultInstPath));
   w.inst_dir = place.inst_dir;
-  fs::create_directories(prefix_dir + "/dosdevices");
+  fs::create_directories(platform::PathFromUtf8(prefix_dir + "/dosdevices"));
   std::string drives = "c";
   if (place.drive != 'c') drives += place.drive;
   for (char drive : drives) {
     const std::string folder = std::string("drive_") + drive;
-    const fs::path link = prefix_dir + "/dosdevices/" + drive + ":";
-    fs::create_directories(prefix_dir + "/" + folder);
+    const fs::path link = platform::PathFromUtf8(prefix_dir + "/dosdevices/" + drive + ":");
+    fs::create_directories(platform::PathFromUtf8(prefix_dir + "/" + folder));
     std::error_code ignored;
     fs::remove(link, ignored);
     std::error_code error;
@@ -356,7 +357,7 @@ WrittenInstallation WriteInstallation(const Installation& described, const std::
     if (error) throw fs::filesystem_error("cannot link", link, error);
 #endif
   }
-  fs::create_directories(w.inst_dir);
+  fs::create_directories(platform::PathFromUtf8(w.inst_dir));
   for (const MarketData& market : described.markets) WriteMarketFiles(market, w.market_dir(market.name));
   return w;
 }
