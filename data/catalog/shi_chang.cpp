@@ -10,6 +10,7 @@
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/stock_info.h"
 #include "platform/bytes.h"
+#include "platform/errors.h"
 
 namespace vavazav::data::catalog {
 
@@ -116,6 +117,11 @@ void TShiChang::LoadStocks() {
   info_stamp_ = platform::LoadI32(header);
   const int32_t count = platform::LoadI32(header + 4);
   if (count <= 0) return;
+  // A count the file cannot hold fails at the first slot past its end; it fails here instead,
+  // before a stock is made, so that the work done for a damaged file follows its size.
+  const int64_t last_record_end =
+      StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
+  if (record_base < 0 || last_record_end > info->Size()) throw platform::StreamReadError();
 
   struct ClearWorking {
     std::shared_ptr<IGuPiao>& stock;

@@ -195,15 +195,15 @@ constexpr int64_t kFirstCountAt = kBlockFileHeaderSize + kCodeSize;
 INSTANTIATE_TEST_SUITE_P(
     Claims, HostileCountsTest,
     ::testing::Values(
-        // stkInfo60.dat: the stocks are read until the file ends, and the read past it is the
-        // market's (and so the root's) failure.
+        // stkInfo60.dat: a stock count the file cannot hold is the market's (and so the root's)
+        // failure before any stock is made.
         HostileCase{"StockCountHuge", [](MarketData& m) { m.stock_count = kMax32; }, nullptr, true},
         HostileCase{"StockCountNegative", [](MarketData& m) { m.stock_count = kMin32; }, nullptr,
                     false},
-        // The stock's code is in entry 0: the entries the file cannot hold are never needed.
+        // An EntryCount the file cannot hold fails the search, even for a code in entry 0.
         HostileCase{"EntryCountHuge", nullptr,
-                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, false},
-        // A code past the entries that exist: the scan fails where the file ends.
+                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, true},
+        // The same for a code past the entries that exist.
         HostileCase{"EntryCountHugeWithoutTheCode", nullptr,
                     [](const std::string& d) {
                       PatchFile(d + "/Report.dat", kBlockFileHeaderSize, "999999", 6);

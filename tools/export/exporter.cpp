@@ -5,7 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tools/export/output_file.h"
 #include "view/presenters.h"
 
 #ifndef VAVAZAV_VERSION
@@ -51,29 +52,59 @@ constexpr std::array<KindName, 7> kKinds = {{
 // How often the progress line of --all is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-// Texts from files and the registry end up on one stderr line each.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return line;
+// Texts from files and the registry can be that long (an InstPath of megabytes): a message keeps
+// this many bytes of its start and of its end (the system's reason comes last) around a "…".
+constexpr size_t kShownHead = 320;
+constexpr size_t kShownTail = 160;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::string Cut(std::string_view text) {
+  if (text.size() <= kShownHead + kShownTail + kEllipsis.size()) return std::string(text);
+  size_t head = kShownHead;
+  while (head > 0 && IsUtf8Continuation(static_cast<unsigned char>(text[head]))) --head;
+  size_t tail = text.size() - kShownTail;
+  while (tail < text.size() && IsUtf8Continuation(static_cast<unsigned char>(text[tail]))) ++tail;
+  std::string cut(text.substr(0, head));
+  cut += kEllipsis;
+  cut += text.substr(tail);
+  return cut;
 }
 
-// A code shown in a warning: bytes that could move the terminal's cursor are escaped.
+// Bytes that could move the terminal's cursor or start a control sequence are escaped: C0
+// controls and DEL as \xNN, C1 controls (U+0080 to U+009F, two bytes in UTF-8) as \u00NN.
 std::string Printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
-  for (unsigned char c : text) {
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
       shown += "\\x";
       shown += kHex[c >> 4];
       shown += kHex[c & 15];
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      const auto code = static_cast<unsigned char>(text[++i]);
+      shown += "\\u00";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 15];
     } else {
       shown += static_cast<char>(c);
     }
   }
   return shown;
+}
+
+// A text from files, the registry or the system on one short, harmless stderr line.
+std::string OneLine(std::string_view text) {
+  std::string line = Cut(text);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return Printable(line);
 }
 
 // Tenths of a second, without the C library's locale-dependent number formatting.
@@ -147,34 +178,6 @@ constexpr std::string_view kExamples =
 void WriteUsageError(Console& console, std::string_view message) {
   console.Err(std::string(kProgramName) + ": " + std::string(message) +
               "\nRun with --help for more information.\n");
-}
-
-// Writes `bytes` to a temporary name in the folder, then renames it to `final_path`; the
-// temporary name starts with '.', which no final name does.
-bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes, std::string& error) {
-  fs::path temp_path = final_path;
-  temp_path.replace_filename("." + final_path.filename().string() + ".tmp");
-  {
-    std::ofstream file(temp_path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-      std::error_code ignored;
-      fs::remove(temp_path, ignored);
-      error = "cannot write " + temp_path.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp_path, final_path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp_path, ignored);
-    error =
-        "cannot rename " + temp_path.string() + " to " + final_path.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
 }
 
 // The progress line of --all, drawn in place on a terminal only.
@@ -270,16 +273,34 @@ namespace {
 
 enum class Outcome { kWritten, kSkipped, kFailed };
 
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The file names --all has used, as a case-insensitive file system compares them: SZabc.csv and
+// SZABC.csv would be one file there, and the second stock would replace the first.
+class UsedNames {
+ public:
+  // The key that already took `name` (folded), or nullptr after recording `key` for it.
+  const std::string* Claim(const std::string& name, const std::string& key) {
+    std::string folded = name;
+    for (char& c : folded) c = FoldAscii(c);
+    auto [it, fresh] = keys_.emplace(std::move(folded), key);
+    return fresh ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, std::string> keys_;
+};
+
 // One stock of --all: checks its file name, presents it and writes its file.
 Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& catalog,
                     const std::string& market_name, int32_t slot,
                     const std::shared_ptr<data::IGuPiao>& stock, Progress& progress,
-                    std::string& bytes) {
+                    UsedNames& used, std::string& bytes) {
   const std::string code = stock->GetCode();
   const std::string key = market_name + code;
-  const std::string where = "slot " + platform::IntText(slot) + " of " + Printable(market_name);
+  const std::string where = "slot " + platform::IntText(slot) + " of " + OneLine(market_name);
   if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
-    progress.Say("warning: skipped " + where + ": code \"" + Printable(code) +
+    progress.Say("warning: skipped " + where + ": code \"" + OneLine(code) +
                  "\" is not safe in a file name");
     return Outcome::kSkipped;
   }
@@ -289,6 +310,12 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   if (found != stock) {
     progress.Say("warning: skipped " + where + ": the key " + key +
                  (found ? " finds another stock (duplicate code)" : " finds no stock"));
+    return Outcome::kSkipped;
+  }
+  const std::string name = key + (one.format == OutputFormat::kCsv ? ".csv" : ".tsv");
+  if (const std::string* first = used.Claim(name, key)) {
+    progress.Say("warning: skipped " + where + ": the file name " + name +
+                 " differs only in case from the one of " + *first);
     return Outcome::kSkipped;
   }
   try {
@@ -302,10 +329,9 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
     progress.Say("failed: " + key + ": " + OneLine(e.what()));
     return Outcome::kFailed;
   }
-  const std::string extension = one.format == OutputFormat::kCsv ? ".csv" : ".tsv";
   std::string error;
-  if (!WriteFileAtomically(fs::path(one.out_dir) / (key + extension), bytes, error)) {
-    progress.Say("failed: " + key + ": " + error);
+  if (!WriteFileAtomically(one.out_dir, name, bytes, error)) {
+    progress.Say("failed: " + key + ": " + OneLine(error));
     return Outcome::kFailed;
   }
   return Outcome::kWritten;
@@ -338,13 +364,14 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   Progress progress(console, total);
   ExportOptions one = options;  // the same request, stock by stock
   std::string bytes;            // reused: one stock's file at a time
+  UsedNames used;
   int done = 0;
   for (const auto& market : markets) {
     const std::string market_name = market->GetName();
     const int32_t stocks = market->GetStockCount();
     for (int32_t slot = 0; slot < stocks; ++slot) {
       if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
-        switch (ExportStock(one, catalog, market_name, slot, stock, progress, bytes)) {
+        switch (ExportStock(one, catalog, market_name, slot, stock, progress, used, bytes)) {
           case Outcome::kWritten:
             ++summary.written;
             break;

@@ -342,6 +342,8 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   const uint64_t one_check = ReadsOf([&] { ticks->GetCount(); });
   ASSERT_GT(full_load, one_check);
   PatchStamp(5);
+  // The first count under the new stamp also searches the index again (its header and entries).
+  EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load + 2);
   EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load);
   // The stamp of creation is never renewed, so even an unchanged file keeps being loaded, and
   // an edit made without a new stamp is seen.
