@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -271,6 +272,33 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Files that claim more than they can hold, made large (sparse) so that only the size check can
+// bound the work, and a data file that is a device: each ends at once in our error.
+INSTANTIATE_TEST_SUITE_P(
+    LargeAndSpecialFiles, HostileCountsTest,
+    ::testing::Values(
+        HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
+                      SetI32(d + "/stkInfo60.dat", 12, kMax32);
+                    },
+                    true},
+        HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/day.dat", int64_t{100} << 30);
+                      SetI32(d + "/day.dat", 12, kMax32);
+                    },
+                    true},
+        HostileCase{"InfoFileIsALinkToADevice", nullptr,
+                    [](const std::string& d) {
+                      std::filesystem::remove(d + "/stkInfo60.dat");
+                      std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace vavazav::test
