@@ -190,11 +190,11 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "SZ,0,000001,平安银行\r\n"
             "SZ,1,000002,'=1+2\r\n"
             "SZ,2,../x,坏代码\r\n"
-            "SZ,3,,空\r\n"
             "SZ,4,.hid,隐藏\r\n"
             "SZ,5,000001,重复\r\n"
             "SZ,6,000003,\"a\tb,c\"\r\n");
-  EXPECT_EQ(csv.err, "");
+  // A slot with an empty code names no stock (a record not written yet, or a file in a rewrite).
+  EXPECT_EQ(csv.err, "warning: skipped slot 3 of SZ: the code is empty\n");
 
   ProgramResult tsv = Export({"--format", "tsv", "stocks"});
   EXPECT_EQ(tsv.exit_status, 0) << tsv.err;
@@ -202,9 +202,8 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "market\tslot\tcode\tname\n"
             "SH\t0\t600000\t浦发银行\n"
             "SZ\t0\t000001\t平安银行\n"
-            "SZ\t1\t000002\t=1+2\n"
+            "SZ\t1\t000002\t'=1+2\n"
             "SZ\t2\t../x\t坏代码\n"
-            "SZ\t3\t\t空\n"
             "SZ\t4\t.hid\t隐藏\n"
             "SZ\t5\t000001\t重复\n"
             "SZ\t6\t000003\ta b,c\n");

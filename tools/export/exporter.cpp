@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "data/catalog/shi_chang.h"
+#include "data/catalog/stock_info.h"
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/messages.h"
@@ -347,6 +350,56 @@ void ReleaseSeries(data::IGuPiao& stock) {
   }
 }
 
+// What a market's stock list followed when it was loaded: stkInfo60.dat's length (the record
+// base comes from it) and its stamp. A file the other application is rewriting changes both.
+struct InfoState {
+  int64_t size = -1;
+  int32_t stamp = 0;
+  bool operator==(const InfoState&) const = default;
+};
+
+std::vector<InfoState> InfoStates(data::IZongLi& catalog) {
+  std::vector<InfoState> states;
+  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
+    InfoState state;
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    const std::shared_ptr<data::IBaseZiLiao> context = market ? market->GetContext() : nullptr;
+    const std::shared_ptr<data::IFiles> files = context ? context->GetFiles() : nullptr;
+    if (platform::FileStream* info = files ? files->GetInfoStream() : nullptr) {
+      state.size = info->Size();
+      uint8_t stamp[4] = {};
+      info->Seek(data::catalog::kInfoStampOffset);
+      if (info->Read(stamp, sizeof stamp) == sizeof stamp) state.stamp = platform::LoadI32(stamp);
+    }
+    states.push_back(state);
+  }
+  return states;
+}
+
+// The stamps the markets read at their load, against what the files hold now.
+bool StampsMoved(data::IZongLi& catalog, const std::vector<InfoState>& now) {
+  for (int32_t m = 0; m < catalog.GetMarketCount() && m < static_cast<int32_t>(now.size()); ++m) {
+    auto* market = dynamic_cast<data::catalog::TShiChang*>(catalog.GetMarket(m).get());
+    if (market != nullptr && now[static_cast<size_t>(m)].size >= 0 &&
+        market->info_stamp() != now[static_cast<size_t>(m)].stamp) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The producer writes whole slots: any other length is a file caught in the middle of a write.
+bool AnyPartLength(const std::vector<InfoState>& states) {
+  for (const InfoState& s : states) {
+    constexpr int64_t kSlot = data::catalog::kStockBlockSize + data::catalog::kStockRecordSize;
+    if (s.size >= 0 && (s.size < data::catalog::kInfoHeaderSize ||
+                        (s.size - data::catalog::kInfoHeaderSize) % kSlot != 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
@@ -408,27 +461,48 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       std::error_code ec;
       fs::create_directories(options.out_dir, ec);
       if (ec || !fs::is_directory(options.out_dir)) {
-        console.Err("cannot create folder " + options.out_dir + ": " +
+        console.Err("cannot create folder " + OneLine(options.out_dir) + ": " +
                     (ec ? ec.message() : std::string("not a folder")) + "\n");
         return kExitFailure;
       }
     }
-    auto catalog = std::make_shared<data::catalog::TZongLi>(env);
+    std::shared_ptr<data::IZongLi> catalog = std::make_shared<data::catalog::TZongLi>(env);
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
+    std::vector<InfoState> loaded = InfoStates(*catalog);
 
     std::string out;
     if (options.bom) out.append(kUtf8Bom);
     if (options.kind == Kind::kStocks) {
-      AppendStocksListing(out, *catalog, options.format);
+      AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+        console.Err("warning: " + OneLine(warning) + "\n");
+      });
       console.Out(out);
       return kExitOk;
     }
     if (options.all) {
       return ExportAll(options, catalog, console).failed > 0 ? kExitFailure : kExitOk;
     }
-    // The presenters answer a label for an unknown key; a script needs the exit status.
+    // The presenters answer a label for an unknown key; a script needs the exit status. A stock
+    // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
+    // then the list is loaded once more, and a file still changing is told apart from a key that
+    // names no stock.
     if (!catalog->FindStock(options.key)) {
-      console.Err("no stock: " + options.key + "\n");
+      std::vector<InfoState> now = InfoStates(*catalog);
+      if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
+        catalog = std::make_shared<data::catalog::TZongLi>(env);
+        loaded = InfoStates(*catalog);
+        if (!catalog->FindStock(options.key)) {
+          const std::vector<InfoState> after = InfoStates(*catalog);
+          if (after != loaded || StampsMoved(*catalog, after)) {
+            console.Err("data changed while reading: stkInfo60.dat kept changing while " +
+                        OneLine(options.key) + " was looked for\n");
+            return kExitFailure;
+          }
+        }
+      }
+    }
+    if (!catalog->FindStock(options.key)) {
+      console.Err("no stock: " + OneLine(options.key) + "\n");
       return kExitNoStock;
     }
     view::StringGrid grid;
