@@ -59,9 +59,11 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool IsRegularFile(const std::string& path) {
+// Anything but a folder: a device or FIFO where a data file belongs is then opened and refused
+// with a message naming it, instead of being taken for a missing file.
+bool IsFileNotFolder(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -171,7 +173,7 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixFileStream>(fd);
   }
 
-  bool FileExists(const std::string& name) override { return IsRegularFile(MapName(name)); }
+  bool FileExists(const std::string& name) override { return IsFileNotFolder(MapName(name)); }
 
   std::string MapName(const std::string& name) override {
     std::string path = name;

@@ -139,6 +139,9 @@ TEST(FileSystemTest, ADeviceOrFifoIsRefusedAtOnceWithTheFileName) {
   const std::string device = dir.path() + "/stkInfo60.dat";
   ASSERT_EQ(::symlink("/dev/urandom", device.c_str()), 0) << std::strerror(errno);
   auto fs = MakeNativeFileSystem(dir.path());
+  // They exist (Report.dat as a device is no missing Report.dat): the open says what is wrong.
+  EXPECT_TRUE(fs->FileExists(device));
+  EXPECT_TRUE(fs->FileExists(fifo));
 
   for (const std::string& name : {device, std::string("/dev/zero"), fifo}) {
     SCOPED_TRACE(name);

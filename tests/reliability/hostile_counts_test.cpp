@@ -296,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::remove(d + "/stkInfo60.dat");
                       std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
                     },
+                    true},
+        HostileCase{"ReportFileIsALinkToADevice", nullptr,
+                    [](const std::string& d) {
+                      std::filesystem::remove(d + "/Report.dat");
+                      std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
+                    },
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
