@@ -195,7 +195,9 @@ class TCw0 : public Icw0 {
   // the previous call's column starts a new pass.
   float GetEarningsPerShare() override { return Checked(&FinanceBlock::EarningsPerShare); }
   float GetGrossMargin() override { return Checked(&FinanceBlock::GrossMargin); }
-  float GetAdjustedNetAssetsPerShare() override { return Checked(&FinanceBlock::AdjustedNetAssetsPerShare); }
+  float GetAdjustedNetAssetsPerShare() override {
+    return Checked(&FinanceBlock::AdjustedNetAssetsPerShare);
+  }
   float GetTotalAssets() override { return Checked(&FinanceBlock::TotalAssets); }
   float GetCurrentAssets() override { return Checked(&FinanceBlock::CurrentAssets); }
   float GetFixedAssets() override { return Loaded(&FinanceBlock::FixedAssets); }
@@ -228,14 +230,28 @@ class TCw0 : public Icw0 {
   float GetRestrictedShares() override { return Loaded(&FinanceBlock::RestrictedShares); }
   float GetOperatingCashPerShare() override { return Loaded(&FinanceBlock::OperatingCashPerShare); }
   float GetStateShares() override { return Loaded(&FinanceBlock::StateShares); }
-  float GetStateLegalPersonShares() override { return Loaded(&FinanceBlock::StateLegalPersonShares); }
-  float GetDomesticLegalPersonShares() override { return Loaded(&FinanceBlock::DomesticLegalPersonShares); }
-  float GetDomesticNaturalPersonShares() override { return Loaded(&FinanceBlock::DomesticNaturalPersonShares); }
+  float GetStateLegalPersonShares() override {
+    return Loaded(&FinanceBlock::StateLegalPersonShares);
+  }
+  float GetDomesticLegalPersonShares() override {
+    return Loaded(&FinanceBlock::DomesticLegalPersonShares);
+  }
+  float GetDomesticNaturalPersonShares() override {
+    return Loaded(&FinanceBlock::DomesticNaturalPersonShares);
+  }
   float GetOtherPromoterShares() override { return Loaded(&FinanceBlock::OtherPromoterShares); }
-  float GetRaisedLegalPersonShares() override { return Loaded(&FinanceBlock::RaisedLegalPersonShares); }
-  float GetForeignLegalPersonShares() override { return Loaded(&FinanceBlock::ForeignLegalPersonShares); }
-  float GetForeignNaturalPersonShares() override { return Loaded(&FinanceBlock::ForeignNaturalPersonShares); }
-  float GetPreferredOrOtherShares() override { return Loaded(&FinanceBlock::PreferredOrOtherShares); }
+  float GetRaisedLegalPersonShares() override {
+    return Loaded(&FinanceBlock::RaisedLegalPersonShares);
+  }
+  float GetForeignLegalPersonShares() override {
+    return Loaded(&FinanceBlock::ForeignLegalPersonShares);
+  }
+  float GetForeignNaturalPersonShares() override {
+    return Loaded(&FinanceBlock::ForeignNaturalPersonShares);
+  }
+  float GetPreferredOrOtherShares() override {
+    return Loaded(&FinanceBlock::PreferredOrOtherShares);
+  }
   float GetReservePerShare() override { return Loaded(&FinanceBlock::ReservePerShare); }
   float GetUndistributedPerShare() override { return Loaded(&FinanceBlock::UndistributedPerShare); }
   float GetEquityRatio() override { return Loaded(&FinanceBlock::EquityRatio); }
@@ -270,7 +286,7 @@ class TCw0 : public Icw0 {
   std::shared_ptr<IBaseZiLiao> context_;
   bool loaded_ = false;
   int64_t block_offset_;
-  int last_column_ = 0;          // of the previous getter call; 0 before the first
+  int last_column_ = 0;  // of the previous getter call; 0 before the first
   bool checked_in_pass_ = false;
 };
 

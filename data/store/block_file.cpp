@@ -106,7 +106,8 @@ EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
     const int32_t count = platform::LoadI32(header + 4);
     // An index the file cannot hold would fail at its first entry past the end; it fails at
     // once, so that no search reads (or waits on) more than the file's size.
-    if (count > 0 && kHeaderSize + int64_t{count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
+    if (count > 0 &&
+        kHeaderSize + int64_t{count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
       throw platform::StreamReadError();
     }
     const bool stale = !cache.valid || stamp != cache.change_stamp || count != cache.entry_count ||

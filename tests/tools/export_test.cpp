@@ -529,9 +529,9 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   }
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.csv")));
   // Only what was planted is left besides the files: no temporary file stays behind.
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp",
-                                                 "SH600000.csv", "SZ000001.csv", "SZ000002.csv",
-                                                 "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out),
+            (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp", "SH600000.csv",
+                                   "SZ000001.csv", "SZ000002.csv", "SZ000003.csv"}));
 }
 
 // abc and ABC are one file on a case-insensitive file system: the second would replace the
@@ -566,8 +566,9 @@ TEST_F(ExportTest, StocksListingGuardsCodesAndNamesAgainstFormulas) {
   EXPECT_EQ(csv.out,
             "market,slot,code,name\r\nSZ,0,'=1+2,'@SUM(1)\r\nSZ,1,'@A1,'-x\r\nSZ,2,'+7,平安\r\n");
   ProgramResult tsv = Run({"--registry", w.registry_file, "--format", "tsv", "stocks"});
-  EXPECT_EQ(tsv.out,
-            "market\tslot\tcode\tname\nSZ\t0\t'=1+2\t'@SUM(1)\nSZ\t1\t'@A1\t'-x\nSZ\t2\t'+7\t平安\n");
+  EXPECT_EQ(
+      tsv.out,
+      "market\tslot\tcode\tname\nSZ\t0\t'=1+2\t'@SUM(1)\nSZ\t1\t'@A1\t'-x\nSZ\t2\t'+7\t平安\n");
 }
 
 // What files and the registry hold reaches stderr escaped, and cut to a sane length: a name that

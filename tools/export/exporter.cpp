@@ -301,6 +301,7 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
                     UsedNames& used, std::string& bytes) {
   const std::string code = stock->GetCode();
   const std::string key = market_name + code;
+  const std::string shown_key = OneLine(key);  // safe as a file name, but maybe very long
   const std::string where = "slot " + platform::IntText(slot) + " of " + OneLine(market_name);
   if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
     progress.Say("warning: skipped " + where + ": code \"" + OneLine(code) +
@@ -311,14 +312,14 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   // cannot name) would export another stock's data under this name.
   const std::shared_ptr<data::IGuPiao> found = catalog->FindStock(key);
   if (found != stock) {
-    progress.Say("warning: skipped " + where + ": the key " + key +
+    progress.Say("warning: skipped " + where + ": the key " + shown_key +
                  (found ? " finds another stock (duplicate code)" : " finds no stock"));
     return Outcome::kSkipped;
   }
   const std::string name = key + (one.format == OutputFormat::kCsv ? ".csv" : ".tsv");
   if (const std::string* first = used.Claim(name, key)) {
-    progress.Say("warning: skipped " + where + ": the file name " + name +
-                 " differs only in case from the one of " + *first);
+    progress.Say("warning: skipped " + where + ": the file name " + OneLine(name) +
+                 " differs only in case from the one of " + OneLine(*first));
     return Outcome::kSkipped;
   }
   try {
@@ -329,12 +330,12 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
     if (one.bom) bytes.append(kUtf8Bom);
     AppendGrid(bytes, grid, one.format);
   } catch (const std::exception& e) {
-    progress.Say("failed: " + key + ": " + OneLine(e.what()));
+    progress.Say("failed: " + shown_key + ": " + OneLine(e.what()));
     return Outcome::kFailed;
   }
   std::string error;
   if (!WriteFileAtomically(one.out_dir, name, bytes, error)) {
-    progress.Say("failed: " + key + ": " + OneLine(error));
+    progress.Say("failed: " + shown_key + ": " + OneLine(error));
     return Outcome::kFailed;
   }
   return Outcome::kWritten;
