@@ -1,11 +1,14 @@
 // Start-up cost of the catalog: two markets of 5,000 stocks (stkInfo60.dat of 5,120 slots, four
 // block-indexed files of 5,000 entries each), against the entry-by-entry index scan that a
 // reader would do without the shared index (one seek and one 10-byte read per entry, per stock,
-// per file), measured on a sample of 100 stocks and scaled to the whole catalog.
+// per file), measured on a sample of 100 stocks and scaled to the whole catalog. Then the answer
+// to files that claim far more than they hold: a catalog over each must fail at once, in well
+// under a second.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 
 #include "data/ivek.h"
 #include "platform/bytes.h"
+#include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "tests/support/catalog.h"
@@ -128,6 +132,50 @@ BENCHMARK(BM_CatalogLoad)
     ->UseRealTime()
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
+
+// 0: stkInfo60.dat a link to /dev/urandom; 1: a sparse 4 GB stkInfo60.dat claiming 2^31 - 1
+// stocks; 2: a sparse 100 GB day.dat claiming 2^31 - 1 entries.
+void BM_HostileFilesAnswerAtOnce(benchmark::State& state) {
+  test::TempDir dir;
+  test::Installation described;
+  test::MarketData market;
+  test::StockData stock;
+  stock.code = "000001";
+  market.stocks = {stock};
+  described.markets = {market};
+  const test::WrittenInstallation w = test::WriteInstallation(described, dir.path());
+  const std::string folder = w.market_dir("SZ");
+  uint8_t huge[4];
+  platform::StoreI32(huge, 0x7fffffff);
+  switch (state.range(0)) {
+    case 0:
+      std::filesystem::remove(folder + "/stkInfo60.dat");
+      std::filesystem::create_symlink("/dev/urandom", folder + "/stkInfo60.dat");
+      break;
+    case 1:
+      test::TruncateFile(folder + "/stkInfo60.dat", int64_t{4} << 30);
+      test::PatchFile(folder + "/stkInfo60.dat", 12, huge, sizeof huge);
+      break;
+    default:
+      test::TruncateFile(folder + "/day.dat", int64_t{100} << 30);
+      test::PatchFile(folder + "/day.dat", 12, huge, sizeof huge);
+      break;
+  }
+  // Memory is bounded by the hostile-counts test (no allocation of 16 MiB or more).
+  for (auto _ : state) {
+    try {
+      test::OpenCatalog(w);
+      state.SkipWithError("the catalog loaded");
+    } catch (const platform::Error&) {
+    }
+  }
+}
+BENCHMARK(BM_HostileFilesAnswerAtOnce)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -16,6 +16,8 @@ namespace vavazav::platform {
 
 namespace {
 
+constexpr const char* kNotRegularFile = "Not a regular file";
+
 class PosixFileStream : public FileStream {
  public:
   PosixFileStream(int fd, std::string name) : FileStream(std::move(name)), fd_(fd) {}
@@ -57,9 +59,11 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool IsRegularFile(const std::string& path) {
+// Anything but a folder: a device or FIFO where a data file belongs is then opened and refused
+// with a message naming it, instead of being taken for a missing file.
+bool IsFileNotFolder(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -151,21 +155,25 @@ class PosixFileSystem : public FileSystem {
       int error = errno;
       throw FileOpenError(path, std::strerror(error));
     }
-    // A folder opens read-only on POSIX but is no file to read.
+    // Only a regular file has a size that bounds what its reads deliver: a folder opens
+    // read-only on POSIX, and a device or FIFO (say a link to /dev/urandom) reports size 0 and
+    // reads without end.
     struct stat st;
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
       ::close(fd);
-      throw FileOpenError(path, std::strerror(EISDIR));
+      throw FileOpenError(path, std::strerror(error));
     }
-    if (known && S_ISREG(st.st_mode)) {
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw FileOpenError(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixFileStream>(fd, path);
   }
 
-  bool FileExists(const std::string& name) override { return IsRegularFile(MapName(name)); }
+  bool FileExists(const std::string& name) override { return IsFileNotFolder(MapName(name)); }
 
   std::string MapName(const std::string& name) override {
     std::string path = name;

@@ -94,6 +94,11 @@ class WinFileSystem : public FileSystem {
       const DWORD error = ::GetLastError();
       throw FileOpenError(path, SystemErrorText(error));
     }
+    // Only a file on disk has a size that bounds what its reads deliver (not NUL, CON or a pipe).
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      throw FileOpenError(name, "Not a regular file");
+    }
     return std::make_unique<WinFileStream>(handle, name);
   }
 

@@ -11,6 +11,7 @@
 #include "data/catalog/reset_on_exit.h"
 #include "data/catalog/stock_info.h"
 #include "platform/bytes.h"
+#include "platform/errors.h"
 
 namespace vavazav::data::catalog {
 
@@ -117,6 +118,14 @@ void TShiChang::LoadStocks() {
   info_stamp_ = platform::LoadI32(header);
   const int32_t count = platform::LoadI32(header + 4);
   if (count <= 0) return;
+  // A count the file cannot hold fails at the first slot past its end; it fails here instead,
+  // before a stock is made, so that the work done for a damaged file follows its size.
+  const int64_t last_record_end =
+      StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
+  if (record_base < 0 || last_record_end > info->Size()) {
+    throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
+                                    static_cast<size_t>(kCodeSize + kNameSize));
+  }
 
   ResetOnExit clear_working(working_stock_);
   // Every stock's readers search the four indexes: one header check per file for the whole load.

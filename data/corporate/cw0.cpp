@@ -55,19 +55,35 @@ void TCw0::RefreshIfChanged() {
   ReadBlock();
 }
 
-const FinanceBlock& TCw0::Checked() {
+// A writer may publish a new block while a row is being presented; a second load in the same
+// pass would put figures of two blocks into one row.
+void TCw0::CheckOncePerPass(int column) {
+  if (column <= last_column_) checked_in_pass_ = false;
+  last_column_ = column;
+  if (checked_in_pass_) return;
   RefreshIfChanged();
+  checked_in_pass_ = true;
+}
+
+const FinanceBlock& TCw0::CheckedAt(int column) {
+  CheckOncePerPass(column);
   return block_;
 }
 
-const FinanceBlock& TCw0::Loaded() {
-  if (!loaded_) RefreshIfChanged();
+const FinanceBlock& TCw0::LoadedAt(int column) {
+  if (loaded_) {
+    if (column <= last_column_) checked_in_pass_ = false;
+    last_column_ = column;
+  } else {
+    CheckOncePerPass(column);
+  }
   return block_;
 }
 
-std::string TCw0::GetUpdateDateText() { return platform::IntText(Loaded().UpdateDate); }
-std::string TCw0::GetReportDateText() { return platform::IntText(Loaded().ReportDate); }
-std::string TCw0::GetListingDateText() { return platform::IntText(Loaded().ListingDate); }
+// The dates' columns: the report period comes before the update date.
+std::string TCw0::GetUpdateDateText() { return platform::IntText(LoadedAt(2).UpdateDate); }
+std::string TCw0::GetReportDateText() { return platform::IntText(LoadedAt(1).ReportDate); }
+std::string TCw0::GetListingDateText() { return platform::IntText(LoadedAt(3).ListingDate); }
 
 }  // namespace vavazav::data::corporate
 

@@ -189,55 +189,74 @@ class TCw0 : public Icw0 {
   TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset);
 
   // The first five getters look at UpdateDate on every call; all others only until the block
-  // has been read once.
-  float GetEarningsPerShare() override { return Checked().EarningsPerShare; }
-  float GetGrossMargin() override { return Checked().GrossMargin; }
-  float GetAdjustedNetAssetsPerShare() override { return Checked().AdjustedNetAssetsPerShare; }
-  float GetTotalAssets() override { return Checked().TotalAssets; }
-  float GetCurrentAssets() override { return Checked().CurrentAssets; }
-  float GetFixedAssets() override { return Loaded().FixedAssets; }
-  float GetIntangibleAssets() override { return Loaded().IntangibleAssets; }
-  float GetCurrentLiabilities() override { return Loaded().CurrentLiabilities; }
-  float GetLongTermLiabilities() override { return Loaded().LongTermLiabilities; }
-  float GetTotalLiabilities() override { return Loaded().TotalLiabilities; }
-  float GetShareholdersEquity() override { return Loaded().ShareholdersEquity; }
-  float GetNetAssetsPerShare() override { return Loaded().NetAssetsPerShare; }
-  float GetCapitalReserve() override { return Loaded().CapitalReserve; }
-  float GetOperatingCashFlow() override { return Loaded().OperatingCashFlow; }
-  float GetInvestingCashFlow() override { return Loaded().InvestingCashFlow; }
-  float GetFinancingCashFlow() override { return Loaded().FinancingCashFlow; }
-  float GetCashIncrease() override { return Loaded().CashIncrease; }
-  float GetMainRevenue() override { return Loaded().MainRevenue; }
-  float GetMainProfit() override { return Loaded().MainProfit; }
-  float GetOperatingProfit() override { return Loaded().OperatingProfit; }
-  float GetInvestmentIncome() override { return Loaded().InvestmentIncome; }
-  float GetNonOperatingBalance() override { return Loaded().NonOperatingBalance; }
-  float GetReturnOnEquity() override { return Loaded().ReturnOnEquity; }
-  float GetTotalProfit() override { return Loaded().TotalProfit; }
-  float GetNetProfit() override { return Loaded().NetProfit; }
-  float GetUndistributedProfit() override { return Loaded().UndistributedProfit; }
-  float GetTotalShares() override { return Loaded().TotalShares; }
-  float GetUnrestrictedShares() override { return Loaded().UnrestrictedShares; }
-  float GetAShares() override { return Loaded().AShares; }
-  float GetBShares() override { return Loaded().BShares; }
-  float GetOverseasListedShares() override { return Loaded().OverseasListedShares; }
-  float GetOtherTradableShares() override { return Loaded().OtherTradableShares; }
-  float GetRestrictedShares() override { return Loaded().RestrictedShares; }
-  float GetOperatingCashPerShare() override { return Loaded().OperatingCashPerShare; }
-  float GetStateShares() override { return Loaded().StateShares; }
-  float GetStateLegalPersonShares() override { return Loaded().StateLegalPersonShares; }
-  float GetDomesticLegalPersonShares() override { return Loaded().DomesticLegalPersonShares; }
-  float GetDomesticNaturalPersonShares() override { return Loaded().DomesticNaturalPersonShares; }
-  float GetOtherPromoterShares() override { return Loaded().OtherPromoterShares; }
-  float GetRaisedLegalPersonShares() override { return Loaded().RaisedLegalPersonShares; }
-  float GetForeignLegalPersonShares() override { return Loaded().ForeignLegalPersonShares; }
-  float GetForeignNaturalPersonShares() override { return Loaded().ForeignNaturalPersonShares; }
-  float GetPreferredOrOtherShares() override { return Loaded().PreferredOrOtherShares; }
-  float GetReservePerShare() override { return Loaded().ReservePerShare; }
-  float GetUndistributedPerShare() override { return Loaded().UndistributedPerShare; }
-  float GetEquityRatio() override { return Loaded().EquityRatio; }
-  float GetNetProfitGrowth() override { return Loaded().NetProfitGrowth; }
-  float GetMainRevenueGrowth() override { return Loaded().MainRevenueGrowth; }
+  // has been read once. One exception keeps a row whole: the finance grid asks for the fields in
+  // its column order (the three dates, then the figures in file order), and within one such
+  // pass only its first look at UpdateDate may load a block. A call for a column at or before
+  // the previous call's column starts a new pass.
+  float GetEarningsPerShare() override { return Checked(&FinanceBlock::EarningsPerShare); }
+  float GetGrossMargin() override { return Checked(&FinanceBlock::GrossMargin); }
+  float GetAdjustedNetAssetsPerShare() override {
+    return Checked(&FinanceBlock::AdjustedNetAssetsPerShare);
+  }
+  float GetTotalAssets() override { return Checked(&FinanceBlock::TotalAssets); }
+  float GetCurrentAssets() override { return Checked(&FinanceBlock::CurrentAssets); }
+  float GetFixedAssets() override { return Loaded(&FinanceBlock::FixedAssets); }
+  float GetIntangibleAssets() override { return Loaded(&FinanceBlock::IntangibleAssets); }
+  float GetCurrentLiabilities() override { return Loaded(&FinanceBlock::CurrentLiabilities); }
+  float GetLongTermLiabilities() override { return Loaded(&FinanceBlock::LongTermLiabilities); }
+  float GetTotalLiabilities() override { return Loaded(&FinanceBlock::TotalLiabilities); }
+  float GetShareholdersEquity() override { return Loaded(&FinanceBlock::ShareholdersEquity); }
+  float GetNetAssetsPerShare() override { return Loaded(&FinanceBlock::NetAssetsPerShare); }
+  float GetCapitalReserve() override { return Loaded(&FinanceBlock::CapitalReserve); }
+  float GetOperatingCashFlow() override { return Loaded(&FinanceBlock::OperatingCashFlow); }
+  float GetInvestingCashFlow() override { return Loaded(&FinanceBlock::InvestingCashFlow); }
+  float GetFinancingCashFlow() override { return Loaded(&FinanceBlock::FinancingCashFlow); }
+  float GetCashIncrease() override { return Loaded(&FinanceBlock::CashIncrease); }
+  float GetMainRevenue() override { return Loaded(&FinanceBlock::MainRevenue); }
+  float GetMainProfit() override { return Loaded(&FinanceBlock::MainProfit); }
+  float GetOperatingProfit() override { return Loaded(&FinanceBlock::OperatingProfit); }
+  float GetInvestmentIncome() override { return Loaded(&FinanceBlock::InvestmentIncome); }
+  float GetNonOperatingBalance() override { return Loaded(&FinanceBlock::NonOperatingBalance); }
+  float GetReturnOnEquity() override { return Loaded(&FinanceBlock::ReturnOnEquity); }
+  float GetTotalProfit() override { return Loaded(&FinanceBlock::TotalProfit); }
+  float GetNetProfit() override { return Loaded(&FinanceBlock::NetProfit); }
+  float GetUndistributedProfit() override { return Loaded(&FinanceBlock::UndistributedProfit); }
+  float GetTotalShares() override { return Loaded(&FinanceBlock::TotalShares); }
+  float GetUnrestrictedShares() override { return Loaded(&FinanceBlock::UnrestrictedShares); }
+  float GetAShares() override { return Loaded(&FinanceBlock::AShares); }
+  float GetBShares() override { return Loaded(&FinanceBlock::BShares); }
+  float GetOverseasListedShares() override { return Loaded(&FinanceBlock::OverseasListedShares); }
+  float GetOtherTradableShares() override { return Loaded(&FinanceBlock::OtherTradableShares); }
+  float GetRestrictedShares() override { return Loaded(&FinanceBlock::RestrictedShares); }
+  float GetOperatingCashPerShare() override { return Loaded(&FinanceBlock::OperatingCashPerShare); }
+  float GetStateShares() override { return Loaded(&FinanceBlock::StateShares); }
+  float GetStateLegalPersonShares() override {
+    return Loaded(&FinanceBlock::StateLegalPersonShares);
+  }
+  float GetDomesticLegalPersonShares() override {
+    return Loaded(&FinanceBlock::DomesticLegalPersonShares);
+  }
+  float GetDomesticNaturalPersonShares() override {
+    return Loaded(&FinanceBlock::DomesticNaturalPersonShares);
+  }
+  float GetOtherPromoterShares() override { return Loaded(&FinanceBlock::OtherPromoterShares); }
+  float GetRaisedLegalPersonShares() override {
+    return Loaded(&FinanceBlock::RaisedLegalPersonShares);
+  }
+  float GetForeignLegalPersonShares() override {
+    return Loaded(&FinanceBlock::ForeignLegalPersonShares);
+  }
+  float GetForeignNaturalPersonShares() override {
+    return Loaded(&FinanceBlock::ForeignNaturalPersonShares);
+  }
+  float GetPreferredOrOtherShares() override {
+    return Loaded(&FinanceBlock::PreferredOrOtherShares);
+  }
+  float GetReservePerShare() override { return Loaded(&FinanceBlock::ReservePerShare); }
+  float GetUndistributedPerShare() override { return Loaded(&FinanceBlock::UndistributedPerShare); }
+  float GetEquityRatio() override { return Loaded(&FinanceBlock::EquityRatio); }
+  float GetNetProfitGrowth() override { return Loaded(&FinanceBlock::NetProfitGrowth); }
+  float GetMainRevenueGrowth() override { return Loaded(&FinanceBlock::MainRevenueGrowth); }
   // Reads the block whatever its UpdateDate.
   void ReadBlock() override;
   std::string GetUpdateDateText() override;
@@ -248,13 +267,27 @@ class TCw0 : public Icw0 {
   void RefreshIfChanged() override;
 
  private:
-  const FinanceBlock& Checked();
-  const FinanceBlock& Loaded();
+  float Checked(float FinanceBlock::*figure) { return CheckedAt(FigureColumn(figure)).*figure; }
+  float Loaded(float FinanceBlock::*figure) { return LoadedAt(FigureColumn(figure)).*figure; }
+  const FinanceBlock& CheckedAt(int column);
+  const FinanceBlock& LoadedAt(int column);
+  // Looks at UpdateDate unless the pass that `column` belongs to has looked already.
+  void CheckOncePerPass(int column);
+
+  // The grid's column of a figure: 4 for the first one in file order.
+  static constexpr int FigureColumn(float FinanceBlock::*figure) {
+    for (size_t k = 0; k < kFinanceFigures.size(); ++k) {
+      if (kFinanceFigures[k] == figure) return static_cast<int>(k) + 4;
+    }
+    return 0;
+  }
 
   FinanceBlock block_;
   std::shared_ptr<IBaseZiLiao> context_;
   bool loaded_ = false;
   int64_t block_offset_;
+  int last_column_ = 0;  // of the previous getter call; 0 before the first
+  bool checked_in_pass_ = false;
 };
 
 }  // namespace vavazav::data::corporate

@@ -85,23 +85,37 @@ Tick ExpandTick(std::span<const uint8_t, kTickRecordSize> record, const Tick* pr
 }
 
 TFenBi::TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code)
-    : context_(std::move(context)) {
+    : context_(std::move(context)), code_(code) {
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;  // no report file: no entry, no ticks
   const store::EntrySearch search = store::FindIndexEntry(*stream, code);
   creation_stamp_ = search.change_stamp;
+  index_stamp_ = search.change_stamp;
+  had_entry_ = search.found;
   has_entry_ = search.found;
   entry_position_ = search.entry_position;
 }
 
 void TFenBi::Reload() {
-  if (!has_entry_) return;
+  if (!had_entry_) return;
   // A closed file set reads nothing: the ticks loaded before stay, and indexes beyond them get
   // their out-of-range answers.
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;
 
   const int32_t stamp = store::ReadChangeStamp(*stream);
+  if (stamp != index_stamp_) {
+    // The index is read again only once per stamp and stream, whatever the number of readers.
+    const store::EntrySearch search = store::FindIndexEntry(*stream, code_);
+    index_stamp_ = search.change_stamp;
+    has_entry_ = search.found;
+    entry_position_ = search.entry_position;
+  }
+  if (!has_entry_) {
+    // The stock left the index: it has no ticks in this file now.
+    loaded_count_ = 0;
+    return;
+  }
   // An entry may claim more ticks than its 25 blocks hold; only the addressable ones are ever
   // loaded, so the comparison is with that number (else such an entry would load on every call).
   const int32_t count = store::AddressableCount(store::ReadEntryCount(*stream, entry_position_),

@@ -104,6 +104,13 @@ EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
     stream.ReadExact(header, sizeof header);
     const int32_t stamp = platform::LoadI32(header);
     const int32_t count = platform::LoadI32(header + 4);
+    // An index the file cannot hold would fail at its first entry past the end; it fails at
+    // once, so that no search reads (or waits on) more than the file's size.
+    if (count > 0 &&
+        kHeaderSize + int64_t{count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
+      throw platform::StreamReadError(stream.name(), kHeaderSize + int64_t{count - 1} * kEntrySize,
+                                      static_cast<size_t>(kEntryCodeSize));
+    }
     const bool stale = !cache.valid || stamp != cache.change_stamp || count != cache.entry_count ||
                        (cache.readable < cache.Wanted() && stream.Size() != cache.file_size);
     if (stale) Rebuild(stream, cache, stamp, count);

@@ -138,39 +138,50 @@ TEST(FileSystemTest, OpenErrorNamesTheRealFileAndTheReason) {
   EXPECT_THROW(fs->OpenReadShared("C:\\VELTRANO"), FileOpenError);  // a folder is no file
 }
 
-// A FIFO where a data file belongs must not stall the viewer until some writer comes: the open
-// returns at once and the FIFO reads as an empty file.
-TEST(FileSystemTest, AFifoOpensWithoutWaitingForAWriterAndReadsNothing) {
+// Only a regular file is opened: a device or FIFO where a data file belongs reports size 0 and
+// reads without end (a link to /dev/urandom) or until some writer comes. A FIFO must not stall the
+// open either, so the open runs on a thread that the test can free.
+TEST(FileSystemTest, ADeviceOrFifoIsRefusedAtOnceWithTheFileName) {
   ScratchDir dir;
   const std::string fifo = dir.path() + "/day.dat";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string device = dir.path() + "/stkInfo60.dat";
+  ASSERT_EQ(::symlink("/dev/urandom", device.c_str()), 0) << std::strerror(errno);
   auto fs = MakeNativeFileSystem(dir.path());
+  // They exist (Report.dat as a device is no missing Report.dat): the open says what is wrong.
+  EXPECT_TRUE(fs->FileExists(device));
+  EXPECT_TRUE(fs->FileExists(fifo));
 
-  std::mutex mutex;
-  std::condition_variable done_changed;
-  bool done = false;
-  std::unique_ptr<FileStream> stream;
-  std::thread opener([&] {
-    std::unique_ptr<FileStream> opened = fs->OpenReadShared(fifo);
-    std::lock_guard<std::mutex> lock(mutex);
-    stream = std::move(opened);
-    done = true;
-    done_changed.notify_one();
-  });
-  bool opened_alone;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    opened_alone = done_changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+  for (const std::string& name : {device, std::string("/dev/zero"), fifo}) {
+    SCOPED_TRACE(name);
+    std::mutex mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+    std::string message;
+    std::thread opener([&] {
+      std::string what = "opened";
+      try {
+        fs->OpenReadShared(name);
+      } catch (const FileOpenError& e) {
+        what = e.what();
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      message = what;
+      done = true;
+      done_changed.notify_one();
+    });
+    bool opened_alone;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      opened_alone = done_changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+    }
+    // A blocked open returns once some process opens the FIFO for writing; do so to end it.
+    const int writer = opened_alone || name != fifo ? -1 : ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    opener.join();
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(opened_alone) << "the open waited for a writer";
+    EXPECT_EQ(message, "Cannot open file \"" + name + "\". Not a regular file");
   }
-  // A blocked open returns once some process opens the FIFO for writing; do so to end it.
-  const int writer = opened_alone ? -1 : ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-  opener.join();
-  if (writer >= 0) ::close(writer);
-  ASSERT_TRUE(opened_alone) << "the open waited for a writer";
-  ASSERT_NE(stream, nullptr);
-  char byte = 0;
-  EXPECT_EQ(stream->Read(&byte, 1), 0u);
-  EXPECT_THROW(stream->ReadExact(&byte, 1), StreamReadError);
 }
 #endif  // _WIN32
 

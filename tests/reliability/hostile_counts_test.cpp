@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -195,15 +196,15 @@ constexpr int64_t kFirstCountAt = kBlockFileHeaderSize + kCodeSize;
 INSTANTIATE_TEST_SUITE_P(
     Claims, HostileCountsTest,
     ::testing::Values(
-        // stkInfo60.dat: the stocks are read until the file ends, and the read past it is the
-        // market's (and so the root's) failure.
+        // stkInfo60.dat: a stock count the file cannot hold is the market's (and so the root's)
+        // failure before any stock is made.
         HostileCase{"StockCountHuge", [](MarketData& m) { m.stock_count = kMax32; }, nullptr, true},
         HostileCase{"StockCountNegative", [](MarketData& m) { m.stock_count = kMin32; }, nullptr,
                     false},
-        // The stock's code is in entry 0: the entries the file cannot hold are never needed.
+        // An EntryCount the file cannot hold fails the search, even for a code in entry 0.
         HostileCase{"EntryCountHuge", nullptr,
-                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, false},
-        // A code past the entries that exist: the scan fails where the file ends.
+                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, true},
+        // The same for a code past the entries that exist.
         HostileCase{"EntryCountHugeWithoutTheCode", nullptr,
                     [](const std::string& d) {
                       PatchFile(d + "/Report.dat", kBlockFileHeaderSize, "999999", 6);
@@ -271,6 +272,39 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Files that claim more than they can hold, made large (sparse) so that only the size check can
+// bound the work, and a data file that is a device: each ends at once in our error.
+INSTANTIATE_TEST_SUITE_P(
+    LargeAndSpecialFiles, HostileCountsTest,
+    ::testing::Values(
+        HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
+                      SetI32(d + "/stkInfo60.dat", 12, kMax32);
+                    },
+                    true},
+        HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/day.dat", int64_t{100} << 30);
+                      SetI32(d + "/day.dat", 12, kMax32);
+                    },
+                    true},
+        HostileCase{"InfoFileIsALinkToADevice", nullptr,
+                    [](const std::string& d) {
+                      std::filesystem::remove(d + "/stkInfo60.dat");
+                      std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
+                    },
+                    true},
+        HostileCase{"ReportFileIsALinkToADevice", nullptr,
+                    [](const std::string& d) {
+                      std::filesystem::remove(d + "/Report.dat");
+                      std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace vavazav::test

@@ -216,11 +216,11 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "SZ,0,000001,平安银行\r\n"
             "SZ,1,000002,'=1+2\r\n"
             "SZ,2,../x,坏代码\r\n"
-            "SZ,3,,空\r\n"
             "SZ,4,.hid,隐藏\r\n"
             "SZ,5,000001,重复\r\n"
             "SZ,6,000003,\"a\tb,c\"\r\n");
-  EXPECT_EQ(csv.err, "");
+  // A slot with an empty code names no stock (a record not written yet, or a file in a rewrite).
+  EXPECT_EQ(csv.err, "warning: skipped slot 3 of SZ: the code is empty\n");
 
   ProgramResult tsv = Export({"--format", "tsv", "stocks"});
   EXPECT_EQ(tsv.exit_status, 0) << tsv.err;
@@ -228,9 +228,8 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "market\tslot\tcode\tname\n"
             "SH\t0\t600000\t浦发银行\n"
             "SZ\t0\t000001\t平安银行\n"
-            "SZ\t1\t000002\t=1+2\n"
+            "SZ\t1\t000002\t'=1+2\n"
             "SZ\t2\t../x\t坏代码\n"
-            "SZ\t3\t\t空\n"
             "SZ\t4\t.hid\t隐藏\n"
             "SZ\t5\t000001\t重复\n"
             "SZ\t6\t000003\ta b,c\n");
@@ -406,7 +405,7 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
 TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
   struct Case {
     const char* name;
-    void (*edit_spec)(Installation&);
+    void (*edit_installation)(Installation&);
     void (*edit_files)(const WrittenInstallation&);
     std::string err;  // the whole of stderr, or a part of it when it ends with '*'
   };
@@ -420,12 +419,12 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
        [](const WrittenInstallation& w) {
          TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
        },
-       "Stream read error: 20 bytes at 17673 in *"},
+       "Stream read error: 30 bytes at 19301 in *"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Installation described = MainInstallation();
-    if (c.edit_spec) c.edit_spec(described);
+    if (c.edit_installation) c.edit_installation(described);
     TempDir dir;
     WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
     if (c.edit_files) c.edit_files(w);
@@ -545,6 +544,100 @@ TEST_F(ExportTest, AllSkipsAStockThatNoKeyCanName) {
   EXPECT_TRUE(FilesIn(out).empty());
 }
 
+// Links and folders planted where --all writes: at the old predictable temporary name and at the
+// final names. Nothing is written through a link; a link at a final name is replaced by the file;
+// a folder at a final name fails that stock only.
+TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
+  const std::string out = scratch_.path() + "/shared";
+  fs::create_directories(out);
+  const std::string notes = scratch_.path() + "/notes";
+  WriteFileBytes(notes, "mine");
+  fs::create_symlink(notes, out + "/.SZ000001.csv.tmp");
+  fs::create_symlink(notes, out + "/SZ000002.csv");
+  fs::create_symlink(scratch_.path() + "/nowhere", out + "/SZ000003.csv");
+  fs::create_directory(out + "/SH600000.csv");
+  fs::create_directory(out + "/.SZ000002.csv.tmp");
+
+  ProgramResult r = Export({"--all", "--out", out, "day"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(ReadFileBytes(notes), "mine");
+  EXPECT_THAT(r.err, HasSubstr("failed: SH600000: cannot rename "));
+  EXPECT_THAT(r.err, HasSubstr("written: 3, skipped: 4, failed: 1"));
+  for (const std::string key : {"SZ000001", "SZ000002", "SZ000003"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + key + ".csv")));
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"day", key}).out);
+  }
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.csv")));
+  // Only what was planted is left besides the files: no temporary file stays behind.
+  EXPECT_EQ(FilesIn(out),
+            (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp", "SH600000.csv",
+                                   "SZ000001.csv", "SZ000002.csv", "SZ000003.csv"}));
+}
+
+// abc and ABC are one file on a case-insensitive file system: the second would replace the
+// first there, so it is skipped everywhere.
+TEST_F(ExportTest, AllSkipsACodeThatDiffersOnlyInCase) {
+  Installation described;
+  MarketData sz;
+  sz.stocks = {Stock("abc", "一"), Stock("ABC", "二"), Stock("Abd", "三")};
+  for (StockData& stock : sz.stocks) stock.day = {Bar(Day(2024, 1, 2), 1, 1, 1, 1, 1, 1)};
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+
+  const std::string out = scratch_.path() + "/out";
+  ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("warning: skipped slot 1 of SZ: the file name SZABC.csv differs "
+                               "only in case from the one of SZabc\n"));
+  EXPECT_THAT(r.err, HasSubstr("written: 2, skipped: 1, failed: 0"));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SZabc.csv", "SZAbd.csv"}));
+}
+
+// Codes and names are the other program's: in csv and tsv a formula-like one is shown as text.
+TEST_F(ExportTest, StocksListingGuardsCodesAndNamesAgainstFormulas) {
+  Installation described;
+  MarketData sz;
+  sz.stocks = {Stock("=1+2", "@SUM(1)"), Stock("@A1", "-x"), Stock("+7", "平安")};
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult csv = Run({"--registry", w.registry_file, "stocks"});
+  EXPECT_EQ(csv.out,
+            "market,slot,code,name\r\nSZ,0,'=1+2,'@SUM(1)\r\nSZ,1,'@A1,'-x\r\nSZ,2,'+7,平安\r\n");
+  ProgramResult tsv = Run({"--registry", w.registry_file, "--format", "tsv", "stocks"});
+  EXPECT_EQ(
+      tsv.out,
+      "market\tslot\tcode\tname\nSZ\t0\t'=1+2\t'@SUM(1)\nSZ\t1\t'@A1\t'-x\nSZ\t2\t'+7\t平安\n");
+}
+
+// What files and the registry hold reaches stderr escaped, and cut to a sane length: a name that
+// would clear the terminal, an InstPath of 200 kB with an escape in it.
+TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
+  Installation described;
+  MarketData sz;
+  sz.stocks = {Stock("000001", "A\x1b[2J\x7f")};
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "finance", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "label: A\\x1b[2J\\x7f\n");
+
+  // Not a drive path: the files stay in drive_c/VELTRANO, and the registry names no folder.
+  described.inst_path = "VELTRANO\x1b]0;x\x07" + std::string(200000, 'x');
+  TempDir long_dir;
+  WrittenInstallation long_path = WriteInstallation(described, long_dir.path() + "/prefix");
+  ProgramResult failed = Run({"--registry", long_path.registry_file, "day", "SZ000001"});
+  EXPECT_EQ(failed.exit_status, 3);
+  EXPECT_THAT(failed.err, HasSubstr("VELTRANO\\x1b]0;x\\x07xxx"));
+  EXPECT_THAT(failed.err, HasSubstr("xxx\xE2\x80\xA6xxx"));
+  EXPECT_LT(failed.err.size(), 600u);
+  EXPECT_EQ(failed.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
+}
+
 class StringConsole : public tools::Console {
  public:
   explicit StringConsole(bool terminal) : terminal_(terminal) {}
@@ -556,6 +649,80 @@ class StringConsole : public tools::Console {
  private:
   bool terminal_;
 };
+
+// stkInfo60.dat as a writer in the middle of a rewrite leaves it: its length is off by a part
+// of a slot, so the record base (which follows the length) misses the records. `settle_after`:
+// the number of opens of the file after which it has its real length again (never when < 0).
+class RewrittenInfoFiles : public platform::FileSystem {
+ public:
+  RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after)
+      : real_(std::move(real)), settle_after_(settle_after) {}
+
+  std::unique_ptr<platform::FileStream> OpenReadShared(const std::string& name) override {
+    std::unique_ptr<platform::FileStream> stream = real_->OpenReadShared(name);
+    if (name.find("stkInfo60.dat") == std::string::npos) return stream;
+    ++opens_;
+    if (settle_after_ >= 0 && opens_ > settle_after_) return stream;
+    return std::make_unique<Growing>(std::move(stream));
+  }
+  bool FileExists(const std::string& name) override { return real_->FileExists(name); }
+  std::string MapName(const std::string& name) override { return real_->MapName(name); }
+
+ private:
+  // Each look at the length finds the file a little longer.
+  class Growing : public platform::FileStream {
+   public:
+    explicit Growing(std::unique_ptr<platform::FileStream> real) : real_(std::move(real)) {}
+    int64_t Size() override { return real_->Size() + 1000 + 7 * looks_++; }
+
+   protected:
+    size_t ReadAt(int64_t offset, void* buffer, size_t count) override {
+      real_->Seek(offset);
+      return real_->Read(buffer, count);
+    }
+
+   private:
+    std::unique_ptr<platform::FileStream> real_;
+    int64_t looks_ = 0;
+  };
+
+  std::shared_ptr<platform::FileSystem> real_;
+  int settle_after_;
+  int opens_ = 0;
+};
+
+// A key missed while stkInfo60.dat changes: the list is loaded once more; a file that is still
+// changing then exits 3 ("data changed while reading"), not 1 ("no stock"), so a script can try
+// again later. A key that names no stock of a settled file stays 1.
+TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
+  tools::ExportOptions options;
+  options.request.kind = view::Kind::kDay;
+  const struct {
+    const char* what;
+    std::string key;
+    int settle_after;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"settled at the second load", "SZ000001", 1, 0, "label: "},
+      {"still changing", "SZ000001", -1, 3,
+       "data changed while reading: stkInfo60.dat kept changing while SZ000001 was looked for\n"},
+      {"settled, no such stock", "SZ999999", 0, 1, "no stock: SZ999999\n"},
+      {"settled at the second load, no such stock", "SZ999999", 1, 1, "no stock: SZ999999\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Environment env = EnvironmentFor(*main_);
+    env.files = std::make_shared<RewrittenInfoFiles>(env.files, c.settle_after);
+    options.request.key = c.key;
+    StringConsole console(false);
+    EXPECT_EQ(tools::RunExport(options, env, console), c.status) << console.err;
+    EXPECT_THAT(console.err, StartsWith(c.err));
+    if (c.status == 0) {
+      EXPECT_EQ(console.out, Export({"day", c.key}).out);
+    }
+  }
+}
 
 TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   tools::ExportOptions options;

@@ -43,13 +43,18 @@ TEST(TableFormatTest, FieldsAreQuotedInCsvAndBlankedInTsv) {
   }
 }
 
-TEST(TableFormatTest, NamesThatLookLikeFormulasGetAnApostropheInCsvOnly) {
+// Codes, names and market names come from other programs' files; the numbers we format never get
+// the apostrophe (a grid's "-1.5" stays a number).
+TEST(TableFormatTest, TextsFromFilesThatLookLikeFormulasGetAnApostrophe) {
   const FieldCase cases[] = {
-      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"", "=HYPERLINK(\"x\")"},
-      {"+1", "'+1", "+1"},
-      {"-1", "'-1", "-1"},
-      {"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
-      {"-a,b", "\"'-a,b\"", "-a,b"},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"", "'=HYPERLINK(\"x\")"},
+      {"=1+2", "'=1+2", "'=1+2"},
+      {"+1", "'+1", "'+1"},
+      {"-1", "'-1", "'-1"},
+      {"@SUM(1)", "'@SUM(1)", "'@SUM(1)"},
+      {"-a,b", "\"'-a,b\"", "'-a,b"},
+      {"\t=x", "'\t=x", "' =x"},
+      {"\r=x", "\"'\r=x\"", "' =x"},
       {"a=b", "a=b", "a=b"},
       {" =x", " =x", " =x"},
       {"'quoted", "'quoted", "'quoted"},
@@ -59,11 +64,21 @@ TEST(TableFormatTest, NamesThatLookLikeFormulasGetAnApostropheInCsvOnly) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(std::string(c.cell));
     std::string csv;
-    AppendNameField(csv, c.cell, OutputFormat::kCsv);
+    AppendTextField(csv, c.cell, OutputFormat::kCsv);
     EXPECT_EQ(csv, c.csv);
     std::string tsv;
-    AppendNameField(tsv, c.cell, OutputFormat::kTsv);
+    AppendTextField(tsv, c.cell, OutputFormat::kTsv);
     EXPECT_EQ(tsv, c.tsv);
+  }
+  view::StringGrid grid;
+  grid.SetRowCount(1);
+  grid.SetColCount(2);
+  grid.SetCell(0, 0, "-1.5");
+  grid.SetCell(1, 0, "-2E-5");
+  for (OutputFormat format : {OutputFormat::kCsv, OutputFormat::kTsv}) {
+    std::string out;
+    AppendGrid(out, grid, format);
+    EXPECT_EQ(out.find('\''), std::string::npos) << out;
   }
 }
 

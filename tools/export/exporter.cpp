@@ -5,20 +5,24 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "data/catalog/shi_chang.h"
+#include "data/catalog/stock_info.h"
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/output_file.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -55,29 +59,59 @@ constexpr std::string_view kStocksHelp = "every market's stocks: market,slot,cod
 // How often the progress line of --all is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-// Texts from files and the registry end up on one stderr line each.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return line;
+// Texts from files and the registry can be that long (an InstPath of megabytes): a message keeps
+// this many bytes of its start and of its end (the system's reason comes last) around a "…".
+constexpr size_t kShownHead = 320;
+constexpr size_t kShownTail = 160;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::string Cut(std::string_view text) {
+  if (text.size() <= kShownHead + kShownTail + kEllipsis.size()) return std::string(text);
+  size_t head = kShownHead;
+  while (head > 0 && IsUtf8Continuation(static_cast<unsigned char>(text[head]))) --head;
+  size_t tail = text.size() - kShownTail;
+  while (tail < text.size() && IsUtf8Continuation(static_cast<unsigned char>(text[tail]))) ++tail;
+  std::string cut(text.substr(0, head));
+  cut += kEllipsis;
+  cut += text.substr(tail);
+  return cut;
 }
 
-// A code shown in a warning: bytes that could move the terminal's cursor are escaped.
+// Bytes that could move the terminal's cursor or start a control sequence are escaped: C0
+// controls and DEL as \xNN, C1 controls (U+0080 to U+009F, two bytes in UTF-8) as \u00NN.
 std::string Printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
-  for (unsigned char c : text) {
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
       shown += "\\x";
       shown += kHex[c >> 4];
       shown += kHex[c & 15];
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      const auto code = static_cast<unsigned char>(text[++i]);
+      shown += "\\u00";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 15];
     } else {
       shown += static_cast<char>(c);
     }
   }
   return shown;
+}
+
+// A text from files, the registry or the system on one short, harmless stderr line.
+std::string OneLine(std::string_view text) {
+  std::string line = Cut(text);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return Printable(line);
 }
 
 // Tenths of a second, without the C library's locale-dependent number formatting.
@@ -157,34 +191,6 @@ void WriteUsageError(Console& console, std::string_view message) {
               "\nRun with --help for more information.\n");
 }
 
-// Writes `bytes` to a temporary name in the folder, then renames it to `final_path`; the
-// temporary name starts with '.', which no final name does.
-bool WriteFileAtomically(const fs::path& final_path, const std::string& bytes, std::string& error) {
-  fs::path temp_path = final_path;
-  temp_path.replace_filename("." + final_path.filename().string() + ".tmp");
-  {
-    std::ofstream file(temp_path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-      std::error_code ignored;
-      fs::remove(temp_path, ignored);
-      error = "cannot write " + temp_path.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp_path, final_path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp_path, ignored);
-    error =
-        "cannot rename " + temp_path.string() + " to " + final_path.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
-}
-
 // The progress line of --all, drawn in place on a terminal only.
 class Progress {
  public:
@@ -258,16 +264,35 @@ namespace {
 
 enum class Outcome { kWritten, kSkipped, kFailed };
 
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The file names --all has used, as a case-insensitive file system compares them: SZabc.csv and
+// SZABC.csv would be one file there, and the second stock would replace the first.
+class UsedNames {
+ public:
+  // The key that already took `name` (folded), or nullptr after recording `key` for it.
+  const std::string* Claim(const std::string& name, const std::string& key) {
+    std::string folded = name;
+    for (char& c : folded) c = FoldAscii(c);
+    auto [it, fresh] = keys_.emplace(std::move(folded), key);
+    return fresh ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, std::string> keys_;
+};
+
 // One stock of --all: checks its file name, presents it and writes its file.
 Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& catalog,
                     const std::string& market_name, int32_t slot,
                     const std::shared_ptr<data::IGuPiao>& stock, Progress& progress,
-                    std::string& bytes) {
+                    UsedNames& used, std::string& bytes) {
   const std::string code = stock->GetCode();
   const std::string key = market_name + code;
-  const std::string where = "slot " + platform::IntText(slot) + " of " + Printable(market_name);
+  const std::string shown_key = OneLine(key);  // safe as a file name, but maybe very long
+  const std::string where = "slot " + platform::IntText(slot) + " of " + OneLine(market_name);
   if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
-    progress.Say("warning: skipped " + where + ": code \"" + Printable(code) +
+    progress.Say("warning: skipped " + where + ": code \"" + OneLine(code) +
                  "\" is not safe in a file name");
     return Outcome::kSkipped;
   }
@@ -275,8 +300,14 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
   // cannot name) would export another stock's data under this name.
   const std::shared_ptr<data::IGuPiao> found = catalog->FindStock(key);
   if (found != stock) {
-    progress.Say("warning: skipped " + where + ": the key " + key +
+    progress.Say("warning: skipped " + where + ": the key " + shown_key +
                  (found ? " finds another stock (duplicate code)" : " finds no stock"));
+    return Outcome::kSkipped;
+  }
+  const std::string name = key + (one.format == OutputFormat::kCsv ? ".csv" : ".tsv");
+  if (const std::string* first = used.Claim(name, key)) {
+    progress.Say("warning: skipped " + where + ": the file name " + OneLine(name) +
+                 " differs only in case from the one of " + OneLine(*first));
     return Outcome::kSkipped;
   }
   try {
@@ -287,13 +318,12 @@ Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& ca
     if (one.bom) bytes.append(kUtf8Bom);
     AppendGrid(bytes, grid, one.format);
   } catch (const std::exception& e) {
-    progress.Say("failed: " + key + ": " + OneLine(e.what()));
+    progress.Say("failed: " + shown_key + ": " + OneLine(e.what()));
     return Outcome::kFailed;
   }
-  const std::string extension = one.format == OutputFormat::kCsv ? ".csv" : ".tsv";
   std::string error;
-  if (!WriteFileAtomically(platform::PathFromUtf8(one.out_dir) / (key + extension), bytes, error)) {
-    progress.Say("failed: " + key + ": " + error);
+  if (!WriteFileAtomically(one.out_dir, name, bytes, error)) {
+    progress.Say("failed: " + shown_key + ": " + OneLine(error));
     return Outcome::kFailed;
   }
   return Outcome::kWritten;
@@ -307,6 +337,56 @@ void ReleaseSeries(data::IGuPiao& stock) {
     stock.ReleaseSeries();
   } catch (const std::exception&) {
   }
+}
+
+// What a market's stock list followed when it was loaded: stkInfo60.dat's length (the record
+// base comes from it) and its stamp. A file the other application is rewriting changes both.
+struct InfoState {
+  int64_t size = -1;
+  int32_t stamp = 0;
+  bool operator==(const InfoState&) const = default;
+};
+
+std::vector<InfoState> InfoStates(data::IZongLi& catalog) {
+  std::vector<InfoState> states;
+  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
+    InfoState state;
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    const std::shared_ptr<data::IBaseZiLiao> context = market ? market->GetContext() : nullptr;
+    const std::shared_ptr<data::IFiles> files = context ? context->GetFiles() : nullptr;
+    if (platform::FileStream* info = files ? files->GetInfoStream() : nullptr) {
+      state.size = info->Size();
+      uint8_t stamp[4] = {};
+      info->Seek(data::catalog::kInfoStampOffset);
+      if (info->Read(stamp, sizeof stamp) == sizeof stamp) state.stamp = platform::LoadI32(stamp);
+    }
+    states.push_back(state);
+  }
+  return states;
+}
+
+// The stamps the markets read at their load, against what the files hold now.
+bool StampsMoved(data::IZongLi& catalog, const std::vector<InfoState>& now) {
+  for (int32_t m = 0; m < catalog.GetMarketCount() && m < static_cast<int32_t>(now.size()); ++m) {
+    auto* market = dynamic_cast<data::catalog::TShiChang*>(catalog.GetMarket(m).get());
+    if (market != nullptr && now[static_cast<size_t>(m)].size >= 0 &&
+        market->info_stamp() != now[static_cast<size_t>(m)].stamp) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The producer writes whole slots: any other length is a file caught in the middle of a write.
+bool AnyPartLength(const std::vector<InfoState>& states) {
+  for (const InfoState& s : states) {
+    constexpr int64_t kSlot = data::catalog::kStockBlockSize + data::catalog::kStockRecordSize;
+    if (s.size >= 0 && (s.size < data::catalog::kInfoHeaderSize ||
+                        (s.size - data::catalog::kInfoHeaderSize) % kSlot != 0)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -326,13 +406,14 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   Progress progress(console, total);
   ExportOptions one = options;  // the same request, stock by stock
   std::string bytes;            // reused: one stock's file at a time
+  UsedNames used;
   int done = 0;
   for (const auto& market : markets) {
     const std::string market_name = market->GetName();
     const int32_t stocks = market->GetStockCount();
     for (int32_t slot = 0; slot < stocks; ++slot) {
       if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
-        switch (ExportStock(one, catalog, market_name, slot, stock, progress, bytes)) {
+        switch (ExportStock(one, catalog, market_name, slot, stock, progress, used, bytes)) {
           case Outcome::kWritten:
             ++summary.written;
             break;
@@ -370,27 +451,48 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const fs::path out_dir = platform::PathFromUtf8(options.out_dir);
       fs::create_directories(out_dir, ec);
       if (ec || !fs::is_directory(out_dir)) {
-        console.Err("cannot create folder " + options.out_dir + ": " +
+        console.Err("cannot create folder " + OneLine(options.out_dir) + ": " +
                     (ec ? ec.message() : std::string("not a folder")) + "\n");
         return kExitFailure;
       }
     }
-    auto catalog = std::make_shared<data::catalog::TZongLi>(env);
+    std::shared_ptr<data::IZongLi> catalog = std::make_shared<data::catalog::TZongLi>(env);
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
+    std::vector<InfoState> loaded = InfoStates(*catalog);
 
     std::string out;
     if (options.bom) out.append(kUtf8Bom);
     if (options.stocks) {
-      AppendStocksListing(out, *catalog, options.format);
+      AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+        console.Err("warning: " + OneLine(warning) + "\n");
+      });
       console.Out(out);
       return kExitOk;
     }
     if (options.all) {
       return ExportAll(options, catalog, console).failed > 0 ? kExitFailure : kExitOk;
     }
-    // The presenters answer a label for an unknown key; a script needs the exit status.
+    // The presenters answer a label for an unknown key; a script needs the exit status. A stock
+    // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
+    // then the list is loaded once more, and a file still changing is told apart from a key that
+    // names no stock.
     if (!catalog->FindStock(options.request.key)) {
-      console.Err("no stock: " + options.request.key + "\n");
+      std::vector<InfoState> now = InfoStates(*catalog);
+      if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
+        catalog = std::make_shared<data::catalog::TZongLi>(env);
+        loaded = InfoStates(*catalog);
+        if (!catalog->FindStock(options.request.key)) {
+          const std::vector<InfoState> after = InfoStates(*catalog);
+          if (after != loaded || StampsMoved(*catalog, after)) {
+            console.Err("data changed while reading: stkInfo60.dat kept changing while " +
+                        OneLine(options.request.key) + " was looked for\n");
+            return kExitFailure;
+          }
+        }
+      }
+    }
+    if (!catalog->FindStock(options.request.key)) {
+      console.Err("no stock: " + OneLine(options.request.key) + "\n");
       return kExitNoStock;
     }
     view::StringGrid grid;

@@ -56,7 +56,7 @@ void AppendTsvField(std::string& out, std::string_view cell) {
 bool StartsLikeFormula(std::string_view text) {
   if (text.empty()) return false;
   const char c = text.front();
-  return c == '=' || c == '+' || c == '-' || c == '@';
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
 }  // namespace
@@ -69,11 +69,14 @@ void AppendField(std::string& out, std::string_view cell, OutputFormat format) {
   }
 }
 
-void AppendNameField(std::string& out, std::string_view name, OutputFormat format) {
-  if (format == OutputFormat::kCsv && StartsLikeFormula(name)) {
-    AppendCsvField(out, "'", name);
+void AppendTextField(std::string& out, std::string_view text, OutputFormat format) {
+  if (!StartsLikeFormula(text)) {
+    AppendField(out, text, format);
+  } else if (format == OutputFormat::kCsv) {
+    AppendCsvField(out, "'", text);
   } else {
-    AppendField(out, name, format);
+    out.push_back('\'');
+    AppendTsvField(out, text);
   }
 }
 
@@ -100,7 +103,8 @@ void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat for
   }
 }
 
-void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format) {
+void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
+                         const std::function<void(const std::string&)>& warn) {
   for (std::string_view header : {"market", "slot", "code", "name"}) {
     if (header != "market") AppendSeparator(out, format);
     AppendField(out, header, format);
@@ -115,13 +119,21 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
     for (int32_t slot = 0; slot < stocks; ++slot) {
       std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
       if (!stock) continue;
-      AppendField(out, market_name, format);
+      const std::string code = stock->GetCode();
+      if (code.empty()) {
+        if (warn) {
+          warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
+               ": the code is empty");
+        }
+        continue;
+      }
+      AppendTextField(out, market_name, format);
       AppendSeparator(out, format);
       AppendField(out, platform::IntText(slot), format);
       AppendSeparator(out, format);
-      AppendField(out, stock->GetCode(), format);
+      AppendTextField(out, code, format);
       AppendSeparator(out, format);
-      AppendNameField(out, stock->GetName(), format);
+      AppendTextField(out, stock->GetName(), format);
       AppendLineEnd(out, format);
     }
   }

@@ -3,6 +3,7 @@
 // Grids and listings as csv (RFC 4180, CRLF) or tsv (tabs, LF, no quoting). Output is appended to
 // one std::string so that a whole grid goes out in one write.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,11 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // csv: a field holding a comma, a double quote, CR or LF is quoted and its quotes doubled.
 // tsv: a tab, CR or LF inside a field becomes a blank.
 void AppendField(std::string& out, std::string_view cell, OutputFormat format);
-// A name that another program wrote: in csv, a leading = + - or @ gets an apostrophe before it,
-// so a spreadsheet shows the text instead of running it as a formula.
-void AppendNameField(std::string& out, std::string_view name, OutputFormat format);
+// A text that another program wrote (a code, a name, a market's name; never a number we
+// formatted): a leading = + - or @ (or a tab or CR, which some spreadsheets skip before one) gets
+// an apostrophe before it in csv and tsv, so a spreadsheet shows the text instead of running it
+// as a formula.
+void AppendTextField(std::string& out, std::string_view text, OutputFormat format);
 void AppendSeparator(std::string& out, OutputFormat format);
 void AppendLineEnd(std::string& out, OutputFormat format);
 
@@ -29,7 +32,9 @@ void AppendLineEnd(std::string& out, OutputFormat format);
 void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat format);
 
 // Header market,slot,code,name, then every stock of every market: markets in catalog order,
-// slots in order from 0.
-void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format);
+// slots in order from 0. A slot whose code is empty (a record not written yet, or a file caught in
+// a rewrite) names no stock: it is left out and `warn` is told which.
+void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
+                         const std::function<void(const std::string&)>& warn = {});
 
 }  // namespace vavazav::tools

@@ -183,6 +183,47 @@ TEST_F(Cw0Test, ANewBlockWithANewDateIsSeenFirstByTheFiveCheckingGetters) {
   }
 }
 
+// The finance grid asks for the three dates, then the figures in file order. A block published
+// while it does so must not give one row figures of two blocks: the first look at the stamp in
+// the pass decides, and the next pass shows the new block.
+TEST_F(Cw0Test, ABlockPublishedDuringARowWaitsForTheNextRow) {
+  std::vector<const Figure*> in_file_order(kFigures.size());
+  for (const Figure& g : kFigures) in_file_order[static_cast<size_t>(g.file_index)] = &g;
+  const FinanceData before = Block(20240102, 1000);
+  const FinanceData after = Block(20240401, 5000);
+  // `publish_at`: the file index of the figure before whose getter the new block appears.
+  auto row = [&](int publish_at) {
+    std::vector<std::string> cells = {reader_->GetReportDateText(), reader_->GetUpdateDateText(),
+                                      reader_->GetListingDateText()};
+    for (const Figure* g : in_file_order) {
+      if (g->file_index == publish_at) WriteBlock(after);
+      cells.push_back(platform::IntText(static_cast<int32_t>((reader_.get()->*g->get)())));
+    }
+    return cells;
+  };
+  auto expected = [](const FinanceData& dates, const FinanceData& figures) {
+    std::vector<std::string> cells = {platform::IntText(dates.report_date),
+                                      platform::IntText(dates.update_date),
+                                      platform::IntText(dates.listing_date)};
+    for (float f : figures.figures) cells.push_back(platform::IntText(static_cast<int32_t>(f)));
+    return cells;
+  };
+  for (int publish_at : {1, 9, 12, 13, 47}) {
+    SCOPED_TRACE(publish_at);
+    // Not loaded yet: the dates load the block, and the whole row shows it.
+    reader_ = CreateCw0(context_, kArea);
+    WriteBlock(before);
+    EXPECT_EQ(row(publish_at), expected(before, before));
+    // Loaded: the first figure's look decides; the dates were the ones held.
+    WriteBlock(before);
+    reader_ = CreateCw0(context_, kArea);
+    reader_->ReadBlock();
+    EXPECT_EQ(row(publish_at), expected(before, before));
+    EXPECT_EQ(row(-1), expected(before, after));
+    EXPECT_EQ(row(-1), expected(after, after));
+  }
+}
+
 TEST_F(Cw0Test, RefreshIfChangedAndReadBlockBringANewDatedBlockToo) {
   const FinanceData before = Block(20240102, 1000);
   const FinanceData after = Block(20240401, 5000);

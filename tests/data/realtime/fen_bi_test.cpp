@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ using vavazav::test::EntryOffset;
 using vavazav::test::FakeContext;
 using vavazav::test::FakeFiles;
 using vavazav::test::PatchFile;
+using vavazav::test::ReadFileBytes;
 using vavazav::test::ReadsOf;
 using vavazav::test::TempDir;
 using vavazav::test::TickData;
@@ -342,6 +344,8 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   const uint64_t one_check = ReadsOf([&] { ticks->GetCount(); });
   ASSERT_GT(full_load, one_check);
   PatchStamp(5);
+  // The first count under the new stamp also searches the index again (its header and entries).
+  EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load + 2);
   EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load);
   // The stamp of creation is never renewed, so even an unchanged file keeps being loaded, and
   // an edit made without a new stamp is seen.
@@ -350,6 +354,38 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   PatchTick(0, t);
   EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), full_load);
   EXPECT_EQ(ticks->GetPrice(1), 77.5f);
+}
+
+// The writer may rearrange the index (here: our entry and the other stock's swap places). Under
+// the same ChangeStamp the position found at creation is kept, whatever it now holds; under a new
+// stamp the reader searches again and shows its own ticks, or none when its entry is gone.
+TEST_F(FenBiTest, AnIndexRearrangedUnderANewStampIsSearchedAgain) {
+  auto swap_entries = [&] {
+    std::string bytes = ReadFileBytes(path_);
+    std::swap_ranges(bytes.begin() + EntryOffset(0), bytes.begin() + EntryOffset(1),
+                     bytes.begin() + EntryOffset(1));
+    WriteFileBytes(path_, bytes);
+  };
+  WriteReport(Day(3));
+  auto ticks = Open();
+  ASSERT_EQ(ticks->GetCount(), 3);
+  swap_entries();
+  EXPECT_EQ(ticks->GetCount(), 1);
+  EXPECT_EQ(ticks->GetPrice(1), NthTick(7).price);
+
+  PatchStamp(2);
+  EXPECT_EQ(ticks->GetCount(), 3);
+  EXPECT_EQ(ticks->GetPrice(3), NthTick(2).price);
+  // Searched once per stamp: the position found under stamp 2 serves until the next one.
+  EXPECT_EQ(ReadsOf([&] { ticks->GetCount(); }), ReadsOf([&] { ticks->GetCount(); }));
+
+  PatchFile(path_, EntryOffset(0), "999999", 6);
+  PatchStamp(3);
+  EXPECT_EQ(ticks->GetCount(), 0);
+  EXPECT_EQ(ticks->GetPrice(1), 0.0f);
+  PatchFile(path_, EntryOffset(0), "000001", 6);
+  PatchStamp(4);
+  EXPECT_EQ(ticks->GetCount(), 3);
 }
 
 TEST_F(FenBiTest, AFailedLoadRaisesAndKeepsTheTicksWhole) {

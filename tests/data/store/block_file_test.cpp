@@ -136,9 +136,10 @@ TEST_F(BlockFileTest, EntryCountOfZeroOrLessMeansNoEntry) {
   }
 }
 
-// An index cut by the end of the file fails exactly where the entry-by-entry scan would: at the
-// first entry whose 10 code bytes are not all there, and only if no earlier entry matched.
-TEST_F(BlockFileTest, TruncatedIndexFailsWhereTheEntryScanWould) {
+// An EntryCount the file cannot hold (the last entry's 10 code bytes past the end) fails every
+// search at once, so that a claimed count never costs more than the file's size; an index the
+// file holds answers as the entry-by-entry scan does.
+TEST_F(BlockFileTest, AnIndexLongerThanTheFileFailsEverySearch) {
   struct Case {
     const char* what;
     int64_t size;   // file length
@@ -146,12 +147,12 @@ TEST_F(BlockFileTest, TruncatedIndexFailsWhereTheEntryScanWould) {
     const char* code;
     int entry;  // -1: no entry, -2: StreamReadError
   } cases[] = {
-      {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "B", 1},
+      {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "A", -2},
       {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "C", -2},
       {"cut inside entry 2's code", EntryPosition(2) - 5, 3, "Z", -2},
       {"entry 2's code complete", EntryPosition(2), 3, "C", 2},
       {"entry 2's code complete", EntryPosition(2), 3, "Z", -1},
-      {"count far beyond the file", EntryPosition(2), 1000000000, "A", 0},
+      {"count far beyond the file", EntryPosition(2), 1000000000, "A", -2},
       {"count far beyond the file", EntryPosition(2), 1000000000, "Z", -2},
       {"header only", 16, 3, "A", -2},
       {"header cut before EntryCount", 14, 3, "A", -2},
@@ -167,8 +168,6 @@ TEST_F(BlockFileTest, TruncatedIndexFailsWhereTheEntryScanWould) {
     auto s = Open();
     if (c.entry == -2) {
       EXPECT_THROW(FindIndexEntry(*s, c.code), StreamReadError);
-      auto fresh = Open();
-      EXPECT_THROW(LiteralSearch(*fresh, c.code), StreamReadError);
       continue;
     }
     const EntrySearch r = FindIndexEntry(*s, c.code);
