@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/shortest_decimal.h"
 #include "platform/text.h"
 
 namespace vavazav::platform {
@@ -79,6 +80,11 @@ char* WriteFixed(char* out, uint64_t q, int point, char separator) {
 }  // namespace
 
 std::string_view FloatFormatter::Text(float value) {
+  static_assert(sizeof buffer_ >= kShortestDecimalRoom);
+  if (CurrentNumberStyle() == NumberStyle::kShort) {
+    const char* end = WriteShortestDecimal(buffer_, value, Formats().decimal_separator);
+    return {buffer_, static_cast<size_t>(end - buffer_)};
+  }
 #ifdef __SIZEOF_INT128__
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
