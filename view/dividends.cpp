@@ -88,11 +88,17 @@ std::string AdjustmentText(const Event& e) {
   // As float32, the precision of the figures it comes from: 1.5, not 1.50000002235174.
   const float shift = static_cast<float>(f);
   const float divisor = static_cast<float>(m);
-  std::string text = "p";
-  if (shift != 0) text += (shift > 0 ? "+" : "") + ShortFloatText(shift);
-  if (divisor != 1) {
-    if (shift != 0) text = "(" + text + ")";
-    text += "/" + ShortFloatText(divisor);
+  const bool shifted = shift != 0;
+  const bool divided = divisor != 1;
+  std::string text = shifted && divided ? "(p" : "p";
+  if (shifted) {
+    if (shift > 0) text += '+';
+    text += ShortFloatText(shift);
+    if (divided) text += ')';
+  }
+  if (divided) {
+    text += '/';
+    text += ShortFloatText(divisor);
   }
   return text;
 }
