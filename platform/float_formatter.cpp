@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/shortest_decimal.h"
 #include "platform/text.h"
 
 namespace vavazav::platform {
@@ -46,6 +47,7 @@ int DigitCount(Wide x) {
   const int t = (bits * 1233) >> 12;
   return t + (x >= kPow10[static_cast<size_t>(t)] ? 1 : 0);
 }
+#endif
 
 // The decimal digits of q (below 10^15) with `point` of them after the separator, trailing
 // zeros of the fraction already removed. Returns the end of the text.
@@ -74,11 +76,97 @@ char* WriteFixed(char* out, uint64_t q, int point, char separator) {
   std::memcpy(out, digits, static_cast<size_t>(length));
   return out + length;
 }
-#endif
+
+constexpr std::array<uint64_t, 13> kPow10Small = {1ULL,
+                                                  10ULL,
+                                                  100ULL,
+                                                  1000ULL,
+                                                  10000ULL,
+                                                  100000ULL,
+                                                  1000000ULL,
+                                                  10000000ULL,
+                                                  100000000ULL,
+                                                  1000000000ULL,
+                                                  10000000000ULL,
+                                                  100000000000ULL,
+                                                  1000000000000ULL};
+
+// The short text of a normal float m * 2^-s (m with its 24 bits, 0 <= s <= 36, so 2^-13 <= |v|
+// < 2^24: fixed notation) by integer arithmetic: the fewest decimals d whose nearest decimal
+// y / 10^d lies in the interval that rounds to the float, ties to even as the shortest
+// conversion chooses. A power of two, whose interval is narrower below, is left to the caller
+// (returns nullptr), as is anything the twelve decimals do not settle.
+char* WriteShortFixed(char* out, uint64_t m, int s, bool negative, char separator) {
+  if (s == 0) {  // an integer: all its digits are needed
+    if (negative) *out++ = '-';
+    return WriteFixed(out, m, 0, separator);
+  }
+  const uint64_t mask = (1ULL << s) - 1;
+  const uint64_t half = 1ULL << (s - 1);
+  const bool even = (m & 1) == 0;  // the interval's ends round to an even float
+  for (size_t d = 0; d < kPow10Small.size(); ++d) {
+    const uint64_t n = m * kPow10Small[d];  // v * 10^d * 2^s, below 2^64 for d <= 12
+    uint64_t y = n >> s;
+    const uint64_t rest = n & mask;
+    if (rest > half || (rest == half && (y & 1))) ++y;
+    const uint64_t scaled = y << s;
+    const uint64_t distance = scaled > n ? scaled - n : n - scaled;
+    // |y / 10^d - v| against half a unit of the float, both times 10^d * 2^s * 2.
+    const uint64_t twice = 2 * distance;
+    if (twice < kPow10Small[d] || (even && twice == kPow10Small[d])) {
+      if (negative) *out++ = '-';
+      return WriteFixed(out, y, static_cast<int>(d), separator);
+    }
+  }
+  return nullptr;
+}
+
+// The short text of a normal float m * 2^q of at least 2^24 (1 <= q <= 26, so below 2^50): an
+// integer whose last digits need not all be written. The most trailing zeros k whose nearest
+// multiple of 10^k still rounds to the float (a nearer multiple of 10^(k-1) always does too);
+// nullptr when that decimal reaches 10^15, which the scientific notation writes.
+char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separator) {
+  const uint64_t n = m << q;
+  const uint64_t unit = 1ULL << q;  // twice half a unit of the float
+  const bool even = (m & 1) == 0;
+  uint64_t digits = n;
+  int zeros = 0;
+  for (size_t k = 1; k < kPow10Small.size(); ++k) {
+    const uint64_t t = kPow10Small[k];
+    uint64_t y = n / t;
+    const uint64_t rest = n % t;
+    if (rest > t / 2 || (rest == t / 2 && (y & 1))) ++y;
+    const uint64_t candidate = y * t;
+    const uint64_t twice = 2 * (candidate > n ? candidate - n : n - candidate);
+    if (!(twice < unit || (even && twice == unit))) break;
+    digits = y;
+    zeros = static_cast<int>(k);
+  }
+  if (digits * kPow10Small[static_cast<size_t>(zeros)] >= kTenTo15) return nullptr;
+  if (negative) *out++ = '-';
+  return WriteFixed(out, digits, -zeros, separator);
+}
 
 }  // namespace
 
 std::string_view FloatFormatter::Text(float value) {
+  static_assert(sizeof buffer_ >= kShortestDecimalRoom);
+  if (CurrentNumberStyle() == NumberStyle::kShort) {
+    const char separator = Formats().decimal_separator;
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
+    const uint32_t fraction = bits & kFractionMask;
+    const int s = kExponentOffset - static_cast<int>(exponent_field);
+    if (exponent_field != 0 && fraction != 0 && s >= -26 && s <= 36) {
+      const uint64_t m = fraction | (1U << kFractionBits);
+      const bool negative = (bits >> 31) != 0;
+      const char* end = s >= 0 ? WriteShortFixed(buffer_, m, s, negative, separator)
+                               : WriteShortInteger(buffer_, m, -s, negative, separator);
+      if (end) return {buffer_, static_cast<size_t>(end - buffer_)};
+    }
+    const char* end = WriteShortestDecimal(buffer_, value, separator);
+    return {buffer_, static_cast<size_t>(end - buffer_)};
+  }
 #ifdef __SIZEOF_INT128__
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;

@@ -1,11 +1,13 @@
 #include "platform/text.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 
 #include "platform/errors.h"
+#include "platform/shortest_decimal.h"
 #include "platform/windows_patterns.h"
 
 namespace vavazav::platform {
@@ -17,6 +19,16 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 TextFormats& CurrentFormats() {
   static TextFormats formats = SystemFormats();
   return formats;
+}
+
+// Atomic so that a window switching the style never tears a value another thread reads.
+std::atomic<NumberStyle> g_number_style{NumberStyle::kExact};
+
+template <class T>
+std::string ShortText(T value) {
+  char buffer[kShortestDecimalRoom];
+  char* end = WriteShortestDecimal(buffer, value, Formats().decimal_separator);
+  return std::string(buffer, static_cast<size_t>(end - buffer));
 }
 
 struct CivilTime {
@@ -220,7 +232,31 @@ std::string DateTimeText(DateTime value) {
   return text;
 }
 
+NumberStyle CurrentNumberStyle() { return g_number_style.load(std::memory_order_relaxed); }
+
+void SetNumberStyle(NumberStyle style) { g_number_style.store(style, std::memory_order_relaxed); }
+
+std::string_view NumberStyleName(NumberStyle style) {
+  return style == NumberStyle::kShort ? "short" : "exact";
+}
+
+std::optional<NumberStyle> NumberStyleFromName(std::string_view name) {
+  if (name == "exact") return NumberStyle::kExact;
+  if (name == "short") return NumberStyle::kShort;
+  return std::nullopt;
+}
+
+std::string ShortFloatText(double value) { return ShortText(value); }
+
+std::string ShortFloatText(float value) { return ShortText(value); }
+
+std::string FloatText(float value) {
+  if (CurrentNumberStyle() == NumberStyle::kShort) return ShortText(value);
+  return FloatText(static_cast<double>(value));
+}
+
 std::string FloatText(double value) {
+  if (CurrentNumberStyle() == NumberStyle::kShort) return ShortText(value);
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,30 @@ DateTime EpochToDateTime(int32_t seconds);
 // Short date, a blank, long time; the date alone when the time of day is exactly 00:00:00.
 std::string DateTimeText(DateTime value);
 
-// At most 15 significant digits, rounded to nearest, trailing zeros dropped; fixed notation for 0
-// and magnitudes that round into [1e-4, 1e15), else scientific ("1E-5", "1E16", "-1.5E20");
-// the decimal separator of Formats(); "NAN", "INF", "-INF". A float is widened exactly first.
+// How FloatText and FloatFormatter write floating-point values, process-wide like the formats.
+// kExact: the stored value widened exactly, at most 15 significant digits (a float32 stored as
+// 6.98 is "6.98000001907349"). kShort: the fewest significant digits that read back as the same
+// value, a float32 as a float32 and a double as a double ("6.98"). Both lay the digits out alike:
+// fixed notation when the written decimal lies in [1e-4, 1e15), otherwise mantissa, "E" and
+// exponent; "0" for both zeros; the decimal separator of Formats(). Integers are not affected.
+enum class NumberStyle { kExact, kShort };
+// The style in force; kExact until SetNumberStyle is called.
+NumberStyle CurrentNumberStyle();
+void SetNumberStyle(NumberStyle style);
+// "exact" and "short", as options and settings name them; nullopt for any other name.
+std::string_view NumberStyleName(NumberStyle style);
+std::optional<NumberStyle> NumberStyleFromName(std::string_view name);
+
+// In the exact style: at most 15 significant digits, rounded to nearest, trailing zeros dropped;
+// fixed notation for 0 and magnitudes that round into [1e-4, 1e15), else scientific ("1E-5",
+// "1E16", "-1.5E20"); the decimal separator of Formats(); "NAN", "INF", "-INF". A float is
+// widened exactly first. In the short style: ShortFloatText.
 std::string FloatText(double value);
+std::string FloatText(float value);
+// The short style's text whatever the style in force: "6.98" for 6.98f, "0.1" for 0.1,
+// "1E-7" for 1e-7f, "1E15" for 1e15f.
+std::string ShortFloatText(double value);
+std::string ShortFloatText(float value);
 std::string IntText(int64_t value);
 // Parses an integer as the other application's run-time library does: leading blanks, an
 // optional sign, then decimal digits, or hex digits after "$" or "0x" (hex may use all 32 bits:

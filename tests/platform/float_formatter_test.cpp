@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -17,7 +19,10 @@ namespace {
 class FloatFormatterTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
-  void TearDown() override { platform::SetFormats(platform::IsoFormats()); }
+  void TearDown() override {
+    platform::SetFormats(platform::IsoFormats());
+    platform::SetNumberStyle(NumberStyle::kExact);
+  }
 
   void ExpectSame(float value) {
     const std::string expected = platform::FloatText(value);
@@ -103,6 +108,140 @@ TEST_F(FloatFormatterTest, UsesTheDecimalSeparatorInForce) {
   EXPECT_EQ(cells_.Text(10.23f), "10,2299995422363");
   EXPECT_EQ(cells_.Text(0.00001f), "9,99999974737875E-6");
   ExpectSame(0.3f);
+}
+
+// The float read back from a text of the short style with '.' as separator.
+float ReadBack(std::string_view text) {
+  float v = std::numeric_limits<float>::quiet_NaN();
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+  return v;
+}
+
+// The significant digits of a short-style text: its digits without leading zeros, and without
+// trailing zeros of an integer written in fixed notation (3756300 has five).
+std::string SignificantDigits(std::string_view text) {
+  const size_t e = text.find('E');
+  const std::string_view mantissa = text.substr(0, e);
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+  }
+  if (mantissa.find('.') == std::string_view::npos) {
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  }
+  return digits;
+}
+
+// No decimal of `digits` significant digits reads back as v: the nearest such decimals below and
+// above v, D and D + 1 unit, both read back as other floats.
+bool NoShorterDecimal(float v, int digits) {
+  if (digits < 1) return true;
+  char text[64];
+  // v with digits - 1 decimals in scientific notation, rounded to nearest: D or D + 1 unit.
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(v),
+                                       std::chars_format::scientific, digits - 1);
+  (void)ec;
+  const std::string_view s(text, static_cast<size_t>(end - text));
+  const size_t e = s.find('e');
+  std::string integer;
+  for (const char c : s.substr(0, e)) {
+    if (c != '.') integer += c;
+  }
+  const int exponent = std::stoi(std::string(s.substr(e + 1))) - (digits - 1);
+  const int64_t nearest = std::stoll(integer);
+  for (const int64_t m : {nearest - 1, nearest, nearest + 1}) {
+    const std::string candidate = std::to_string(m) + "e" + std::to_string(exponent);
+    float back = 0;
+    std::from_chars(candidate.data(), candidate.data() + candidate.size(), back);
+    if (back == v) return false;
+  }
+  return true;
+}
+
+class ShortFloatFormatterTest : public FloatFormatterTest {
+ protected:
+  void SetUp() override {
+    FloatFormatterTest::SetUp();
+    platform::SetNumberStyle(NumberStyle::kShort);
+  }
+};
+
+TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {6.98f, "6.98"},
+      {-6.98f, "-6.98"},
+      {10.23f, "10.23"},
+      {0.3f, "0.3"},
+      {3756300.0f, "3756300"},
+      {16777215.0f, "16777215"},
+      {123456.789f, "123456.79"},
+      {0.0001f, "0.0001"},  // in the fixed range, as the decimal it reads as
+      {0.00012345f, "0.00012345"},
+      {0.00009999f, "9.999E-5"},
+      {1e-7f, "1E-7"},
+      {-1.5e-5f, "-1.5E-5"},
+      {1e14f, "100000000000000"},  // 100000000376832 stored
+      {999999986991104.0f, "1E15"},   // 1e15f: the decimal is 10^15, out of the fixed range
+      {1e16f, "1E16"},
+      {std::numeric_limits<float>::max(), "3.4028235E38"},
+      {std::numeric_limits<float>::min(), "1.1754944E-38"},
+      {std::numeric_limits<float>::denorm_min(), "1E-45"},
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {std::numeric_limits<float>::quiet_NaN(), "NAN"},
+      {-std::numeric_limits<float>::quiet_NaN(), "NAN"},
+      {std::numeric_limits<float>::infinity(), "INF"},
+      {-std::numeric_limits<float>::infinity(), "-INF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cells_.Text(c.value), c.text);
+    EXPECT_EQ(platform::FloatText(c.value), c.text);
+    EXPECT_EQ(platform::ShortFloatText(c.value), c.text);
+  }
+}
+
+TEST_F(ShortFloatFormatterTest, ASpreadOfAllFloatsReadsBackWithTheFewestDigits) {
+  constexpr uint64_t kStride = 20011;
+  int failures = 0;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFULL && failures < 5; bits += kStride) {
+    const float v = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    if (!std::isfinite(v) || v == 0) continue;
+    const std::string text(cells_.Text(v));
+    const std::string digits = SignificantDigits(text);
+    const bool reads_back = ReadBack(text) == v;
+    const bool shortest = NoShorterDecimal(v, static_cast<int>(digits.size()) - 1);
+    // Fixed notation exactly when the decimal written lies in [1e-4, 1e15).
+    const double decimal = std::fabs(std::stod(text));
+    const bool fixed = text.find('E') == std::string::npos;
+    if (!reads_back || !shortest || fixed != (decimal >= 1e-4 && decimal < 1e15) ||
+        text != platform::FloatText(v)) {
+      ADD_FAILURE() << std::hex << bits << ": " << text;
+      ++failures;
+    }
+  }
+}
+
+TEST_F(ShortFloatFormatterTest, UsesTheDecimalSeparatorInForce) {
+  platform::TextFormats formats = platform::IsoFormats();
+  formats.decimal_separator = ',';
+  platform::SetFormats(formats);
+  EXPECT_EQ(cells_.Text(6.98f), "6,98");
+  EXPECT_EQ(cells_.Text(-1.5e-5f), "-1,5E-5");
+  EXPECT_EQ(cells_.Text(3756300.0f), "3756300");
+  EXPECT_EQ(platform::FloatText(0.25), "0,25");
+}
+
+TEST_F(ShortFloatFormatterTest, TheExactStyleComesBackUnchanged) {
+  platform::SetNumberStyle(NumberStyle::kExact);
+  EXPECT_EQ(cells_.Text(6.98f), "6.98000001907349");
+  EXPECT_EQ(platform::FloatText(6.98f), "6.98000001907349");
+  EXPECT_EQ(platform::ShortFloatText(6.98f), "6.98");
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <locale.h>
 #endif
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -28,7 +31,10 @@ class TextTest : public ::testing::Test {
     saved_ = Formats();
     SetFormats(IsoFormats());
   }
-  void TearDown() override { SetFormats(saved_); }
+  void TearDown() override {
+    SetFormats(saved_);
+    SetNumberStyle(NumberStyle::kExact);
+  }
   TextFormats saved_;
 };
 
@@ -98,6 +104,64 @@ TEST_F(TextTest, FloatTextUsesTheDecimalSeparatorInForce) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(FloatText(c.value), c.text);
   }
+}
+
+TEST_F(TextTest, ShortStyleWritesTheShortestDoubleLaidOutAsTheExactStyle) {
+  SetNumberStyle(NumberStyle::kShort);
+  const FloatCase cases[] = {
+      {0.1 + 0.2, "0.30000000000000004"},  // not 0.3: that is another double
+      {0.3, "0.3"},
+      {1.0 / 3, "0.3333333333333333"},
+      {6.98f, "6.980000019073486"},  // a float widened is a double of its own
+      {1234567890123456.0, "1.234567890123456E15"},
+      {999999999999999.9, "999999999999999.9"},  // the exact style rounds it to 1E15
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {0.0001, "0.0001"},
+      {0.000099999999999999999, "0.0001"},  // the same double
+      {1.5e-5, "1.5E-5"},
+      {-2.5, "-2.5"},
+      {-0.0, "0"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E308"},
+      {std::numeric_limits<double>::denorm_min(), "5E-324"},
+      {std::nan(""), "NAN"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+  };
+  for (const FloatCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FloatText(c.value), c.text);
+    EXPECT_EQ(ShortFloatText(c.value), c.text);
+  }
+  SetFormats(TextFormats{"%d.%m.%Y", "%H:%M:%S", ','});
+  EXPECT_EQ(FloatText(-0.25), "-0,25");
+  EXPECT_EQ(FloatText(1.5e20), "1,5E20");
+}
+
+TEST_F(TextTest, ShortStyleDoublesReadBack) {
+  SetNumberStyle(NumberStyle::kShort);
+  uint64_t bits = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;  // any 64 bits
+    const double v = std::bit_cast<double>(bits);
+    if (!std::isfinite(v)) continue;
+    const std::string text = FloatText(v);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (back != v) {
+      ADD_FAILURE() << std::hex << bits << ": " << text;
+      return;
+    }
+  }
+}
+
+TEST_F(TextTest, NumberStyleNames) {
+  EXPECT_EQ(CurrentNumberStyle(), NumberStyle::kExact);
+  for (const NumberStyle style : {NumberStyle::kExact, NumberStyle::kShort}) {
+    EXPECT_EQ(NumberStyleFromName(NumberStyleName(style)), style);
+  }
+  EXPECT_EQ(NumberStyleName(NumberStyle::kShort), "short");
+  EXPECT_EQ(NumberStyleFromName("Short"), std::nullopt);
+  EXPECT_EQ(NumberStyleFromName(""), std::nullopt);
 }
 
 TEST_F(TextTest, IntText) {

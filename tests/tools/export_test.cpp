@@ -130,7 +130,8 @@ Installation MainInstallation() {
   MarketData sh;
   sh.name = "SH";
   sh.stocks = {Stock("600000", "浦发银行")};
-  sh.stocks[0].day = {Bar(Day(2024, 1, 4), 7, 7.5f, 6.5f, 7.25f, 100, 725)};
+  sh.stocks[0].day = {Bar(Day(2024, 1, 4), 7, 7.5f, 6.5f, 7.25f, 100, 725),
+                      Bar(Day(2024, 1, 5), 7.25f, 7.25f, 6.98f, 6.98f, 100, 698)};
   MarketData sz;
   sz.name = "SZ";
   sz.stocks = {pingan,
@@ -156,6 +157,8 @@ class ExportTest : public ::testing::Test {
     delete main_;
     delete dir_;
   }
+  // RunExport in this process sets the number style for the whole process.
+  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
 
   // The program with --registry of the main installation.
   ProgramResult Export(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
@@ -198,13 +201,28 @@ TEST_F(ExportTest, DailyBarsExactlyAsTheGridShowsThem) {
 }
 
 TEST_F(ExportTest, ExRightsRecordsExactly) {
-  ProgramResult r = Export({"exrights", "SZ000001"});
+  ProgramResult r = Export({"--numbers", "exact", "exrights", "SZ000001"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out,
             "日期,送股比例,配股比例,配股价格,分红\r\n"
             "2023-06-01,0.300000011920929,0,0,0\r\n"
             "2024-01-04,0,0,0,0.5\r\n");
   EXPECT_EQ(r.err, "label: 平安银行2\n");
+}
+
+TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
+  const std::string bar = "1,2024-01-04,7,7.5,6.5,7.25,100,725\r\n";
+  ProgramResult plain = Export({"day", "SH600000"});
+  EXPECT_EQ(plain.exit_status, 0) << plain.err;
+  EXPECT_THAT(plain.out, HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98,6.98,100,698\r\n" + bar));
+  EXPECT_EQ(Export({"--numbers", "short", "day", "SH600000"}).out, plain.out);
+  EXPECT_THAT(Export({"--numbers=exact", "day", "SH600000"}).out,
+              HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" +
+                        bar));
+  EXPECT_THAT(Export({"exrights", "SZ000001"}).out, HasSubstr("\r\n2023-06-01,0.3,0,0,0\r\n"));
+  // The decimal separator of the system formats stays.
+  EXPECT_THAT(Export({"--system-formats", "day", "SH600000"}, {"LC_ALL=de_DE.UTF-8"}).out,
+              HasSubstr("\r\n2,05.01.2024,\"7,25\",\"7,25\",\"6,98\",\"6,98\",100,698\r\n"));
 }
 
 TEST_F(ExportTest, StocksListingInCsvAndTsv) {
@@ -271,6 +289,7 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
 
     platform::SetFormats(platform::IsoFormats());
     auto catalog = std::make_shared<data::catalog::TZongLi>(EnvironmentFor(*main_));
+    platform::SetNumberStyle(tools::ExportOptions{}.numbers);  // as RunExport does
     const view::Request request{c.kind, c.args.back(), c.count, c.adjust};
     view::StringGrid grid;
     view::Present(request, catalog, grid);
@@ -347,7 +366,7 @@ TEST_F(ExportTest, HelpAndVersion) {
   ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* word : {"Examples", "quote", "ticks", "day", "minute", "finance", "exrights",
-                           "stocks", "--registry", "--format", "--system-formats", "--count",
+                           "stocks", "--registry", "--format", "--system-formats", "--numbers", "--count",
                            "--adjust", "--bom", "--all", "--out", "--version"}) {
     EXPECT_THAT(help.out, HasSubstr(word));
   }
@@ -371,6 +390,8 @@ TEST_F(ExportTest, UsageErrorsExitWithTwo) {
       {"day"},
       {"stocks", "SZ000001"},
       {"--format", "xml", "day", "SZ000001"},
+      {"--numbers", "long", "day", "SZ000001"},
+      {"--numbers", "EXACT", "day", "SZ000001"},
       {"--count", "abc", "day", "SZ000001"},
       {"--count", "", "day", "SZ000001"},
       {"--count", "0", "day", "SZ000001"},

@@ -442,6 +442,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     return kExitUsage;
   }
   platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
+  platform::SetNumberStyle(options.numbers);
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
@@ -526,6 +527,11 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       ->type_name("csv|tsv");
   app.add_flag("--system-formats", options.system_formats,
                "the system's date, time and decimal formats instead of ISO");
+  std::string numbers_text = "short";
+  app.add_option("--numbers", numbers_text,
+                 "short (default): the fewest digits that read back as the stored value, 6.98; "
+                 "exact: the stored value widened, 15 digits, 6.98000001907349")
+      ->type_name("short|exact");
   app.add_option("--count", count_text, "the period count of day and minute (default 1)")
       ->type_name("N");
   app.add_flag("--adjust", options.request.adjust, "adjust bar prices for ex-rights events (除权)");
@@ -564,6 +570,12 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     options.format = OutputFormat::kTsv;
   } else {
     WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
+    return kExitUsage;
+  }
+  if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
+    options.numbers = *numbers;
+  } else {
+    WriteUsageError(console, "--numbers is short or exact, not \"" + numbers_text + "\"");
     return kExitUsage;
   }
   try {

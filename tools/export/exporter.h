@@ -11,6 +11,7 @@
 
 #include "data/ivek.h"
 #include "platform/environment.h"
+#include "platform/text.h"
 #include "tools/export/table_format.h"
 #include "view/request.h"
 #include "view/string_grid.h"
@@ -38,6 +39,8 @@ struct ExportOptions {
   std::optional<std::string> registry_file;
   OutputFormat format = OutputFormat::kCsv;
   bool system_formats = false;
+  // Short by default: a price stored as 6.98 reads 6.98 in a spreadsheet, not 6.98000001907349.
+  platform::NumberStyle numbers = platform::NumberStyle::kShort;
   bool bom = false;
   bool all = false;
   std::string out_dir;
