@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/grid_view.h"
+#include "app/period_controls.h"
 #include "platform/text.h"
 
 namespace vavazav::app {
@@ -148,11 +149,12 @@ void TForm1::BuildControls() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pnl1_);
-  layout->addWidget(strngrd1_, 1);
 
   QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_, rb8_,  rb6_,     rb7_,
                       lbledt1_, btn1_, chk1_, rb9_, rb10_, lbledt2_, strngrd1_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // The period, direction and 自动刷新 controls, the chart beside the grid, the View menu.
+  BuildViews(*layout);
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
 }
@@ -181,32 +183,39 @@ void TForm1::btn1Click() {
   // The code goes into the key untrimmed; the catalog trims only the ends of the whole key.
   request.key = (rb9_->isChecked() ? "SZ" : "SH") + code;
   // The kinds whose presenters run before the switch is set, in this order.
+  // 分红送配 comes last: its grid is ours, it has no place in the original order.
   const std::pair<QRadioButton*, view::Kind> before_switch[] = {{rb6_, view::Kind::kFinance},
                                                                 {rb5_, view::Kind::kTicks},
                                                                 {rb8_, view::Kind::kExRights},
-                                                                {rb4_, view::Kind::kQuote}};
+                                                                {rb4_, view::Kind::kQuote},
+                                                                {rb7_, view::Kind::kDividends}};
   for (const auto& [button, kind] : before_switch) {
     if (!button->isChecked()) continue;
     request.kind = kind;
     Present(request);
   }
-  // Every non-empty click sets the shared switch, after the presenters above have run.
+  // Every non-empty click sets the shared switch, after the presenters above have run: off, or
+  // on in the chosen direction (SetMode stores 1 or 0 as SetEnabled would).
+  request.direction = periods_->Direction();
   if (catalog_.root) {
     if (std::shared_ptr<data::ISetChuQuan> sw = catalog_.root->GetChuQuanSwitch()) {
-      sw->SetEnabled(chk1_->isChecked() ? 1 : 0);
+      sw->SetMode(chk1_->isChecked() ? request.direction : data::AdjustMode::kNone);
     }
   }
   if (!rb1_->isChecked() && !rb2_->isChecked()) return;
   request.count = platform::StrToInt(lbledt2_->text().toStdString());
   request.kind = rb1_->isChecked() ? view::Kind::kDay : view::Kind::kMinute;
   request.adjust = chk1_->isChecked();
+  if (request.kind == view::Kind::kDay) request.period = periods_->Period();
   Present(request);
 }
 
 void TForm1::Present(const view::Request& request) {
+  PresentationBegins();
   std::string text;
   strngrd1_->Present([&] { text = view::Present(request, catalog_.root, strngrd1_->Grid()); });
   lbl1_->setText(QString::fromStdString(text));
+  PresentationDone(request);
 }
 
 }  // namespace vavazav::app

@@ -3,22 +3,30 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/live_refresh.h"
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
+#include "platform/text.h"
 #include "view/request.h"
 
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
+class QAction;
+class QBoxLayout;
 class QRadioButton;
 
 namespace vavazav::app {
 
+class ChartPane;
 class GridView;
+class PeriodControls;
 
 // The one outside reference to the catalog root and how to create the root. It belongs to whoever
 // creates the window (the program's start-up object, a test), outlives the window and releases
@@ -49,8 +57,24 @@ class TForm1 : public QWidget {
 
   GridView* Grid() const { return strngrd1_; }
 
+  // Our additions (app/window_views.cpp): the chart beside the grid, the period and direction
+  // choice, the number style, 自动刷新.
+  ChartPane* Views() const { return views_; }
+  PeriodControls* Periods() const { return periods_; }
+  LiveRefresh* Live() const { return live_; }
+  // The style of the grid's numbers, short at start; setting it re-presents what is shown.
+  platform::NumberStyle GetNumberStyle() const { return number_style_; }
+  void SetNumberStyle(platform::NumberStyle style);
+  // How 自动刷新 tells that the shown data changed; by default the re-presented texts differ.
+  void SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory);
+  // Presents the shown request again, keeping the grid's scroll position and selection.
+  void Represent();
+
  private:
   void BuildControls();
+  void BuildViews(QBoxLayout& layout);
+  void PresentationBegins();
+  void PresentationDone(const view::Request& request);
   // Runs the request's presenter and shows its text in the label.
   void Present(const view::Request& request);
   // A handler's body: an error raised inside it goes to the error box, never out of the slot.
@@ -75,6 +99,17 @@ class TForm1 : public QWidget {
   QRadioButton* rb10_ = nullptr;
   QLineEdit* lbledt2_ = nullptr;
   GridView* strngrd1_ = nullptr;
+
+  PeriodControls* periods_ = nullptr;
+  QCheckBox* chk2_ = nullptr;
+  ChartPane* views_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
+  QAction* exact_numbers_ = nullptr;
+  LiveRefresh* live_ = nullptr;
+  LiveRefresh::ChangeTestFactory change_test_;
+  platform::NumberStyle number_style_ = platform::NumberStyle::kShort;
+  // The request the grid shows, for re-presenting; none while nothing (or a failure) is shown.
+  std::optional<view::Request> shown_;
 };
 
 }  // namespace vavazav::app

@@ -219,16 +219,25 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
   EXPECT_EQ(window_->geometry(), QRect(234, 214, 746, 480));
 }
 
+// Below the menu bar the panel, then the 图表 / 表格 tabs filling the rest; the grid fills its tab.
 TEST_F(WindowTest, PanelOnTopAndGridFillingTheRest) {
   Start();
   window_->show();
+  QWidget* menu = Find<QWidget>("menuBar");
   QWidget* panel = Find<QWidget>("pnl1");
+  QWidget* tabs = Find<QWidget>("tabs");
   QWidget* grid = Find<QWidget>("strngrd1");
-  EXPECT_EQ(panel->geometry(), QRect(0, 0, window_->width(), 105));
-  EXPECT_EQ(grid->geometry(), QRect(0, 105, window_->width(), window_->height() - 105));
+  const int top = menu->height();
+  EXPECT_EQ(menu->geometry(), QRect(0, 0, window_->width(), top));
+  EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), 105));
+  EXPECT_EQ(tabs->geometry(),
+            QRect(0, top + 105, window_->width(), window_->height() - top - 105));
+  EXPECT_EQ(grid->parentWidget()->size(), grid->size());
+  EXPECT_EQ(grid->width(), window_->width());
   window_->resize(900, 600);
   EXPECT_EQ(panel->width(), 900);
-  EXPECT_EQ(grid->height(), 600 - 105);
+  EXPECT_EQ(tabs->height(), 600 - top - 105);
+  EXPECT_EQ(grid->width(), 900);
 }
 
 TEST_F(WindowTest, StartsWithItsDefaultsAndGroupsButtonsByParent) {
@@ -309,9 +318,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     Request(kind, "000001", true);
-    if (std::string(kind) != "rb7") {
-      EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
-    }
+    EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
   }
   EXPECT_EQ(errors_.size(), 1u);
 }
@@ -331,6 +338,7 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
       {"rb5", view::ColumnCount(view::kTickColumns), 4, 0, "数量", "平安银行 ms:[0-9]+"},
       {"rb8", view::ColumnCount(view::kExRightsColumns), 3, 0, "日期", "平安银行2"},
       {"rb6", view::ColumnCount(view::kFinanceColumns), 2, 1, "报告期", "平安银行"},
+      {"rb7", 7, 3, 5, "说明", "平安银行2"},
       {"rb1", view::ColumnCount(view::kBarColumns), -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
       {"rb2", view::ColumnCount(view::kBarColumns), -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
   };
@@ -357,13 +365,6 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   // 日线 with count 1 shows the three stored days, newest first, then today's bar if any.
   Request("rb1", "000001");
   EXPECT_GE(Grid().RowCount(), 4);
-
-  // 分红送配 has no presenter: nothing visible changes.
-  const std::string label = Label();
-  const auto revision = Grid().Revision();
-  Request("rb7", "000001");
-  EXPECT_EQ(Label(), label);
-  EXPECT_EQ(Grid().Revision(), revision);
   EXPECT_THAT(errors_, IsEmpty());
 }
 
@@ -408,7 +409,7 @@ TEST_F(WindowTest, ACountThatIsNoIntegerIsShownAfterTheSwitchWasSet) {
     EXPECT_EQ(Switch(), 1);
     EXPECT_EQ(Label(), label);
     EXPECT_EQ(Grid().Revision(), revision);
-    Request("rb7", "000001", /*adjust=*/false);
+    catalog_.root->GetChuQuanSwitch()->SetEnabled(0);
   }
 }
 

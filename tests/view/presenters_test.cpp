@@ -327,6 +327,7 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
       {{Kind::kMinute, kKey, 5, true}, "GetMin(5)", kBarCols},
       {{Kind::kFinance, kKey, 7, true}, "GetCw0", kFinanceCols},
       {{Kind::kExRights, kKey, 7, true}, "GetChuQuan", kExRightsCols},
+      {{Kind::kDividends, kKey, 7, true}, "GetChuQuan", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reader_call);

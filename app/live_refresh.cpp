@@ -1,0 +1,104 @@
+#include "app/live_refresh.h"
+
+#include <QItemSelection>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace vavazav::app {
+
+LiveRefresh::LiveRefresh(std::function<void()> represent, QObject* parent)
+    : QObject(parent), represent_(std::move(represent)), timer_(new QTimer(this)) {
+  timer_->setInterval(kIntervalMs);
+  connect(timer_, &QTimer::timeout, this, [this] { Check(); });
+}
+
+void LiveRefresh::SetEnabled(bool on) {
+  if (on) {
+    timer_->start();
+  } else {
+    timer_->stop();
+  }
+}
+
+bool LiveRefresh::Enabled() const { return timer_->isActive(); }
+
+void LiveRefresh::Watch(ChangeTest test) { test_ = std::move(test); }
+
+void LiveRefresh::Forget() { test_ = nullptr; }
+
+bool LiveRefresh::Check() {
+  if (!test_) return false;
+  bool changed = false;
+  try {
+    changed = test_();
+  } catch (const std::exception&) {
+    changed = false;
+  }
+  if (!changed) return false;
+  represent_();
+  return true;
+}
+
+bool SameShownTexts(const view::StringGrid& a, const view::StringGrid& b) {
+  if (a.RowCount() != b.RowCount() || a.ColCount() != b.ColCount()) return false;
+  for (int row = 0; row < a.RowCount(); ++row) {
+    for (int col = 0; col < a.ColCount(); ++col) {
+      if (a.Cell(col, row) != b.Cell(col, row)) return false;
+    }
+  }
+  return true;
+}
+
+LiveRefresh::ChangeTest GridTextChangeTest(view::Request request,
+                                           std::function<std::shared_ptr<data::IZongLi>()> catalog,
+                                           const view::StringGrid& shown) {
+  return [request = std::move(request), catalog = std::move(catalog), &shown] {
+    // A copy, so cells the presenter leaves alone are compared with what the view shows.
+    view::StringGrid fresh = shown;
+    view::Present(request, catalog(), fresh);
+    return !SameShownTexts(fresh, shown);
+  };
+}
+
+ViewPosition SaveViewPosition(const QTableView& view) {
+  ViewPosition position;
+  position.horizontal = view.horizontalScrollBar()->value();
+  position.vertical = view.verticalScrollBar()->value();
+  const QModelIndex current = view.currentIndex();
+  if (current.isValid()) {
+    position.current_row = current.row();
+    position.current_col = current.column();
+  }
+  if (const QItemSelectionModel* selection = view.selectionModel()) {
+    for (const QItemSelectionRange& range : selection->selection()) {
+      position.selection.push_back({range.top(), range.left(), range.bottom(), range.right()});
+    }
+  }
+  return position;
+}
+
+void RestoreViewPosition(QTableView& view, const ViewPosition& position) {
+  QAbstractItemModel* model = view.model();
+  QItemSelectionModel* selection = view.selectionModel();
+  if (!model || !selection) return;
+  const int rows = model->rowCount(), cols = model->columnCount();
+  if (position.current_row >= 0 && position.current_row < rows && position.current_col < cols) {
+    selection->setCurrentIndex(model->index(position.current_row, position.current_col),
+                               QItemSelectionModel::NoUpdate);
+  }
+  QItemSelection kept;
+  for (const ViewPosition::Range& r : position.selection) {
+    if (r.top >= rows || r.left >= cols) continue;
+    kept.select(model->index(r.top, r.left),
+                model->index(std::min(r.bottom, rows - 1), std::min(r.right, cols - 1)));
+  }
+  selection->select(kept, QItemSelectionModel::ClearAndSelect);
+  view.horizontalScrollBar()->setValue(position.horizontal);
+  view.verticalScrollBar()->setValue(position.vertical);
+}
+
+}  // namespace vavazav::app

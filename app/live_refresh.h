@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/ivek.h"
+#include "view/request.h"
+#include "view/string_grid.h"
+
+class QTableView;
+class QTimer;
+
+namespace vavazav::app {
+
+// 自动刷新: every interval, asks whether the shown data changed and, only then, re-presents it.
+class LiveRefresh : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIntervalMs = 3000;
+
+  // Whether the data of the shown request changed since the presentation (or the last test).
+  using ChangeTest = std::function<bool()>;
+  // The change test of a request just presented.
+  using ChangeTestFactory = std::function<ChangeTest(const view::Request& request)>;
+
+  // `represent` shows the watched request again (keeping the view's position).
+  LiveRefresh(std::function<void()> represent, QObject* parent);
+
+  void SetEnabled(bool on);
+  bool Enabled() const;
+  // A request was presented: from now on its data is watched with `test`.
+  void Watch(ChangeTest test);
+  // Nothing that can be watched is shown.
+  void Forget();
+  // One round: re-presents when the test says the data changed. Returns whether it did. A test
+  // that raises (a record read while the other program wrote it) counts as unchanged; the next
+  // round asks again.
+  bool Check();
+
+  QTimer* Timer() const { return timer_; }
+
+ private:
+  std::function<void()> represent_;
+  ChangeTest test_;
+  QTimer* timer_;
+};
+
+// The fallback change test: presents the request into a copy of the shown grid and compares the
+// texts, shape included (the label, with its time, is not compared). It reads the data at every
+// round; a test built on the readers' own change stamps replaces it through the factory.
+LiveRefresh::ChangeTest GridTextChangeTest(view::Request request,
+                                           std::function<std::shared_ptr<data::IZongLi>()> catalog,
+                                           const view::StringGrid& shown);
+
+// Whether two grids show the same: shape and every cell inside it.
+bool SameShownTexts(const view::StringGrid& a, const view::StringGrid& b);
+
+// The scroll position, current cell and selection of a table, kept across a model reset.
+struct ViewPosition {
+  int horizontal = 0, vertical = 0;
+  int current_row = -1, current_col = -1;
+  struct Range {
+    int top, left, bottom, right;
+  };
+  std::vector<Range> selection;
+};
+ViewPosition SaveViewPosition(const QTableView& view);
+// Cells that no longer exist are dropped, ranges clipped to the new shape.
+void RestoreViewPosition(QTableView& view, const ViewPosition& position);
+
+}  // namespace vavazav::app
