@@ -225,7 +225,7 @@ void GridModel::sort(int column, Qt::SortOrder order) {
     return order == Qt::AscendingOrder ? Less(ka, kb) : Less(kb, ka);
   });
   std::vector<int> grid_rows(sorted.size());
-  for (size_t r = 0; r < sorted.size(); ++r) grid_rows[r] = GridRow(sorted[r]);
+  for (size_t r = 0; r < sorted.size(); ++r) grid_rows[r] = sorted[r] + 1;
   SetOrder(std::move(grid_rows));
 }
 
