@@ -780,6 +780,7 @@ TEST_F(WindowTest, RemembersItsStateInTheSettingsItWasGiven) {
   QHeaderView* cols = window_->Grid()->horizontalHeader();
   EXPECT_EQ(cols->logicalIndex(0), 2);
   EXPECT_EQ(cols->logicalIndex(1), 0);
+  window_.reset();  // saves into `settings`, which ends with this test
 }
 
 }  // namespace
