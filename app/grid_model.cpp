@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -18,8 +18,7 @@ namespace {
 // The grid column of the ticks' buy mark, found by its getter in the column table.
 int TickBuyMarkGridColumn() {
   for (int c = 0; c < view::ColumnCount(view::kTickColumns); ++c) {
-    if (view::kTickColumns[static_cast<size_t>(c)].text ==
-        view::kValueOf<&data::IFenBi::IsBuy>) {
+    if (view::kTickColumns[static_cast<size_t>(c)].text == view::kValueOf<&data::IFenBi::IsBuy>) {
       return c;
     }
   }
@@ -57,12 +56,28 @@ std::array<int, 3> DateFieldOrder() {
     while (j < format.size() && (format[j] == '-' || format[j] == 'E' || format[j] == 'O')) ++j;
     if (j >= format.size()) break;
     switch (format[j]) {
-      case 'Y': case 'y': case 'C': fields.push_back(0); break;
-      case 'm': case 'b': case 'B': fields.push_back(1); break;
-      case 'd': case 'e': fields.push_back(2); break;
-      case 'F': fields.insert(fields.end(), {0, 1, 2}); break;
-      case 'D': fields.insert(fields.end(), {1, 2, 0}); break;
-      default: break;
+      case 'Y':
+      case 'y':
+      case 'C':
+        fields.push_back(0);
+        break;
+      case 'm':
+      case 'b':
+      case 'B':
+        fields.push_back(1);
+        break;
+      case 'd':
+      case 'e':
+        fields.push_back(2);
+        break;
+      case 'F':
+        fields.insert(fields.end(), {0, 1, 2});
+        break;
+      case 'D':
+        fields.insert(fields.end(), {1, 2, 0});
+        break;
+      default:
+        break;
     }
     i = j;
   }
@@ -119,8 +134,7 @@ bool Less(const SortKey& a, const SortKey& b) {
     case 2:
       return a.parts < b.parts;
     case 3:
-      return QString::fromStdString(a.text).localeAwareCompare(QString::fromStdString(b.text)) <
-             0;
+      return QString::fromStdString(a.text).localeAwareCompare(QString::fromStdString(b.text)) < 0;
     default:
       return false;
   }

@@ -71,8 +71,7 @@ GridView::GridView(QWidget* parent)
   ApplyColumnWidths();
 }
 
-void GridView::Present(const std::function<void()>& presentation,
-                       std::optional<view::Kind> kind) {
+void GridView::Present(const std::function<void()>& presentation, std::optional<view::Kind> kind) {
   horizontalHeader()->setSortIndicatorShown(false);
   const auto settle = [this] {
     ApplyColumnWidths();

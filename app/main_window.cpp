@@ -183,12 +183,13 @@ void TForm1::BuildControls() {
   // The panel keeps its designer positions; the window never gets so small that a control of the
   // panel leaves the view.
   int panel_width = 0;
-  for (const QWidget* child : pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (const QWidget* child :
+       pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     panel_width = std::max(panel_width, child->geometry().right() + 1);
   }
-  setMinimumSize(panel_width + kPanelMargin,
-                 kPanelHeight + (kMinimumGridRows + 1) * GridView::kRowHeight +
-                     status_->sizeHint().height());
+  setMinimumSize(
+      panel_width + kPanelMargin,
+      kPanelHeight + (kMinimumGridRows + 1) * GridView::kRowHeight + status_->sizeHint().height());
 
   completer_ = new QCompleter(new QStringListModel(this), this);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -197,8 +198,8 @@ void TForm1::BuildControls() {
   completer_->setCompletionMode(QCompleter::PopupCompletion);
   lbledt1_->setCompleter(completer_);
   // Queued: the edit first takes the whole completion, then the choice replaces it by the code.
-  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
-          &TForm1::ChooseStock, Qt::QueuedConnection);
+  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &TForm1::ChooseStock,
+          Qt::QueuedConnection);
   connect(lbledt1_, &QLineEdit::returnPressed, btn1_, [this] {
     if (!completer_->popup()->isVisible()) btn1_->click();
   });
@@ -260,7 +261,9 @@ std::string TForm1::InstallationText(const std::vector<std::string>& messages) c
     text += "请检查：这个注册表里有上面的键，键中的 InstPath 指向 VELTRANO 的安装文件夹。\n";
     text += "还没有安装时，可以先用演示数据试一试：scripts/demo";
   } else {
-    text += "请检查：键下有子键 Market，每个市场（SH、SZ）一个子键，并且安装文件夹下有 data\\<市场> 文件夹。";
+    text +=
+        "请检查：键下有子键 Market，每个市场（SH、SZ）一个子键，并且安装文件夹下有 data\\<市场> "
+        "文件夹。";
   }
   return text;
 }
@@ -326,8 +329,9 @@ void TForm1::StepStock(int delta) {
     if (e.market == market) listed.push_back(&e);
   }
   if (listed.empty()) return;
-  const auto at = std::lower_bound(listed.begin(), listed.end(), code,
-                                   [](const StockEntry* e, const std::string& c) { return e->code < c; });
+  const auto at =
+      std::lower_bound(listed.begin(), listed.end(), code,
+                       [](const StockEntry* e, const std::string& c) { return e->code < c; });
   auto index = static_cast<std::ptrdiff_t>(at - listed.begin());
   const bool found = at != listed.end() && (*at)->code == code;
   if (delta > 0) {

@@ -149,7 +149,8 @@ TEST(GridModelTest, SortsNumbersAsNumbersAndDatesAsDates) {
     const QPersistentModelIndex first(model.index(0, 0));
     const auto column = [&](int col) {
       std::vector<std::string> out;
-      for (int r = 0; r < rows; ++r) out.push_back(model.index(r, col).data().toString().toStdString());
+      for (int r = 0; r < rows; ++r)
+        out.push_back(model.index(r, col).data().toString().toStdString());
       return out;
     };
     model.sort(0, Qt::AscendingOrder);

@@ -5,12 +5,12 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCompleter>
-#include <QFileInfo>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -501,8 +501,8 @@ TEST_F(WindowTest, FindsTheStockOfATrimmedCodeAndChoosesItsMarket) {
   struct Case {
     const char* market;  // the button checked before the click
     const char* typed;
-    const char* code;  // what the edit shows afterwards
-    bool shanghai;     // the market chosen afterwards
+    const char* code;   // what the edit shows afterwards
+    bool shanghai;      // the market chosen afterwards
     const char* label;  // a regex; "" for no such stock
   };
   const Case cases[] = {
