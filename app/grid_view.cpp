@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <map>
@@ -102,6 +103,11 @@ void GridView::SortBy(int section) {
   model_->sort(section, order);
   cols->setSortIndicator(section, order);
   cols->setSortIndicatorShown(true);
+  // The sort mark takes room in the header: the header text must not be cut by it.
+  const int needed = grid_.ColWidth(section + 1) +
+                     style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, cols) +
+                     style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cols);
+  if (cols->sectionSize(section) < needed) cols->resizeSection(section, needed);
 }
 
 void GridView::RestoreOrder() {

@@ -239,11 +239,15 @@ void TForm1::FormCreate() {
   const bool loaded = catalog_.root && catalog_.root->Load();
   if (catalog_.messages) messages = catalog_.messages->Take();
   if (catalog_.root && !loaded) messages.push_back("无数据Korvel");
+  LoadStockList();
   if (!messages.empty()) {
     status_->showMessage(QString::fromStdString(messages.front()));
     hooks_.show_message(this, InstallationText(messages));
+  } else if (catalog_.root) {
+    status_->showMessage(QString::fromStdString(
+        platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
+        platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
   }
-  LoadStockList();
 }
 
 std::string TForm1::InstallationText(const std::vector<std::string>& messages) const {

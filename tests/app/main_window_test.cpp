@@ -362,6 +362,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
 TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   Start();
   EXPECT_THAT(sink_->messages, IsEmpty());
+  EXPECT_EQ(Status(), "2 个市场，4 只股票");
   struct Case {
     const char* kind;
     int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
@@ -737,6 +738,8 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   EXPECT_THAT(column(2), ElementsAre("10", "10.1000003814697", "10.1999998092651"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
   EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  // The sort mark gets room of its own beside the header text.
+  EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
   emit view->horizontalHeader()->sectionClicked(2);
   EXPECT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
   emit view->horizontalHeader()->sectionClicked(2);
