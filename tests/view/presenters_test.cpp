@@ -100,7 +100,7 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
 
 test::TickValues Tick(int k) {
   test::TickValues t;
-  // The oldest tick has the longest time text: it must not widen its column.
+  // The oldest tick has the longest time text: it widens its column.
   t.time_text = k == 1 ? "2024-01-02 09:30:01" : "09:30:0" + std::to_string(k);
   t.trade_count = 10 * k;
   t.price = 10.23f + static_cast<float>(k);
@@ -119,13 +119,14 @@ test::TickValues Tick(int k) {
 
 test::BarValues Bar(int k) {
   test::BarValues b;
-  // The oldest bar has the longest time text: it must not widen its column.
+  // The oldest bar has the longest time text and a middle bar the longest volume: both widen
+  // their columns.
   b.time_text = k == 1 ? "2023-12-29 15:00:00" : "2024-01-0" + std::to_string(k);
   b.open = 10.37f + static_cast<float>(k);
   b.high = 20.0f + static_cast<float>(k);
   b.low = 5.0f + static_cast<float>(k);
   b.close = 15.0f + static_cast<float>(k);
-  b.volume = 1000.0f * static_cast<float>(k);
+  b.volume = k == 2 ? 123456789.0f : 1000.0f * static_cast<float>(k);
   b.amount = 1e5f * static_cast<float>(k);
   return b;
 }
@@ -446,7 +447,7 @@ TEST_F(PresentersTest, FinanceGrid) {
   }
   EXPECT_EQ(grid_.Cell(4, 0), "每股收益");
   EXPECT_EQ(grid_.Cell(14, 0), "调整每股净资产");
-  EXPECT_EQ(grid_.Cell(38, 0), "A 股");
+  EXPECT_EQ(grid_.Cell(38, 0), "A股");
   EXPECT_EQ(grid_.Cell(kFinanceCols - 1, 0), "优先股或其它");
   EXPECT_EQ(grid_.Cell(kFinanceCols, 0), "old");
   EXPECT_EQ(grid_.Cell(1, 2), "old");
@@ -514,8 +515,9 @@ TEST_F(PresentersTest, EmptySeriesShowTheHeaderRowOnly) {
   }
 }
 
-// The width of each column follows rows 0 and 1 only: max of both (7 px per byte) plus 8.
-TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
+// Each column is as wide as its widest text (7 px per byte here) plus 8, so no value is cut: a
+// longer text in an older row widens the column too.
+TEST_F(PresentersTest, ColumnWidthsFitTheWidestTextOfTheColumn) {
   struct Case {
     const char* name;
     std::function<std::string()> present;
@@ -561,13 +563,17 @@ TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
     c.present();
     for (int col = 0; col <= c.last_col; ++col) {
       SCOPED_TRACE(col);
-      const size_t widest = std::max(grid_.Cell(col, 0).size(), grid_.Cell(col, 1).size());
+      size_t widest = 0;
+      for (int row = 0; row < grid_.RowCount(); ++row) {
+        widest = std::max(widest, grid_.Cell(col, row).size());
+      }
       EXPECT_EQ(grid_.ColWidth(col), static_cast<int>(widest) * 7 + 8);
     }
     EXPECT_EQ(grid_.ColWidth(c.last_col + 1), 64);
     if (c.long_last_row) {
       const int last = grid_.RowCount() - 1;
-      EXPECT_GT(grid_.Cell(1, last).size() * 7 + 8, static_cast<size_t>(grid_.ColWidth(1)));
+      ASSERT_GT(grid_.Cell(1, last).size(), grid_.Cell(1, 1).size());
+      EXPECT_EQ(grid_.ColWidth(1), static_cast<int>(grid_.Cell(1, last).size()) * 7 + 8);
     }
   }
 }
