@@ -675,6 +675,10 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       return kExitUsage;
     }
   }
+  if (app.count("--watch") > 0 && options.watch_seconds < 1) {
+    WriteUsageError(console, "--watch needs a number of seconds of at least 1");
+    return kExitUsage;
+  }
   if (app.count("--period") > 0) {
     if (const auto period = PeriodFromName(period_text)) {
       options.request.period = *period;
