@@ -456,6 +456,9 @@ std::string TForm1::TitleFor(const view::Request& request, const std::string& na
     case view::Kind::kFinance:
       kind = "财务";
       break;
+    case view::Kind::kDividends:
+      kind = "分红送配";
+      break;
     case view::Kind::kDay:
       kind = (request.count == 1 ? std::string() : platform::IntText(request.count)) + "日线";
       break;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/errors.h"
@@ -49,6 +50,7 @@ bool IsStep(const std::string& call) {
                                                "GetChuQuan", "GetCount", "Refresh",  "GetName"};
   const std::string name = call.substr(0, call.find('('));
   return kSteps.count(name) > 0 || name == "GetDayhq" || name == "GetMin" ||
+         name.starts_with("GetCalendarSeries") ||
          name == "SetChuQuanEnabled" || name == "SetChuQuanMode" || name == "SelectRecord";
 }
 
@@ -255,11 +257,25 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
     int32_t count;
     const char* switch_call;
     const char* series_call;
+    data::AdjustMode direction = data::AdjustMode::kForward;
+    const char* mode_call = "SetChuQuanMode(forward)";
+    std::optional<data::CalendarPeriod> period = std::nullopt;
   };
   const Case cases[] = {
       {"daily adjusted", true, true, 1, "SetChuQuanEnabled(true)", "GetDayhq(1)"},
       {"daily plain", true, false, 4, "SetChuQuanEnabled(false)", "GetDayhq(4)"},
       {"minute", false, true, 5, "SetChuQuanEnabled(true)", "GetMin(5)"},
+      {"daily backward", true, true, 3, "SetChuQuanEnabled(true)", "GetDayhq(3)",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)"},
+      {"minute backward", false, true, 15, "SetChuQuanEnabled(true)", "GetMin(15)",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)"},
+      // A calendar period replaces the count of daily bars; minute bars have none.
+      {"week", true, false, 1, "SetChuQuanEnabled(false)", "GetCalendarSeries:week",
+       data::AdjustMode::kForward, "", data::CalendarPeriod::kWeek},
+      {"year backward", true, true, 1, "SetChuQuanEnabled(true)", "GetCalendarSeries:year",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)", data::CalendarPeriod::kYear},
+      {"minute ignores a period", false, false, 30, "SetChuQuanEnabled(false)", "GetMin(30)",
+       data::AdjustMode::kForward, "", data::CalendarPeriod::kMonth},
   };
   // With the switch on, the direction follows at once (forward unless asked otherwise).
   const size_t read = ReadColumns(kBarColumns, true);  // column 0 is the bar's number
@@ -267,12 +283,13 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
     SCOPED_TRACE(c.name);
     log_.clear();
     AddBars(2);
-    PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust);
+    PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust, c.direction, c.period);
     std::vector<std::string> outline = Outline(log_);
     if (c.adjust) {
       ASSERT_GE(outline.size(), 3u);
-      EXPECT_EQ(outline[2], "SetChuQuanMode(forward)");
+      EXPECT_EQ(outline[2], c.mode_call);
       outline.erase(outline.begin() + 2);
+      EXPECT_EQ(stock_->mode, c.direction);
     }
     // Row by row, oldest bar first.
     EXPECT_THAT(outline, ElementsAre("FindStock", c.switch_call, c.series_call, "GetCount",
@@ -328,6 +345,16 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
       {{Kind::kMinute, kKey, 5, true}, "GetMin(5)", kBarCols},
       {{Kind::kFinance, kKey, 7, true}, "GetCw0", kFinanceCols},
       {{Kind::kExRights, kKey, 7, true}, "GetChuQuan", kExRightsCols},
+      {{Kind::kDividends, kKey, 7, true}, "GetChuQuan", 7},
+      // The direction and the period reach the stock too.
+      {{Kind::kDay, kKey, 2, true, data::AdjustMode::kBackward}, "GetDayhq(2)", kBarCols},
+      {{Kind::kMinute, kKey, 15, true, data::AdjustMode::kBackward}, "GetMin(15)", kBarCols},
+      {{Kind::kDay, kKey, 1, true, data::AdjustMode::kBackward, data::CalendarPeriod::kMonth},
+       "GetCalendarSeries:month",
+       kBarCols},
+      {{Kind::kDay, kKey, 1, false, data::AdjustMode::kForward, data::CalendarPeriod::kQuarter},
+       "GetCalendarSeries:quarter",
+       kBarCols},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reader_call);
@@ -341,6 +368,9 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
       EXPECT_EQ(outline[1],
                 c.request.adjust ? "SetChuQuanEnabled(true)" : "SetChuQuanEnabled(false)");
       EXPECT_EQ(outline[c.request.adjust ? 3 : 2], c.reader_call);
+      if (c.request.adjust) {
+        EXPECT_EQ(stock_->mode, c.request.direction);
+      }
     } else {
       EXPECT_EQ(outline[1], c.reader_call);
       // Only the bar presenter touches the switch.
@@ -421,6 +451,26 @@ TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
   EXPECT_THAT(Row(grid_, 3, kBarCols), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591",
                                                    "21", "6", "16", "1000", "100000"));
   EXPECT_EQ(grid_.Cell(8, 1), "old");
+}
+
+// Records that no adjustment can use are named once in the label, and only when the bars are
+// adjusted (unadjusted bars use no record).
+TEST_F(PresentersTest, BarLabelNamesSkippedExRightsRecordsWhenAdjusting) {
+  AddBars(2);
+  const std::string note = " (跳过2条无效除权记录)";
+  for (const auto& [adjust, direction, skipped, noted] :
+       std::vector<std::tuple<bool, data::AdjustMode, int32_t, bool>>{
+           {true, data::AdjustMode::kForward, 2, true},
+           {true, data::AdjustMode::kBackward, 2, true},
+           {false, data::AdjustMode::kForward, 2, false},
+           {true, data::AdjustMode::kForward, 0, false}}) {
+    SCOPED_TRACE(std::to_string(adjust) + " " + std::to_string(skipped));
+    stock_->skipped_ex_rights = skipped;
+    const std::string label = PresentBars(kKey, grid_, catalog_, true, 1, adjust, direction);
+    EXPECT_EQ(label.ends_with(note), noted) << label;
+    EXPECT_THAT(label.substr(0, label.size() - (noted ? note.size() : 0)),
+                MatchesRegex(std::string(kName) + " 2" + Ms()));
+  }
 }
 
 TEST_F(PresentersTest, FinanceGrid) {
