@@ -90,10 +90,15 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
 
 void ChartPane::Clear() { chart_->SetData({}); }
 
-void ChartPane::Show(const view::Request& request,
-                     const std::shared_ptr<data::IZongLi>& catalog) {
+void ChartPane::Show(const view::Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+                     bool again) {
   const bool has_chart = view::HasChart(request.kind);
-  chart_->SetData(has_chart ? view::ChartOf(request, catalog) : view::ChartData{});
+  view::ChartData data = has_chart ? view::ChartOf(request, catalog) : view::ChartData{};
+  if (again) {
+    chart_->UpdateData(std::move(data));
+  } else {
+    chart_->SetData(std::move(data));
+  }
   setTabEnabled(kChartTab, has_chart);
   if (!has_chart) setCurrentIndex(kGridTab);
 }
@@ -101,7 +106,8 @@ void ChartPane::Show(const view::Request& request,
 void ChartPane::ShowGridRow(int row) {
   const int rows = grid_->model()->rowCount();
   if (rows == 0) return;
-  const int model_row = std::clamp(row, 1, rows) - 1;
+  const int model_row = grid_->Model()->ModelRow(std::clamp(row, 1, rows));
+  if (model_row < 0) return;
   const QModelIndex index = grid_->model()->index(model_row, 0);
   grid_->setCurrentIndex(index);
   grid_->selectRow(model_row);

@@ -46,8 +46,10 @@ class ChartPane : public QTabWidget {
   // Empties the chart (a presentation begins, or failed).
   void Clear();
   // Shows the chart of a request whose grid was just presented; the chart's tab is enabled for
-  // the kinds that have one, else the grid is shown.
-  void Show(const view::Request& request, const std::shared_ptr<data::IZongLi>& catalog);
+  // the kinds that have one, else the grid is shown. `again`: the request shown before, read
+  // anew (自动刷新, another number style): the chart keeps its zoom and crosshair.
+  void Show(const view::Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+            bool again = false);
 
   // The View menu's chart items: the MA periods (presets and 自定义…) and 空心阳线.
   void AddMenuItems(QMenu* menu);
@@ -57,7 +59,8 @@ class ChartPane : public QTabWidget {
   void SetAskText(AskText ask) { ask_text_ = std::move(ask); }
 
   ChartWidget* Chart() const { return chart_; }
-  // Selects grid row `row` (1 = the first row below the headers) and shows the grid.
+  // Selects grid row `row` (1 = the first row below the headers, in the presenter's order, also
+  // while the grid is sorted) and shows the grid.
   void ShowGridRow(int row);
 
  private:

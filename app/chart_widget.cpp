@@ -72,6 +72,12 @@ void ChartWidget::SetData(view::ChartData data) {
   update();
 }
 
+void ChartWidget::UpdateData(view::ChartData data) {
+  model_.UpdateData(std::move(data));
+  Relayout(size());
+  update();
+}
+
 void ChartWidget::SetMaPeriods(std::vector<int> periods) {
   model_.SetMaPeriods(std::move(periods));
   update();

@@ -22,6 +22,8 @@ class ChartWidget : public QWidget {
 
   // Shows new data (the newest ~120 bars, no crosshair).
   void SetData(view::ChartData data);
+  // The same series read anew: keeps the zoom and the crosshair (ChartModel::UpdateData).
+  void UpdateData(view::ChartData data);
   void SetMaPeriods(std::vector<int> periods);
   void SetHollowUpCandles(bool hollow);
   bool HollowUpCandles() const { return hollow_up_; }

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QTableView>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "app/grid_model.h"
@@ -25,10 +27,13 @@ class GridView : public QTableView, public view::TextMeasurer {
   view::StringGrid& Grid() { return grid_; }
   GridModel* Model() const { return model_; }
 
-  // Runs a presentation inside one model reset and applies the grid's column widths after it,
-  // also when it throws.
-  void Present(const std::function<void()>& presentation);
+  // Runs a presentation of `kind` inside one model reset and applies the grid's column widths
+  // after it, also when it throws. The view then shows the top-left cell, in the presenter's
+  // order.
+  void Present(const std::function<void()>& presentation, std::optional<view::Kind> kind = {});
   void ApplyColumnWidths();
+  // Sorts by a model column as a header click does; the header shows the sort mark.
+  void Sort(int section, Qt::SortOrder order);
 
   // The selected cells as tab-separated lines, each led by its row's fixed cell; columns in the
   // order they are shown.
@@ -37,12 +42,19 @@ class GridView : public QTableView, public view::TextMeasurer {
 
   int TextWidth(std::string_view utf8) override;
 
+ signals:
+  // PageUp (-1) or PageDown (+1): the user asks for the previous or next stock.
+  void StepStock(int delta);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PaintCorner();
+  // A header click sorts by its column, a second click reverses; the corner restores the order.
+  void SortBy(int section);
+  void RestoreOrder();
 
   view::StringGrid grid_;
   GridModel* model_;

@@ -71,6 +71,19 @@ data::AdjustMode PeriodControls::Direction() const {
   return static_cast<data::AdjustMode>(mode_->currentData().toInt());
 }
 
+void PeriodControls::SetDirection(data::AdjustMode direction) {
+  const int index = mode_->findData(static_cast<int>(direction));
+  if (index >= 0) mode_->setCurrentIndex(index);
+}
+
+void PeriodControls::RestorePeriod(const QString& caption) {
+  const int index = period_->findText(caption);
+  if (index < 0 || !kItems[static_cast<size_t>(index)].period) return;
+  if (daily_->isChecked() && count_->text().trimmed() == QStringLiteral("1")) {
+    period_->setCurrentIndex(index);
+  }
+}
+
 void PeriodControls::Choose(int index) {
   if (index < 0 || index >= static_cast<int>(kItems.size())) return;
   const PeriodItem& item = kItems[static_cast<size_t>(index)];

@@ -38,6 +38,10 @@ class PeriodControls : public QObject {
   // The calendar period of the request: only while 日线 is checked and the combo shows one.
   std::optional<data::CalendarPeriod> Period() const;
   data::AdjustMode Direction() const;
+  void SetDirection(data::AdjustMode direction);
+  // Shows the item of a remembered caption when it agrees with 日线/分钟 and 多日线数 (a calendar
+  // item while 日线 with 1 is checked); otherwise the combo keeps following them.
+  void RestorePeriod(const QString& caption);
 
   QComboBox* PeriodBox() const { return period_; }
   QComboBox* ModeBox() const { return mode_; }

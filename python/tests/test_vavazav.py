@@ -113,7 +113,7 @@ def test_frames_have_labels_times_and_numbers(cat, keys):
     assert list(bars.dtypes) == [np.float64] * 6
     assert bars.attrs["labels"]["close"] == "收盘"
     assert s.ticks().attrs["labels"]["bid_price_3"] == "买入价3"
-    assert s.finance().attrs["labels"]["a_shares"] == "A 股"
+    assert s.finance().attrs["labels"]["a_shares"] == "A股"
     array = s.bars_numpy("day")
     assert array.dtype.names == ("time", "open", "high", "low", "close", "volume", "amount")
     assert (array["close"] == bars.close.to_numpy()).all()
