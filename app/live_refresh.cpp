@@ -53,17 +53,6 @@ bool SameShownTexts(const view::StringGrid& a, const view::StringGrid& b) {
   return true;
 }
 
-LiveRefresh::ChangeTest GridTextChangeTest(view::Request request,
-                                           std::function<std::shared_ptr<data::IZongLi>()> catalog,
-                                           const view::StringGrid& shown) {
-  return [request = std::move(request), catalog = std::move(catalog), &shown] {
-    // A copy, so cells the presenter leaves alone are compared with what the view shows.
-    view::StringGrid fresh = shown;
-    view::Present(request, catalog(), fresh);
-    return !SameShownTexts(fresh, shown);
-  };
-}
-
 ViewPosition SaveViewPosition(const QTableView& view) {
   ViewPosition position;
   position.horizontal = view.horizontalScrollBar()->value();

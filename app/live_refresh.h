@@ -21,7 +21,8 @@ class LiveRefresh : public QObject {
  public:
   static constexpr int kIntervalMs = 3000;
 
-  // Whether the data of the shown request changed since the presentation (or the last test).
+  // Whether the data of the shown request changed since the presentation (or the last test);
+  // the window's asks the readers' own change tests (view::LiveWatch).
   using ChangeTest = std::function<bool()>;
   // The change test of a request just presented.
   using ChangeTestFactory = std::function<ChangeTest(const view::Request& request)>;
@@ -47,13 +48,6 @@ class LiveRefresh : public QObject {
   ChangeTest test_;
   QTimer* timer_;
 };
-
-// The fallback change test: presents the request into a copy of the shown grid and compares the
-// texts, shape included (the label, with its time, is not compared). It reads the data at every
-// round; a test built on the readers' own change stamps replaces it through the factory.
-LiveRefresh::ChangeTest GridTextChangeTest(view::Request request,
-                                           std::function<std::shared_ptr<data::IZongLi>()> catalog,
-                                           const view::StringGrid& shown);
 
 // Whether two grids show the same: shape and every cell inside it.
 bool SameShownTexts(const view::StringGrid& a, const view::StringGrid& b);
