@@ -1,5 +1,6 @@
 #include "app/live_refresh.h"
 
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QScrollBar>
 #include <QTableView>
@@ -53,6 +54,22 @@ bool SameShownTexts(const view::StringGrid& a, const view::StringGrid& b) {
   return true;
 }
 
+namespace {
+
+// The row showing `label` nearest to `near`; -1 when none does.
+int FindRowLabel(const QAbstractItemModel& model, const QString& label, int near) {
+  const int rows = model.rowCount();
+  for (int step = 0; step < rows; ++step) {
+    for (const int row : {near + step, near - step}) {
+      if (row < 0 || row >= rows) continue;
+      if (model.headerData(row, Qt::Vertical).toString() == label) return row;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 ViewPosition SaveViewPosition(const QTableView& view) {
   ViewPosition position;
   position.horizontal = view.horizontalScrollBar()->value();
@@ -67,6 +84,12 @@ ViewPosition SaveViewPosition(const QTableView& view) {
       position.selection.push_back({range.top(), range.left(), range.bottom(), range.right()});
     }
   }
+  position.anchor_row = position.current_row >= 0   ? position.current_row
+                        : position.selection.empty() ? -1
+                                                     : position.selection.front().top;
+  if (position.anchor_row >= 0 && view.model()) {
+    position.anchor_label = view.model()->headerData(position.anchor_row, Qt::Vertical).toString();
+  }
   return position;
 }
 
@@ -75,19 +98,33 @@ void RestoreViewPosition(QTableView& view, const ViewPosition& position) {
   QItemSelectionModel* selection = view.selectionModel();
   if (!model || !selection) return;
   const int rows = model->rowCount(), cols = model->columnCount();
-  if (position.current_row >= 0 && position.current_row < rows && position.current_col < cols) {
-    selection->setCurrentIndex(model->index(position.current_row, position.current_col),
+  int shift = 0;
+  if (position.anchor_row >= 0) {
+    const int found = FindRowLabel(*model, position.anchor_label, position.anchor_row);
+    if (found >= 0) shift = found - position.anchor_row;
+  }
+  const int current_row = position.current_row + shift;
+  if (position.current_row >= 0 && current_row >= 0 && current_row < rows &&
+      position.current_col < cols) {
+    selection->setCurrentIndex(model->index(current_row, position.current_col),
                                QItemSelectionModel::NoUpdate);
   }
   QItemSelection kept;
   for (const ViewPosition::Range& r : position.selection) {
-    if (r.top >= rows || r.left >= cols) continue;
-    kept.select(model->index(r.top, r.left),
-                model->index(std::min(r.bottom, rows - 1), std::min(r.right, cols - 1)));
+    const int top = std::max(r.top + shift, 0), bottom = std::min(r.bottom + shift, rows - 1);
+    if (top > bottom || r.left >= cols) continue;
+    kept.select(model->index(top, r.left), model->index(bottom, std::min(r.right, cols - 1)));
   }
   selection->select(kept, QItemSelectionModel::ClearAndSelect);
   view.horizontalScrollBar()->setValue(position.horizontal);
-  view.verticalScrollBar()->setValue(position.vertical);
+  QScrollBar* vertical = view.verticalScrollBar();
+  int value = position.vertical;
+  if (value > vertical->minimum() && shift != 0) {
+    value += view.verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                 ? shift
+                 : shift * view.verticalHeader()->defaultSectionSize();
+  }
+  vertical->setValue(value);
 }
 
 }  // namespace vavazav::app

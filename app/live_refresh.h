@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,9 +61,17 @@ struct ViewPosition {
     int top, left, bottom, right;
   };
   std::vector<Range> selection;
+  // The row header of the current row (else of the first selected row), and its row: the rows
+  // follow it when new rows came in above it.
+  QString anchor_label;
+  int anchor_row = -1;
 };
 ViewPosition SaveViewPosition(const QTableView& view);
-// Cells that no longer exist are dropped, ranges clipped to the new shape.
+// The current cell and the selection stay on their rows: when the anchor's row header is found
+// on another row (new ticks or bars above it), every row moves by as much, and so does a view
+// that was scrolled away from the top (one at the top stays there, showing what came in).
+// Otherwise they keep their places. Cells that no longer exist are dropped, ranges clipped to
+// the new shape.
 void RestoreViewPosition(QTableView& view, const ViewPosition& position);
 
 }  // namespace vavazav::app

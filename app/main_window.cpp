@@ -442,7 +442,8 @@ void TForm1::Present(const view::Request& request) {
     status_->showMessage(QString::fromStdString(text));
     return;
   }
-  shown_kind_ = KindName();
+  // The kind presented, which 自动刷新 may present again after the buttons changed.
+  shown_kind_ = KindName(request.kind);
   setWindowTitle(QString::fromStdString(TitleFor(request, stock->GetName())));
   status_->showMessage(QString::fromStdString(StatusFor(request, ms)));
   ApplyColumnOrder();
@@ -456,6 +457,26 @@ void TForm1::ShowNothing(const std::string& why) {
   lbl1_->setText(QString::fromStdString(why));
   status_->showMessage(QString::fromStdString(why));
   setWindowTitle(QString::fromUtf8(kTitle));
+}
+
+std::string TForm1::KindName(view::Kind kind) {
+  switch (kind) {
+    case view::Kind::kQuote:
+      return "quote";
+    case view::Kind::kTicks:
+      return "ticks";
+    case view::Kind::kDay:
+      return "day";
+    case view::Kind::kMinute:
+      return "minute";
+    case view::Kind::kFinance:
+      return "finance";
+    case view::Kind::kExRights:
+      return "exrights";
+    case view::Kind::kDividends:
+      return "dividends";
+  }
+  return "minute";
 }
 
 std::string TForm1::KindName() const {

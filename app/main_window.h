@@ -130,7 +130,9 @@ class TForm1 : public QWidget {
   // market has) into the market buttons; returns the bare code.
   std::string ResolveMarket(const std::string& code);
   void ChooseStock(const QString& completion);
+  // The kind's name in the settings: of the checked button, or of a kind.
   std::string KindName() const;
+  static std::string KindName(view::Kind kind);
   std::string TitleFor(const view::Request& request, const std::string& name) const;
   std::string StatusFor(const view::Request& request, double ms) const;
   std::string InstallationText(const std::vector<std::string>& messages) const;

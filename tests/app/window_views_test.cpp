@@ -553,9 +553,13 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
   Request("rb5");
   ASSERT_EQ(Grid().RowCount(), kTicks + 1);
   GridView* view = window_->Grid();
+  const auto label = [&](int row) {
+    return view->model()->headerData(row, Qt::Vertical).toString().toStdString();
+  };
   view->selectRow(30);
   view->verticalScrollBar()->setValue(20);
-  ASSERT_EQ(view->verticalScrollBar()->value(), 20);
+  ASSERT_GT(view->rowAt(0), 0);
+  const std::string selected_tick = label(30);
 
   // Nothing changed: nothing is presented again, and a round reads only what the readers' own
   // change test reads.
@@ -566,18 +570,29 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
   EXPECT_EQ(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), own);
   EXPECT_EQ(Grid().Revision(), revision);
 
-  // The other program appends a tick (and bumps the report's change stamp).
-  support::Installation grown = SampleInstallation(kTicks + 1);
-  grown.markets[0].report_stamp = 2;
-  support::WriteInstallation(grown, written_.prefix_dir);
-  EXPECT_TRUE(window_->Live()->Check());
-  EXPECT_EQ(Grid().RowCount(), kTicks + 2);
-  EXPECT_EQ(Chart()->Model().Count(), kTicks + 1);
-  EXPECT_EQ(view->verticalScrollBar()->value(), 20);
-  const QModelIndexList selected = view->selectionModel()->selectedRows();
-  ASSERT_EQ(selected.size(), 1);
-  EXPECT_EQ(selected[0].row(), 30);
-  EXPECT_LE(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), own);
+  // The other program appends ticks (and bumps the report's change stamp). The newest tick comes
+  // in above: the selection stays on its tick, and the rows in view stay in view; a view at the
+  // top stays at the top, showing the new tick.
+  for (const bool at_top : {false, true}) {
+    SCOPED_TRACE(at_top ? "at the top" : "scrolled");
+    if (at_top) view->verticalScrollBar()->setValue(0);
+    const int rows = Grid().RowCount();
+    const int selected_row = view->selectionModel()->selectedRows()[0].row();
+    const int first_shown = view->rowAt(0);
+    support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
+    grown.markets[0].report_stamp = rows;
+    support::WriteInstallation(grown, written_.prefix_dir);
+    EXPECT_TRUE(window_->Live()->Check());
+    EXPECT_EQ(Grid().RowCount(), rows + 1);
+    EXPECT_EQ(Chart()->Model().Count(), rows);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), selected_row + 1);
+    EXPECT_EQ(label(selected[0].row()), selected_tick);
+    EXPECT_EQ(view->currentIndex().row(), selected_row + 1);
+    EXPECT_EQ(view->rowAt(0), at_top ? 0 : first_shown + 1);
+    EXPECT_LE(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), own);
+  }
 
   // Unchecked, the timer stops.
   live->setChecked(false);
