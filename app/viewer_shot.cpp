@@ -1,7 +1,9 @@
 // Renders the viewer's window for the documentation's screenshots: the window as it opens and
 // one presentation of each kind, offscreen, over the installation the registry names.
 //
-//   vavazav-viewer-shot OUT_DIR
+//   vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]
+//
+// At the window's designer size unless a size is given.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,8 +38,8 @@ T* Child(TForm1& form, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   {
     TForm1 form(catalog, vavazav::app::UiHooks{&Print, &Print});
     form.move(0, 0);
+    if (argc == 4) form.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     form.show();
     QApplication::processEvents();
     const auto save = [&](const char* name) {

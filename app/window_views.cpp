@@ -71,15 +71,18 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   layout.setMenuBar(menu_bar_);
 
   // A failed re-presentation is shown once and stops the refresh, so that a file the other
-  // program broke does not raise a box every few seconds.
+  // program broke does not raise a box every few seconds; stopped before the box, whose own
+  // event loop would run the timer again.
   live_ = new LiveRefresh(
       [this] {
-        bool done = false;
-        Guarded([&] {
-          Represent();
-          done = true;
+        Guarded([this] {
+          try {
+            Represent();
+          } catch (...) {
+            chk2_->setChecked(false);
+            throw;
+          }
         });
-        if (!done) chk2_->setChecked(false);
       },
       this);
   // Watched only while 自动刷新 is on: otherwise a presentation costs no read for it.

@@ -132,7 +132,10 @@ class WindowViewsTest : public ::testing::Test {
     window_.reset();
     UiHooks hooks;
     hooks.show_message = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
-    hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    hooks.show_error = [this](QWidget*, const std::string& text) {
+      errors_.push_back(text);
+      live_at_error_.push_back(window_ && window_->Live()->Enabled());
+    };
     window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
   }
 
@@ -184,6 +187,7 @@ class WindowViewsTest : public ::testing::Test {
   support::TempDir dir_;
   support::WrittenInstallation written_;
   std::vector<std::string> errors_;
+  std::vector<bool> live_at_error_;  // per error box: whether 自动刷新 still ran while it showed
   CatalogSlot catalog_;
   std::unique_ptr<TForm1> window_;
 };
@@ -651,7 +655,8 @@ TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
   EXPECT_EQ(Column(Grid(), "报告期"), 1);  // still the finance grid
 }
 
-// A re-presentation that fails is shown once and switches 自动刷新 off.
+// A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose
+// event loop would run the timer again).
 TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
   Find<QCheckBox>("chk2")->setChecked(true);
   Request("rb4");
@@ -661,6 +666,7 @@ TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
   window_->Live()->Check();
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0], ::testing::StartsWith("Stream read error"));
+  EXPECT_THAT(live_at_error_, ElementsAre(false));
   EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
   EXPECT_FALSE(window_->Live()->Enabled());
 }
