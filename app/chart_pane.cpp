@@ -86,6 +86,9 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
   setTabEnabled(kChartTab, false);
   connect(chart_, &ChartWidget::barActivated, this,
           [this](int index) { ShowGridRow(chart_->Model().Count() - index); });
+  connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+    if (!switching_) prefer_chart_ = index == kChartTab;
+  });
 }
 
 void ChartPane::Clear() { chart_->SetData({}); }
@@ -99,8 +102,10 @@ void ChartPane::Show(const view::Request& request, const std::shared_ptr<data::I
   } else {
     chart_->SetData(std::move(data));
   }
+  switching_ = true;
   setTabEnabled(kChartTab, has_chart);
-  if (!has_chart) setCurrentIndex(kGridTab);
+  setCurrentIndex(has_chart && prefer_chart_ ? kChartTab : kGridTab);
+  switching_ = false;
 }
 
 void ChartPane::ShowGridRow(int row) {

@@ -28,8 +28,9 @@ std::string MaPeriodsText(const std::vector<int>& periods);
 
 // The two views of one request: 图表 (the chart) and 表格 (the window's grid). The chart is read
 // after the grid's presentation from the same stock and series; kinds without a chart disable
-// its tab and show the grid. A double-click on a bar selects that bar's row in the grid and
-// shows the grid.
+// its tab and show the grid, and the chart comes back with the next kind that has one when the
+// user had chosen it. A double-click on a bar selects that bar's row in the grid and shows the
+// grid.
 class ChartPane : public QTabWidget {
   Q_OBJECT
 
@@ -73,6 +74,8 @@ class ChartPane : public QTabWidget {
   QAction* hollow_ = nullptr;
   QAction* custom_ = nullptr;
   AskText ask_text_;
+  bool prefer_chart_ = false;  // the user's last choice of tab
+  bool switching_ = false;     // while the pane itself changes the tab
 };
 
 }  // namespace vavazav::app

@@ -262,6 +262,7 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
   EXPECT_LT(weeks, Grid().RowCount());
 }
 
+// The kinds without a chart show the grid; the user's choice of tab outlasts them.
 TEST_F(WindowViewsTest, KindsWithoutAChartDisableItsTabAndShowTheGrid) {
   Request("rb1");
   window_->Views()->setCurrentIndex(ChartPane::kChartTab);
@@ -272,6 +273,12 @@ TEST_F(WindowViewsTest, KindsWithoutAChartDisableItsTabAndShowTheGrid) {
     EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
     EXPECT_TRUE(Chart()->Model().Empty());
   }
+  // The chart the user had chosen comes back with the next kind that has one.
+  Request("rb1");
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  window_->Views()->setCurrentIndex(ChartPane::kGridTab);
+  Request("rb5");
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
   // A key that names no stock leaves an empty chart behind, not the last stock's.
   Request("rb1");
   ASSERT_FALSE(Chart()->Model().Empty());
