@@ -86,6 +86,7 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
   setTabEnabled(kChartTab, false);
   connect(chart_, &ChartWidget::barActivated, this,
           [this](int index) { ShowGridRow(chart_->Model().Count() - index); });
+  connect(chart_, &ChartWidget::stepStock, grid_, &GridView::StepStock);
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
     if (!switching_) prefer_chart_ = index == kChartTab;
   });

@@ -526,6 +526,8 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: model_.ScrollToStart(); break;
     case Qt::Key_End: model_.ScrollToEnd(); break;
     case Qt::Key_Escape: model_.ClearCrosshair(); break;
+    case Qt::Key_PageUp: emit stepStock(-1); return;
+    case Qt::Key_PageDown: emit stepStock(1); return;
     default: QWidget::keyPressEvent(event); return;
   }
   Changed(old);

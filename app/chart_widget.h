@@ -44,6 +44,8 @@ class ChartWidget : public QWidget {
   void barActivated(int index);
   // The crosshair moved onto another bar (-1: off).
   void crosshairMoved(int index);
+  // PageUp (-1) or PageDown (+1): the previous or next stock, as in the grid.
+  void stepStock(int delta);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -660,7 +660,8 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   EXPECT_FALSE(Shanghai());
 }
 
-// PageUp and PageDown in the grid step through the market's stocks by code, with the same kind.
+// PageUp and PageDown in the grid or the chart step through the market's stocks by code, with
+// the same kind.
 TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   Start();
   Request("rb6", "000001");
@@ -681,6 +682,15 @@ TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   QTest::keyClick(view, Qt::Key_PageDown);
   EXPECT_EQ(Code(), "600000");
   EXPECT_TRUE(Shanghai());
+
+  // The same keys in the chart.
+  Request("rb1", "000001");
+  QWidget* chart = Find<QWidget>("chart");
+  QTest::keyClick(chart, Qt::Key_PageDown);
+  EXPECT_EQ(Code(), "000002");
+  EXPECT_THAT(Label(), StartsWith("万科 "));
+  QTest::keyClick(chart, Qt::Key_PageUp);
+  EXPECT_EQ(Code(), "000001");
   EXPECT_THAT(errors_, IsEmpty());
 }
 
