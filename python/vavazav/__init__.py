@@ -214,10 +214,11 @@ class Stock:
         count: for "day" n-day bars (1 = daily); for "minute" n-minute bars (1 = the 1-minute
             series, 5 = the 5-minute series, other counts build on them).
         adjust: None for the stored prices, "forward" for prices before each ex-rights date
-            adjusted as the viewer's 除权 box does, "backward" (not available yet:
-            NotImplementedError).
-        period: None (the kind's own), or "week", "month", "quarter", "year" for calendar bars
-            of the daily series (not available yet: NotImplementedError).
+            adjusted as the viewer's 除权 box does (前复权), "backward" for prices after each
+            ex-rights date brought to the level before it (后复权).
+        period: None (the kind's own), or "week" (ISO, Monday to Sunday), "month", "quarter",
+            "year" for calendar bars of the daily series, stamped with the period's last trading
+            day; count must then be 1.
         Today's bar(s) are included (from the latest quote or the ticks).
         """
         rows = self.bars_numpy(kind, count=count, adjust=adjust, period=period)
