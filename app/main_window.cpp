@@ -203,9 +203,11 @@ void TForm1::BuildControls() {
        pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     panel_width = std::max(panel_width, child->geometry().right() + 1);
   }
-  setMinimumSize(panel_width + kPanelMargin,
-                 menu_bar_->sizeHint().height() + kPanelHeight + views_->tabBar()->sizeHint().height() +
-                     (kMinimumGridRows + 1) * GridView::kRowHeight + status_->sizeHint().height());
+  // Above the panel the menu bar, above the grid the tabs.
+  const int bars = menu_bar_->sizeHint().height() + views_->tabBar()->sizeHint().height();
+  setMinimumSize(panel_width + kPanelMargin, bars + kPanelHeight +
+                                                 (kMinimumGridRows + 1) * GridView::kRowHeight +
+                                                 status_->sizeHint().height());
 
   completer_ = new QCompleter(new QStringListModel(this), this);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -224,12 +226,13 @@ void TForm1::BuildControls() {
   connect(strngrd1_->horizontalHeader(), &QHeaderView::sectionMoved, this,
           [this] { RememberColumnOrder(); });
 
-  // The designer's order, then our controls of the panel, then the views.
-  QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_,     rb8_,
-                      rb6_,     rb7_,  lbledt1_, btn1_, chk1_,
-                      rb9_,     rb10_, lbledt2_, periods_->PeriodBox(), periods_->ModeBox(),
-                      chk2_,    views_, strngrd1_};
+  QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_, rb8_,  rb6_,    rb7_,
+                      lbledt1_, btn1_, chk1_, rb9_, rb10_, lbledt2_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // Then our controls of the panel, then the views.
+  QWidget* ours[] = {lbledt2_, periods_->PeriodBox(), periods_->ModeBox(), chk2_, views_,
+                     strngrd1_};
+  for (size_t i = 1; i < std::size(ours); ++i) setTabOrder(ours[i - 1], ours[i]);
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
 }

@@ -170,11 +170,12 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("request/period"), periods_->PeriodBox()->currentText());
   s.setValue(QStringLiteral("request/direction"),
              periods_->Direction() == data::AdjustMode::kBackward ? QStringLiteral("backward")
-                                                                   : QStringLiteral("forward"));
+                                                                  : QStringLiteral("forward"));
   const std::string_view numbers = platform::NumberStyleName(number_style_);
   s.setValue(QStringLiteral("view/numbers"),
              QString::fromLatin1(numbers.data(), static_cast<qsizetype>(numbers.size())));
-  s.setValue(QStringLiteral("chart/ma"), QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
+  s.setValue(QStringLiteral("chart/ma"),
+             QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
 }
 

@@ -239,12 +239,10 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
     const std::vector<std::pair<const char*, Field>> fields =
         std::string(c.kind) == "rb5"
             ? std::vector<std::pair<const char*, Field>>{{"最新价", &view::ChartBar::close}}
-            : std::vector<std::pair<const char*, Field>>{{"开盘", &view::ChartBar::open},
-                                                         {"最高", &view::ChartBar::high},
-                                                         {"最低", &view::ChartBar::low},
-                                                         {"收盘", &view::ChartBar::close},
-                                                         {"成交量", &view::ChartBar::volume},
-                                                         {"成交额", &view::ChartBar::amount}};
+            : std::vector<std::pair<const char*, Field>>{
+                  {"开盘", &view::ChartBar::open},     {"最高", &view::ChartBar::high},
+                  {"最低", &view::ChartBar::low},      {"收盘", &view::ChartBar::close},
+                  {"成交量", &view::ChartBar::volume}, {"成交额", &view::ChartBar::amount}};
     for (const auto& [header, field] : fields) {
       const int col = Column(Grid(), header);
       ASSERT_GT(col, 0) << header;
@@ -389,19 +387,44 @@ TEST_F(WindowViewsTest, TheRequestCarriesPeriodAndDirectionAndTheSwitchGetsTheDi
     const char* title;  // after "vavazav — 平安银行 SZ000001 "
   };
   const Case cases[] = {
-      {"weeks", "rb1", "1", false, "周", AdjustMode::kForward,
+      {"weeks",
+       "rb1",
+       "1",
+       false,
+       "周",
+       AdjustMode::kForward,
        {view::Kind::kDay, "SZ000001", 1, false, AdjustMode::kForward, CalendarPeriod::kWeek},
        "周线"},
-      {"quarters backward", "rb1", "1", true, "季", AdjustMode::kBackward,
+      {"quarters backward",
+       "rb1",
+       "1",
+       true,
+       "季",
+       AdjustMode::kBackward,
        {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, CalendarPeriod::kQuarter},
        "季线 (后复权)"},
-      {"daily backward", "rb1", "1", true, "日", AdjustMode::kBackward,
+      {"daily backward",
+       "rb1",
+       "1",
+       true,
+       "日",
+       AdjustMode::kBackward,
        {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, std::nullopt},
        "日线 (后复权)"},
-      {"daily forward", "rb1", "1", true, "日", AdjustMode::kForward,
+      {"daily forward",
+       "rb1",
+       "1",
+       true,
+       "日",
+       AdjustMode::kForward,
        {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kForward, std::nullopt},
        "日线 (前复权)"},
-      {"5 minutes", "rb2", "5", false, nullptr, AdjustMode::kBackward,
+      {"5 minutes",
+       "rb2",
+       "5",
+       false,
+       nullptr,
+       AdjustMode::kBackward,
        {view::Kind::kMinute, "SZ000001", 5, false, AdjustMode::kBackward, std::nullopt},
        "5分钟"},
   };
