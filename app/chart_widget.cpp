@@ -72,6 +72,12 @@ void ChartWidget::SetData(view::ChartData data) {
   update();
 }
 
+void ChartWidget::UpdateData(view::ChartData data) {
+  model_.UpdateData(std::move(data));
+  Relayout(size());
+  update();
+}
+
 void ChartWidget::SetMaPeriods(std::vector<int> periods) {
   model_.SetMaPeriods(std::move(periods));
   update();
@@ -520,6 +526,8 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: model_.ScrollToStart(); break;
     case Qt::Key_End: model_.ScrollToEnd(); break;
     case Qt::Key_Escape: model_.ClearCrosshair(); break;
+    case Qt::Key_PageUp: emit stepStock(-1); return;
+    case Qt::Key_PageDown: emit stepStock(1); return;
     default: QWidget::keyPressEvent(event); return;
   }
   Changed(old);

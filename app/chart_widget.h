@@ -22,6 +22,8 @@ class ChartWidget : public QWidget {
 
   // Shows new data (the newest ~120 bars, no crosshair).
   void SetData(view::ChartData data);
+  // The same series read anew: keeps the zoom and the crosshair (ChartModel::UpdateData).
+  void UpdateData(view::ChartData data);
   void SetMaPeriods(std::vector<int> periods);
   void SetHollowUpCandles(bool hollow);
   bool HollowUpCandles() const { return hollow_up_; }
@@ -42,6 +44,8 @@ class ChartWidget : public QWidget {
   void barActivated(int index);
   // The crosshair moved onto another bar (-1: off).
   void crosshairMoved(int index);
+  // PageUp (-1) or PageDown (+1): the previous or next stock, as in the grid.
+  void stepStock(int delta);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -263,6 +263,13 @@ void GridModel::SetOrder(std::vector<int> grid_rows) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+int GridModel::ModelRow(int grid_row) const {
+  if (grid_row < 1 || grid_row > rowCount()) return -1;
+  if (order_.empty()) return grid_row - 1;
+  const auto at = std::find(order_.begin(), order_.end(), grid_row);
+  return at == order_.end() ? -1 : static_cast<int>(at - order_.begin());
+}
+
 void GridModel::RestoreOrder() {
   if (!order_.empty()) SetOrder({});
 }

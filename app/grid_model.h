@@ -33,6 +33,9 @@ class GridModel : public QAbstractTableModel {
   // Back to the order the presenter wrote.
   void RestoreOrder();
   bool IsSorted() const { return !order_.empty(); }
+  // The model row that shows grid row `grid_row` (1 = the first row below the headers); -1 for
+  // none.
+  int ModelRow(int grid_row) const;
 
   QString CornerText() const;
   view::StringGrid& Grid() const { return *grid_; }

@@ -100,6 +100,11 @@ void GridView::SortBy(int section) {
       cols->sortIndicatorOrder() == Qt::AscendingOrder) {
     order = Qt::DescendingOrder;
   }
+  Sort(section, order);
+}
+
+void GridView::Sort(int section, Qt::SortOrder order) {
+  QHeaderView* cols = horizontalHeader();
   model_->sort(section, order);
   cols->setSortIndicator(section, order);
   cols->setSortIndicatorShown(true);

@@ -32,6 +32,8 @@ class GridView : public QTableView, public view::TextMeasurer {
   // order.
   void Present(const std::function<void()>& presentation, std::optional<view::Kind> kind = {});
   void ApplyColumnWidths();
+  // Sorts by a model column as a header click does; the header shows the sort mark.
+  void Sort(int section, Qt::SortOrder order);
 
   // The selected cells as tab-separated lines, each led by its row's fixed cell; columns in the
   // order they are shown.

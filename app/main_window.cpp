@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -25,9 +28,12 @@
 #include <iterator>
 #include <utility>
 
+#include "app/chart_pane.h"
 #include "app/grid_view.h"
+#include "app/period_controls.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "view/chart_request.h"
 
 namespace vavazav::app {
 
@@ -160,6 +166,14 @@ void TForm1::BuildControls() {
   rb9_ = MakeButton<QRadioButton>(Panel1_, "rb9", "深圳", 8, 16);
   rb10_ = MakeButton<QRadioButton>(Panel1_, "rb10", "上海", 8, 40);
   rb9_->setChecked(true);
+  // Explicit groups as well: Qt seeks the checked button of an automatic group among all the
+  // parent's descendants, so with the market buttons inside pnl1 a click on the checked kind
+  // would uncheck it and leave no kind chosen.
+  auto* kinds = new QButtonGroup(pnl1_);
+  for (QRadioButton* kind : {rb1_, rb2_, rb4_, rb5_, rb8_, rb6_, rb7_}) kinds->addButton(kind);
+  auto* markets = new QButtonGroup(Panel1_);
+  markets->addButton(rb9_);
+  markets->addButton(rb10_);
 
   lbledt2_ = MakeEdit(pnl1_, "lbledt2", "1", 72, 32, 57);
   PlaceLeft(MakeEditLabel(lbledt2_, "多日线数"), lbledt2_);
@@ -177,7 +191,9 @@ void TForm1::BuildControls() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pnl1_);
-  layout->addWidget(strngrd1_, 1);
+  // The chart beside the grid in the tabs that fill the rest, the View menu, and on the panel
+  // the period, direction and 自动刷新 controls.
+  BuildViews(*layout);
   layout->addWidget(status_);
 
   // The panel keeps its designer positions; the window never gets so small that a control of the
@@ -187,9 +203,11 @@ void TForm1::BuildControls() {
        pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     panel_width = std::max(panel_width, child->geometry().right() + 1);
   }
-  setMinimumSize(
-      panel_width + kPanelMargin,
-      kPanelHeight + (kMinimumGridRows + 1) * GridView::kRowHeight + status_->sizeHint().height());
+  // Above the panel the menu bar, above the grid the tabs.
+  const int bars = menu_bar_->sizeHint().height() + views_->tabBar()->sizeHint().height();
+  setMinimumSize(panel_width + kPanelMargin, bars + kPanelHeight +
+                                                 (kMinimumGridRows + 1) * GridView::kRowHeight +
+                                                 status_->sizeHint().height());
 
   completer_ = new QCompleter(new QStringListModel(this), this);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -208,9 +226,13 @@ void TForm1::BuildControls() {
   connect(strngrd1_->horizontalHeader(), &QHeaderView::sectionMoved, this,
           [this] { RememberColumnOrder(); });
 
-  QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_, rb8_,  rb6_,     rb7_,
-                      lbledt1_, btn1_, chk1_, rb9_, rb10_, lbledt2_, strngrd1_};
+  QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_, rb8_,  rb6_,    rb7_,
+                      lbledt1_, btn1_, chk1_, rb9_, rb10_, lbledt2_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // Then our controls of the panel, then the views.
+  QWidget* ours[] = {lbledt2_, periods_->PeriodBox(), periods_->ModeBox(), chk2_, views_,
+                     strngrd1_};
+  for (size_t i = 1; i < std::size(ours); ++i) setTabOrder(ours[i - 1], ours[i]);
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
 }
@@ -357,19 +379,23 @@ void TForm1::btn1Click() {
   view::Request request;
   request.key = (rb9_->isChecked() ? "SZ" : "SH") + code;
   // The kinds whose presenters run before the switch is set, in this order.
+  // 分红送配 comes last: its grid is ours, it has no place in the original order.
   const std::pair<QRadioButton*, view::Kind> before_switch[] = {{rb6_, view::Kind::kFinance},
                                                                 {rb5_, view::Kind::kTicks},
                                                                 {rb8_, view::Kind::kExRights},
-                                                                {rb4_, view::Kind::kQuote}};
+                                                                {rb4_, view::Kind::kQuote},
+                                                                {rb7_, view::Kind::kDividends}};
   for (const auto& [button, kind] : before_switch) {
     if (!button->isChecked()) continue;
     request.kind = kind;
     Present(request);
   }
-  // Every non-empty click sets the shared switch, after the presenters above have run.
+  // Every non-empty click sets the shared switch, after the presenters above have run: off, or
+  // on in the chosen direction (SetMode stores 1 or 0 as SetEnabled would).
+  request.direction = periods_->Direction();
   if (catalog_.root) {
     if (std::shared_ptr<data::ISetChuQuan> sw = catalog_.root->GetChuQuanSwitch()) {
-      sw->SetEnabled(chk1_->isChecked() ? 1 : 0);
+      sw->SetMode(chk1_->isChecked() ? request.direction : data::AdjustMode::kNone);
     }
   }
   if (!rb1_->isChecked() && !rb2_->isChecked()) return;
@@ -387,10 +413,12 @@ void TForm1::btn1Click() {
   }
   request.kind = rb1_->isChecked() ? view::Kind::kDay : view::Kind::kMinute;
   request.adjust = chk1_->isChecked();
+  if (request.kind == view::Kind::kDay) request.period = periods_->Period();
   Present(request);
 }
 
 void TForm1::Present(const view::Request& request) {
+  PresentationBegins();
   std::string text;
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -417,18 +445,41 @@ void TForm1::Present(const view::Request& request) {
     status_->showMessage(QString::fromStdString(text));
     return;
   }
-  shown_kind_ = KindName();
+  // The kind presented, which 自动刷新 may present again after the buttons changed.
+  shown_kind_ = KindName(request.kind);
   setWindowTitle(QString::fromStdString(TitleFor(request, stock->GetName())));
   status_->showMessage(QString::fromStdString(StatusFor(request, ms)));
   ApplyColumnOrder();
+  PresentationDone(request);
 }
 
 void TForm1::ShowNothing(const std::string& why) {
+  PresentationBegins();
   strngrd1_->Present([this] { strngrd1_->Grid().Clear(); });
   shown_kind_.clear();
   lbl1_->setText(QString::fromStdString(why));
   status_->showMessage(QString::fromStdString(why));
   setWindowTitle(QString::fromUtf8(kTitle));
+}
+
+std::string TForm1::KindName(view::Kind kind) {
+  switch (kind) {
+    case view::Kind::kQuote:
+      return "quote";
+    case view::Kind::kTicks:
+      return "ticks";
+    case view::Kind::kDay:
+      return "day";
+    case view::Kind::kMinute:
+      return "minute";
+    case view::Kind::kFinance:
+      return "finance";
+    case view::Kind::kExRights:
+      return "exrights";
+    case view::Kind::kDividends:
+      return "dividends";
+  }
+  return "minute";
 }
 
 std::string TForm1::KindName() const {
@@ -466,7 +517,12 @@ std::string TForm1::TitleFor(const view::Request& request, const std::string& na
       kind = platform::IntText(request.count) + "分钟";
       break;
   }
-  if (view::IsBarKind(request.kind) && request.adjust) kind += " (前复权)";
+  if (request.kind == view::Kind::kDay && request.period) {
+    kind = view::ChartPeriodText(view::Request{view::Kind::kDay, {}, 1, false, {}, request.period});
+  }
+  if (view::IsBarKind(request.kind) && request.adjust) {
+    kind += request.direction == data::AdjustMode::kBackward ? " (后复权)" : " (前复权)";
+  }
   return std::string(kTitle) + " — " + name + " " + platform::UpperAZ(request.key) + " " + kind;
 }
 
@@ -548,6 +604,7 @@ void TForm1::RestoreSettings() {
     lbledt2_->setText(s.value(QStringLiteral("request/count")).toString());
   }
   chk1_->setChecked(s.value(QStringLiteral("request/adjust"), false).toBool());
+  RestoreViewSettings(s);
   s.beginGroup(QStringLiteral("columns"));
   for (const QString& name : s.childKeys()) {
     std::vector<int> order;
@@ -567,6 +624,7 @@ void TForm1::SaveSettings() {
   s.setValue(QStringLiteral("request/kind"), QString::fromStdString(KindName()));
   s.setValue(QStringLiteral("request/count"), lbledt2_->text());
   s.setValue(QStringLiteral("request/adjust"), chk1_->isChecked());
+  SaveViewSettings(s);
   s.beginGroup(QStringLiteral("columns"));
   for (const auto& [name, order] : column_orders_) {
     QVariantList list;

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/live_refresh.h"
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
 #include "platform/file_system.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "view/request.h"
 
 class QCheckBox;
@@ -22,12 +24,17 @@ class QStatusBar;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
+class QAction;
+class QBoxLayout;
 class QRadioButton;
 
 namespace vavazav::app {
 
+class ChartPane;
 class GridView;
+class PeriodControls;
 
 // Collects discovery's messages instead of showing each in a box of its own.
 class DiscoveryMessages : public platform::MessageSink {
@@ -71,8 +78,9 @@ class TForm1 : public QWidget {
  public:
   // Creating the window runs FormCreate (the catalog root is created into `catalog` and loaded).
   // `catalog` must outlive the window. With `settings`, the window restores what it remembered
-  // (geometry, market, code, kind, period count, adjustment, column order) and saves it when it
-  // is destroyed; `settings` must outlive the window.
+  // (geometry, market, code, kind, period count and item, adjustment and its direction, number
+  // style, moving averages, column order) and saves it when it is destroyed; `settings` must
+  // outlive the window.
   explicit TForm1(CatalogSlot& catalog, UiHooks hooks = DefaultUiHooks(),
                   QSettings* settings = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
@@ -91,11 +99,30 @@ class TForm1 : public QWidget {
   // PageUp/PageDown in the grid: the previous or next stock of the market, same kind of data.
   void StepStock(int delta);
 
+  // Our additions (app/window_views.cpp): the chart beside the grid, the period and direction
+  // choice, the number style, 自动刷新.
+  ChartPane* Views() const { return views_; }
+  PeriodControls* Periods() const { return periods_; }
+  LiveRefresh* Live() const { return live_; }
+  // The style of the grid's numbers, short at start; setting it re-presents what is shown.
+  platform::NumberStyle GetNumberStyle() const { return number_style_; }
+  void SetNumberStyle(platform::NumberStyle style);
+  // How 自动刷新 tells that the shown data changed; by default the re-presented texts differ.
+  void SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory);
+  // Presents the shown request again, keeping the grid's scroll position and selection.
+  void Represent();
+
  private:
   void BuildControls();
+  void BuildViews(QBoxLayout& layout);
+  void PresentationBegins();
+  void PresentationDone(const view::Request& request);
+  // The period item, direction, number style and chart settings.
+  void RestoreViewSettings(QSettings& s);
+  void SaveViewSettings(QSettings& s) const;
   void LoadStockList();
   // Runs the request's presenter on an emptied grid and shows its text in the label; the title
-  // and the status bar say what is shown.
+  // and the status bar say what is shown; the chart shows the same request.
   void Present(const view::Request& request);
   // Empties the grid and says why, in the label and the status bar.
   void ShowNothing(const std::string& why);
@@ -103,7 +130,9 @@ class TForm1 : public QWidget {
   // market has) into the market buttons; returns the bare code.
   std::string ResolveMarket(const std::string& code);
   void ChooseStock(const QString& completion);
+  // The kind's name in the settings: of the checked button, or of a kind.
   std::string KindName() const;
+  static std::string KindName(view::Kind kind);
   std::string TitleFor(const view::Request& request, const std::string& name) const;
   std::string StatusFor(const view::Request& request, double ms) const;
   std::string InstallationText(const std::vector<std::string>& messages) const;
@@ -140,6 +169,18 @@ class TForm1 : public QWidget {
   QRadioButton* rb10_ = nullptr;
   QLineEdit* lbledt2_ = nullptr;
   GridView* strngrd1_ = nullptr;
+
+  PeriodControls* periods_ = nullptr;
+  QCheckBox* chk2_ = nullptr;
+  ChartPane* views_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
+  QAction* exact_numbers_ = nullptr;
+  LiveRefresh* live_ = nullptr;
+  LiveRefresh::ChangeTestFactory change_test_;
+  platform::NumberStyle number_style_ = platform::NumberStyle::kShort;
+  // The request the grid shows, for re-presenting; none while nothing (or a failure) is shown.
+  std::optional<view::Request> shown_;
+  bool representing_ = false;  // inside Represent: the chart keeps its zoom
 };
 
 }  // namespace vavazav::app

@@ -1,18 +1,23 @@
 // Renders the viewer's window for the documentation's screenshots: the window as it opens and
 // one presentation of each kind, offscreen, over the installation the registry names.
 //
-//   vavazav-viewer-shot OUT_DIR
+//   vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]
+//
+// At the window's designer size unless a size is given.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/chart_pane.h"
 #include "app/main_window.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
@@ -33,8 +38,8 @@ T* Child(TForm1& form, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
   {
     TForm1 form(catalog, vavazav::app::UiHooks{&Print, &Print});
     form.move(0, 0);
+    if (argc == 4) form.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     form.show();
     QApplication::processEvents();
     const auto save = [&](const char* name) {
@@ -70,6 +76,9 @@ int main(int argc, char** argv) {
       const char* code;
       const char* count;
       bool adjust;
+      const char* period = nullptr;  // an item of the period combo, chosen last
+      bool backward = false;
+      bool chart = false;  // the 图表 tab instead of the grid
     };
     const Shot shots[] = {
         {"quote", "rb4", "rb10", "600000", "1", false},
@@ -78,14 +87,29 @@ int main(int argc, char** argv) {
         {"minute", "rb2", "rb10", "600000", "1", false},
         {"finance", "rb6", "rb9", "000001", "1", false},
         {"exrights", "rb8", "rb9", "000003", "1", false},
+        {"dividends", "rb7", "rb9", "000003", "1", false},
+        {"chart_daily", "rb1", "rb9", "000003", "1", true, nullptr, false, true},
+        {"chart_weekly", "rb1", "rb10", "600000", "1", true, "周", true, true},
+        {"chart_minute", "rb2", "rb10", "600000", "1", false, "15分", false, true},
+        {"chart_intraday", "rb5", "rb10", "600000", "1", false, nullptr, false, true},
     };
     for (const Shot& shot : shots) {
       Child<QRadioButton>(form, shot.kind)->setChecked(true);
       Child<QRadioButton>(form, shot.market)->setChecked(true);
       Child<QLineEdit>(form, "lbledt1")->setText(QString::fromLatin1(shot.code));
       Child<QLineEdit>(form, "lbledt2")->setText(QString::fromLatin1(shot.count));
+      if (shot.period) {
+        QComboBox* period = Child<QComboBox>(form, "cbb1");
+        const int index = period->findText(QString::fromUtf8(shot.period));
+        period->setCurrentIndex(index);
+        emit period->activated(index);
+      }
       Child<QCheckBox>(form, "chk1")->setChecked(shot.adjust);
+      QComboBox* mode = Child<QComboBox>(form, "cbb2");
+      mode->setCurrentIndex(shot.backward ? 1 : 0);
       Child<QAbstractButton>(form, "btn1")->click();
+      form.Views()->setCurrentIndex(shot.chart ? vavazav::app::ChartPane::kChartTab
+                                               : vavazav::app::ChartPane::kGridTab);
       save(shot.name);
     }
   }

@@ -14,7 +14,10 @@
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 #include "tests/view/fakes.h"
+#include "view/chart_request.h"
+#include "view/live_watch.h"
 #include "view/presenters.h"
+#include "view/request.h"
 #include "view/string_grid.h"
 
 namespace vavazav::view {
@@ -294,6 +297,41 @@ void BM_RealExRightsIntoGrid(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PresentExRights(kKey, grid, catalog));
 }
 BENCHMARK(BM_RealExRightsIntoGrid)->Unit(benchmark::kMicrosecond);
+
+// What the window adds to a presentation: the chart of the same request, read from the readers
+// the presentation loaded (6,400 daily bars with 96 ex-rights marks; 5,900 ticks), and the round
+// of 自动刷新 when nothing changed.
+void BM_RealChartOf(benchmark::State& state) {
+  auto& catalog = SampleInstallation().catalog;
+  const Request request{state.range(0) == 0 ? Kind::kDay : Kind::kTicks, kKey};
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  Present(request, catalog, grid);  // loads what the chart reads
+  size_t bars = 0;
+  for (auto _ : state) {
+    const ChartData data = ChartOf(request, catalog);
+    bars = data.bars.size();
+    benchmark::DoNotOptimize(bars);
+  }
+  if (bars != (state.range(0) == 0 ? 6400u : 5900u)) state.SkipWithError("no chart");
+  state.SetLabel(state.range(0) == 0 ? "daily" : "ticks");
+}
+BENCHMARK(BM_RealChartOf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RealQuietLiveRound(benchmark::State& state) {
+  auto& catalog = SampleInstallation().catalog;
+  const Request request{state.range(0) == 0 ? Kind::kDay : Kind::kTicks, kKey};
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  Present(request, catalog, grid);
+  LiveWatch watch(catalog);
+  watch.Watch(request);
+  for (auto _ : state) {
+    if (watch.Changed()) state.SkipWithError("changed");
+  }
+  state.SetLabel(state.range(0) == 0 ? "daily" : "ticks");
+}
+BENCHMARK(BM_RealQuietLiveRound)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vavazav::view

@@ -175,6 +175,19 @@ void ChartModel::SetData(ChartData data) {
   Recompute();
 }
 
+void ChartModel::UpdateData(ChartData data) {
+  const bool at_end = LastVisible() >= Count();
+  const int slots = slots_, first = first_, crosshair = crosshair_;
+  const int old_count = Count();
+  data_ = std::move(data);
+  slots_ = slots;
+  first_ = at_end ? first + std::max(0, Count() - old_count) : first;
+  crosshair_ = crosshair;
+  ma_.clear();
+  for (int p : ma_periods_) ma_.push_back(MovingAverage(data_.bars, p));
+  Recompute();
+}
+
 void ChartModel::SetSize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);

@@ -118,6 +118,9 @@ class ChartModel {
   // New data: keeps the MA periods, shows the newest kDefaultVisible bars, no crosshair.
   void SetData(ChartData data);
   const ChartData& Data() const { return data_; }
+  // The same series again, read anew (a live view): keeps the zoom and the crosshair's bar;
+  // a range that showed the newest bar shows the newest bar again, others stay where they were.
+  void UpdateData(ChartData data);
   void SetSize(int width, int height);
   void SetMaPeriods(std::vector<int> periods);
   const std::vector<int>& MaPeriods() const { return ma_periods_; }

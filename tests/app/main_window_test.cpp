@@ -235,21 +235,29 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
   EXPECT_EQ(window_->geometry(), QRect(234, 214, 746, 480));
 }
 
-// The panel keeps its designer positions, the grid takes what the status bar leaves and grows
-// with the window; at the minimum size every control of the panel is still in view.
+// Below the menu bar the panel keeps its designer positions; the 图表 / 表格 tabs take what the
+// status bar leaves and grow with the window, the grid filling its tab; at the minimum size
+// every control of the panel is still in view.
 TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryControl) {
   Start();
   window_->show();
+  QWidget* menu = Find<QWidget>("menuBar");
   QWidget* panel = Find<QWidget>("pnl1");
+  QWidget* tabs = Find<QWidget>("tabs");
   QWidget* grid = Find<QWidget>("strngrd1");
   QWidget* status = window_->StatusBar();
-  EXPECT_EQ(panel->geometry(), QRect(0, 0, window_->width(), 105));
-  EXPECT_EQ(grid->geometry(),
-            QRect(0, 105, window_->width(), window_->height() - 105 - status->height()));
+  const int top = menu->height();
+  EXPECT_EQ(menu->geometry(), QRect(0, 0, window_->width(), top));
+  EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), 105));
+  EXPECT_EQ(tabs->geometry(), QRect(0, top + 105, window_->width(),
+                                    window_->height() - top - 105 - status->height()));
+  EXPECT_EQ(grid->parentWidget()->size(), grid->size());
+  EXPECT_EQ(grid->width(), window_->width());
   EXPECT_EQ(status->geometry().bottom(), window_->height() - 1);
   window_->resize(900, 600);
   EXPECT_EQ(panel->width(), 900);
-  EXPECT_EQ(grid->height(), 600 - 105 - status->height());
+  EXPECT_EQ(tabs->height(), 600 - top - 105 - status->height());
+  EXPECT_EQ(grid->width(), 900);
   EXPECT_EQ(Find<QWidget>("btn1")->pos(), QPoint(384, 64));
 
   window_->resize(100, 100);
@@ -257,7 +265,7 @@ TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryCont
   for (QWidget* control : panel->findChildren<QWidget*>()) {
     if (!control->isVisibleTo(window_.get())) continue;
     SCOPED_TRACE(control->objectName().toStdString());
-    const QRect in_window(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+    const QRect in_window(control->mapTo(panel, QPoint(0, 0)), control->size());
     EXPECT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(in_window)) << in_window.right();
   }
   EXPECT_GE(grid->height(), 2 * GridView::kRowHeight);
@@ -281,6 +289,11 @@ TEST_F(WindowTest, StartsWithItsDefaultsAndGroupsButtonsByParent) {
   for (const char* name : kinds) {
     EXPECT_EQ(Find<QRadioButton>(name)->isChecked(), std::string(name) == "rb6") << name;
   }
+  // A click on the checked button keeps it checked, in both groups.
+  Find<QRadioButton>("rb6")->click();
+  Find<QRadioButton>("rb10")->click();
+  EXPECT_TRUE(Find<QRadioButton>("rb6")->isChecked());
+  EXPECT_TRUE(Find<QRadioButton>("rb10")->isChecked());
 }
 
 TEST_F(WindowTest, TabsThroughThePanelInItsOrder) {
@@ -355,9 +368,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     Request(kind, "000001", true);
-    if (std::string(kind) != "rb7") {
-      EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
-    }
+    EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
   }
   EXPECT_EQ(errors_.size(), 1u);
 }
@@ -378,6 +389,7 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
       {"rb5", view::ColumnCount(view::kTickColumns), 4, 0, "数量", "平安银行 ms:[0-9]+"},
       {"rb8", view::ColumnCount(view::kExRightsColumns), 3, 0, "日期", "平安银行2"},
       {"rb6", view::ColumnCount(view::kFinanceColumns), 2, 1, "报告期", "平安银行"},
+      {"rb7", 7, 3, 5, "说明", "平安银行2"},
       {"rb1", view::ColumnCount(view::kBarColumns), -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
       {"rb2", view::ColumnCount(view::kBarColumns), -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
   };
@@ -404,13 +416,6 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   // 日线 with count 1 shows the three stored days, newest first, then today's bar if any.
   Request("rb1", "000001");
   EXPECT_GE(Grid().RowCount(), 4);
-
-  // 分红送配 has no presenter: nothing visible changes.
-  const std::string label = Label();
-  const auto revision = Grid().Revision();
-  Request("rb7", "000001");
-  EXPECT_EQ(Label(), label);
-  EXPECT_EQ(Grid().Revision(), revision);
   EXPECT_THAT(errors_, IsEmpty());
 }
 
@@ -655,7 +660,8 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   EXPECT_FALSE(Shanghai());
 }
 
-// PageUp and PageDown in the grid step through the market's stocks by code, with the same kind.
+// PageUp and PageDown in the grid or the chart step through the market's stocks by code, with
+// the same kind.
 TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   Start();
   Request("rb6", "000001");
@@ -676,6 +682,15 @@ TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   QTest::keyClick(view, Qt::Key_PageDown);
   EXPECT_EQ(Code(), "600000");
   EXPECT_TRUE(Shanghai());
+
+  // The same keys in the chart.
+  Request("rb1", "000001");
+  QWidget* chart = Find<QWidget>("chart");
+  QTest::keyClick(chart, Qt::Key_PageDown);
+  EXPECT_EQ(Code(), "000002");
+  EXPECT_THAT(Label(), StartsWith("万科 "));
+  QTest::keyClick(chart, Qt::Key_PageUp);
+  EXPECT_EQ(Code(), "000001");
   EXPECT_THAT(errors_, IsEmpty());
 }
 
@@ -736,21 +751,21 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
     return view->model()->headerData(0, Qt::Vertical).toString().toStdString();
   };
   // 最新价, newest tick first.
-  ASSERT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   emit view->horizontalHeader()->sectionClicked(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1000003814697", "10.1999998092651"));
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
   EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
   // The sort mark gets room of its own beside the header text.
   EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
   emit view->horizontalHeader()->sectionClicked(2);
-  EXPECT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   emit view->horizontalHeader()->sectionClicked(2);
   QAbstractButton* corner =
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
   corner->click();
-  EXPECT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   EXPECT_EQ(first_row_header(), "3");
   EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
   // A new presentation comes in the presenter's order.

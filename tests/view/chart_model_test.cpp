@@ -159,6 +159,40 @@ TEST(ChartModelTest, ScrollingAndCrosshairKeysStayInsideTheData) {
   EXPECT_EQ(m.First(), 169);  // scrolled along to keep it in view
 }
 
+// The same series read anew (a live view): the zoom and the crosshair's bar stay; a range at the
+// newest bar follows new bars, one scrolled back stays where it was; a shorter series clamps.
+TEST(ChartModelTest, UpdatedDataKeepsTheZoomAndFollowsNewBarsOnlyFromTheEnd) {
+  struct Case {
+    const char* name;
+    int scroll;     // ScrollBy before the update (0: at the newest bar)
+    int new_count;  // bars after the update (from 300)
+    bool follows;   // the range then ends at the newest bar
+  };
+  const Case cases[] = {
+      {"at the end, two new bars", 0, 302, true},
+      {"at the end, a rewritten bar", 0, 300, true},
+      {"scrolled back, two new bars", -100, 302, false},
+      {"scrolled back, a shorter series", -100, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartModel m(EightPerByte);
+    m.SetSize(800, 600);
+    m.SetData(Daily(Walk(300)));
+    m.Zoom(2);
+    const int visible = m.Slots();
+    ASSERT_LT(visible, ChartModel::kDefaultVisible);
+    m.ScrollBy(c.scroll);
+    const int first = m.First();
+    m.SetCrosshair(first + 5);
+    m.UpdateData(Daily(Walk(c.new_count)));
+    EXPECT_EQ(m.Slots(), visible);
+    EXPECT_EQ(m.First(), c.follows ? c.new_count - visible : first);
+    EXPECT_EQ(m.Crosshair(), first + 5 < c.new_count ? first + 5 : -1);
+    EXPECT_EQ(m.MaValues().front().size(), static_cast<size_t>(c.new_count));
+  }
+}
+
 TEST(ChartModelTest, InfoBoxShowsTheBarAndItsChange) {
   ChartModel m(EightPerByte);
   std::vector<ChartBar> bars = Walk(10);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/ivek.h"
+#include "view/request.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+namespace vavazav::app {
+
+class ChartWidget;
+class GridView;
+
+// Reads a list of moving-average periods as a user types it: whole numbers from 1 to 999
+// separated by blanks, commas or slashes, at most eight; an empty text means none. No value for
+// anything else.
+std::optional<std::vector<int>> ParseMaPeriods(const std::string& text);
+std::string MaPeriodsText(const std::vector<int>& periods);
+
+// The two views of one request: 图表 (the chart) and 表格 (the window's grid). The chart is read
+// after the grid's presentation from the same stock and series; kinds without a chart disable
+// its tab and show the grid, and the chart comes back with the next kind that has one when the
+// user had chosen it. A double-click on a bar selects that bar's row in the grid and shows the
+// grid.
+class ChartPane : public QTabWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kChartTab = 0;
+  static constexpr int kGridTab = 1;
+
+  // Asks the user for MA periods, given the current ones as text; no value when cancelled.
+  using AskText = std::function<std::optional<QString>(QWidget* parent, const QString& current)>;
+
+  // Takes `grid` as the page of 表格, which is shown at start.
+  explicit ChartPane(GridView* grid, QWidget* parent = nullptr);
+
+  // Empties the chart (a presentation begins, or failed).
+  void Clear();
+  // Shows the chart of a request whose grid was just presented; the chart's tab is enabled for
+  // the kinds that have one, else the grid is shown. `again`: the request shown before, read
+  // anew (自动刷新, another number style): the chart keeps its zoom and crosshair.
+  void Show(const view::Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+            bool again = false);
+
+  // The View menu's chart items: the MA periods (presets and 自定义…) and 空心阳线.
+  void AddMenuItems(QMenu* menu);
+  void SetMaPeriods(const std::vector<int>& periods);
+  const std::vector<int>& MaPeriods() const;
+  void SetHollowUpCandles(bool hollow);
+  void SetAskText(AskText ask) { ask_text_ = std::move(ask); }
+
+  ChartWidget* Chart() const { return chart_; }
+  // Selects grid row `row` (1 = the first row below the headers, in the presenter's order, also
+  // while the grid is sorted) and shows the grid.
+  void ShowGridRow(int row);
+
+ private:
+  void AskMaPeriods();
+  void CheckPreset();
+
+  ChartWidget* chart_;
+  GridView* grid_;
+  QActionGroup* presets_ = nullptr;
+  QAction* hollow_ = nullptr;
+  QAction* custom_ = nullptr;
+  AskText ask_text_;
+  bool prefer_chart_ = false;  // the user's last choice of tab
+  bool switching_ = false;     // while the pane itself changes the tab
+};
+
+}  // namespace vavazav::app

@@ -1,0 +1,182 @@
+// The window's additions beside its original panel and grid: the period and direction choice,
+// the number style, 自动刷新, and the chart as a second view of the grid's request.
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSettings>
+#include <exception>
+#include <utility>
+
+#include "app/chart_pane.h"
+#include "app/chart_widget.h"
+#include "app/grid_view.h"
+#include "app/main_window.h"
+#include "app/period_controls.h"
+#include "view/live_watch.h"
+
+namespace vavazav::app {
+
+namespace {
+
+// The readers' own change tests (view::LiveWatch): a round when nothing changed reads no more
+// than those tests read. A first look that fails is tried again at the next round.
+LiveRefresh::ChangeTest WatchChanges(const std::shared_ptr<data::IZongLi>& catalog,
+                                     const view::Request& request) {
+  auto watch = std::make_shared<view::LiveWatch>(catalog);
+  try {
+    watch->Watch(request);
+  } catch (const std::exception&) {
+  }
+  return [watch, request] {
+    if (!watch->watching()) {
+      watch->Watch(request);
+      return false;
+    }
+    return watch->Changed();
+  };
+}
+
+}  // namespace
+
+void TForm1::BuildViews(QBoxLayout& layout) {
+  periods_ = new PeriodControls(pnl1_, rb1_, rb2_, lbledt2_, chk1_);
+
+  chk2_ = new QCheckBox(QString::fromUtf8("自动刷新"), pnl1_);
+  chk2_->setObjectName(QStringLiteral("chk2"));
+  chk2_->setGeometry(592, 56, chk2_->sizeHint().width(), 17);
+
+  views_ = new ChartPane(strngrd1_, this);
+  layout.addWidget(views_, 1);
+
+  menu_bar_ = new QMenuBar(this);
+  menu_bar_->setObjectName(QStringLiteral("menuBar"));
+  QMenu* view_menu = menu_bar_->addMenu(QString::fromUtf8("视图(&V)"));
+  view_menu->setObjectName(QStringLiteral("menuView"));
+  views_->AddMenuItems(view_menu);
+  view_menu->addSeparator();
+  exact_numbers_ = view_menu->addAction(QString::fromUtf8("精确数字(&E)"));
+  exact_numbers_->setObjectName(QStringLiteral("actExact"));
+  exact_numbers_->setCheckable(true);
+  exact_numbers_->setChecked(number_style_ == platform::NumberStyle::kExact);
+  connect(exact_numbers_, &QAction::toggled, this, [this](bool exact) {
+    SetNumberStyle(exact ? platform::NumberStyle::kExact : platform::NumberStyle::kShort);
+  });
+  layout.setMenuBar(menu_bar_);
+
+  // A failed re-presentation is shown once and stops the refresh, so that a file the other
+  // program broke does not raise a box every few seconds; stopped before the box, whose own
+  // event loop would run the timer again.
+  live_ = new LiveRefresh(
+      [this] {
+        Guarded([this] {
+          try {
+            Represent();
+          } catch (...) {
+            chk2_->setChecked(false);
+            throw;
+          }
+        });
+      },
+      this);
+  // Watched only while 自动刷新 is on: otherwise a presentation costs no read for it.
+  connect(chk2_, &QCheckBox::toggled, this, [this](bool on) {
+    live_->Forget();
+    if (on && shown_ && change_test_) live_->Watch(change_test_(*shown_));
+    live_->SetEnabled(on);
+  });
+  change_test_ = [this](const view::Request& request) {
+    return WatchChanges(catalog_.root, request);
+  };
+}
+
+void TForm1::SetNumberStyle(platform::NumberStyle style) {
+  if (style == number_style_) return;
+  number_style_ = style;
+  if (exact_numbers_) exact_numbers_->setChecked(style == platform::NumberStyle::kExact);
+  Guarded([this] { Represent(); });
+}
+
+void TForm1::SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory) {
+  change_test_ = std::move(factory);
+  live_->Forget();
+  if (shown_ && change_test_ && live_->Enabled()) live_->Watch(change_test_(*shown_));
+}
+
+void TForm1::Represent() {
+  if (!shown_) return;
+  const view::Request request = *shown_;
+  // The place in the grid and its sort survive; the chart keeps its zoom.
+  const QHeaderView* cols = strngrd1_->horizontalHeader();
+  const bool sorted = cols->isSortIndicatorShown();
+  const int sort_section = cols->sortIndicatorSection();
+  const Qt::SortOrder sort_order = cols->sortIndicatorOrder();
+  const ViewPosition position = SaveViewPosition(*strngrd1_);
+  representing_ = true;
+  try {
+    Present(request);
+  } catch (...) {
+    representing_ = false;
+    throw;
+  }
+  representing_ = false;
+  if (sorted && sort_section < strngrd1_->model()->columnCount()) {
+    strngrd1_->Sort(sort_section, sort_order);
+  }
+  RestoreViewPosition(*strngrd1_, position);
+}
+
+void TForm1::PresentationBegins() {
+  // Process-wide, and the window's texts follow the window's choice.
+  platform::SetNumberStyle(number_style_);
+  shown_.reset();
+  live_->Forget();
+  if (!representing_) views_->Clear();
+}
+
+void TForm1::PresentationDone(const view::Request& request) {
+  shown_ = request;
+  views_->Show(request, catalog_.root, representing_);
+  if (change_test_ && live_->Enabled()) live_->Watch(change_test_(request));
+}
+
+void TForm1::RestoreViewSettings(QSettings& s) {
+  periods_->RestorePeriod(s.value(QStringLiteral("request/period")).toString());
+  if (s.value(QStringLiteral("request/direction")).toString() == QStringLiteral("backward")) {
+    periods_->SetDirection(data::AdjustMode::kBackward);
+  }
+  const std::optional<platform::NumberStyle> style = platform::NumberStyleFromName(
+      s.value(QStringLiteral("view/numbers")).toString().toStdString());
+  if (style) {
+    number_style_ = *style;
+    exact_numbers_->setChecked(*style == platform::NumberStyle::kExact);
+  }
+  if (s.contains(QStringLiteral("chart/ma"))) {
+    if (const std::optional<std::vector<int>> periods =
+            ParseMaPeriods(s.value(QStringLiteral("chart/ma")).toString().toStdString())) {
+      views_->SetMaPeriods(*periods);
+    }
+  }
+  views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
+}
+
+void TForm1::SaveViewSettings(QSettings& s) const {
+  s.setValue(QStringLiteral("request/period"), periods_->PeriodBox()->currentText());
+  s.setValue(QStringLiteral("request/direction"),
+             periods_->Direction() == data::AdjustMode::kBackward ? QStringLiteral("backward")
+                                                                  : QStringLiteral("forward"));
+  const std::string_view numbers = platform::NumberStyleName(number_style_);
+  s.setValue(QStringLiteral("view/numbers"),
+             QString::fromLatin1(numbers.data(), static_cast<qsizetype>(numbers.size())));
+  s.setValue(QStringLiteral("chart/ma"),
+             QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
+  s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
+}
+
+}  // namespace vavazav::app

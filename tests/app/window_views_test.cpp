@@ -1,0 +1,705 @@
+// The window's chart tab, period and direction choice, number style and 自动刷新.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/chart_pane.h"
+#include "app/chart_widget.h"
+#include "app/grid_view.h"
+#include "app/live_refresh.h"
+#include "app/main_window.h"
+#include "app/period_controls.h"
+#include "data/catalog/zong_li.h"
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/installation.h"
+#include "tests/support/read_calls.h"
+#include "view/chart_request.h"
+#include "view/live_watch.h"
+#include "view/presenters.h"
+
+namespace vavazav::app {
+namespace {
+
+namespace support = vavazav::test;
+
+using data::AdjustMode;
+using data::CalendarPeriod;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// 2023-11-15 00:00:00.
+constexpr int32_t kDay = 1700006400;
+constexpr int kDays = 40;
+constexpr int kTicks = 60;
+
+// SZ000001: 40 daily bars going up and down, two ex-rights events among them, a day of ticks
+// and of minute bars; SH600000: a quote only.
+support::Installation SampleInstallation(int ticks = kTicks) {
+  support::StockData s;
+  s.code = "000001";
+  s.name_gbk = platform::Utf8ToCp936("平安银行");
+  s.quote.time = kDay + 10 * 3600;
+  s.quote.open = 10.0f;
+  s.quote.close = 10.23f;
+  s.quote.high = 10.5f;
+  s.quote.low = 9.9f;
+  s.quote.prev_close = 10.1f;
+  for (int i = 0; i < kDays; ++i) {
+    support::BarData bar;
+    bar.time = kDay - (kDays - i) * 86400;
+    const float base = 8.0f + 0.05f * static_cast<float>(i);
+    const bool up = i % 3 != 0;
+    bar.open = up ? base : base + 0.3f;
+    bar.close = up ? base + 0.3f : base;
+    bar.high = base + 0.4f;
+    bar.low = base - 0.1f;
+    bar.volume = 1000.0f + 10.0f * static_cast<float>(i);
+    bar.amount = bar.volume * base;
+    s.day.push_back(bar);
+  }
+  s.ex_rights = {{kDay - 30 * 86400, 0.3f, 0, 0, 0.1f}, {kDay - 10 * 86400, 0, 0.1f, 5.0f, 0.2f}};
+  float cumulative = 0;
+  for (int i = 0; i < ticks; ++i) {
+    support::TickData tick;
+    tick.time = kDay + 9 * 3600 + 30 * 60 + 60 * i;
+    tick.price = 10.0f + 0.01f * static_cast<float>(i % 7);
+    cumulative += 100.0f;
+    tick.volume = cumulative;
+    tick.amount = cumulative * 10.0f;
+    s.ticks.push_back(tick);
+  }
+  for (int i = 0; i < 60; ++i) {
+    support::BarData bar;
+    bar.time = kDay - 86400 + 9 * 3600 + 31 * 60 + 60 * i;
+    bar.open = bar.high = bar.low = bar.close = 9.5f + 0.01f * static_cast<float>(i % 5);
+    bar.volume = 100;
+    s.min1.push_back(bar);
+    if (i % 5 == 4) s.min5.push_back(bar);
+  }
+  support::MarketData sz;
+  sz.name = "SZ";
+  sz.stocks = {s};
+  support::StockData sh;
+  sh.code = "600000";
+  sh.name_gbk = platform::Utf8ToCp936("浦发银行");
+  sh.quote = s.quote;
+  support::MarketData shm;
+  shm.name = "SH";
+  shm.stocks = {sh};
+  support::Installation described;
+  described.markets = {sz, shm};
+  return described;
+}
+
+class WindowViewsTest : public ::testing::Test {
+ protected:
+  ~WindowViewsTest() override {
+    window_.reset();
+    catalog_.root.reset();
+    platform::SetNumberStyle(platform::NumberStyle::kExact);  // the process's default
+  }
+
+  void SetUp() override {
+    written_ = support::WriteInstallation(SampleInstallation(), dir_.path() + "/prefix");
+    const platform::Environment env = support::EnvironmentFor(written_);
+    catalog_.create = [env] { return std::make_shared<data::catalog::TZongLi>(env); };
+    Reopen(nullptr);
+  }
+
+  // Ends the window (which saves to its settings) and opens a new one over `settings`.
+  void Reopen(QSettings* settings) {
+    window_.reset();
+    UiHooks hooks;
+    hooks.show_message = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    hooks.show_error = [this](QWidget*, const std::string& text) {
+      errors_.push_back(text);
+      live_at_error_.push_back(window_ && window_->Live()->Enabled());
+    };
+    window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* child = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+
+  // Fills in the panel and presses 确定; `period` is a caption of the period combo, chosen
+  // after the kind and the count.
+  void Request(const char* kind, const char* count = "1", bool adjust = false,
+               const char* period = nullptr, AdjustMode direction = AdjustMode::kForward,
+               const char* code = "000001", const char* market = "rb9") {
+    Find<QRadioButton>(kind)->click();
+    Find<QRadioButton>(market)->setChecked(true);
+    Find<QLineEdit>("lbledt1")->setText(QString::fromUtf8(code));
+    Find<QLineEdit>("lbledt2")->setText(QString::fromUtf8(count));
+    if (period) ChoosePeriod(period);
+    Find<QCheckBox>("chk1")->setChecked(adjust);
+    QComboBox* mode = Find<QComboBox>("cbb2");
+    mode->setCurrentIndex(mode->findData(static_cast<int>(direction)));
+    Find<QPushButton>("btn1")->click();
+  }
+
+  // As a user picks an item: the combo's activation.
+  void ChoosePeriod(const char* caption) {
+    QComboBox* box = Find<QComboBox>("cbb1");
+    const int index = box->findText(QString::fromUtf8(caption));
+    ASSERT_GE(index, 0) << caption;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+
+  std::string PeriodShown() const { return Find<QComboBox>("cbb1")->currentText().toStdString(); }
+  std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
+  ChartWidget* Chart() const { return window_->Views()->Chart(); }
+  QAction* Action(const char* name) const { return Find<QAction>(name); }
+
+  // The grid the dispatch fills for a request, on its own.
+  view::StringGrid Expected(const view::Request& request) const {
+    view::StringGrid grid;
+    view::Present(request, catalog_.root, grid);
+    return grid;
+  }
+
+  support::TempDir dir_;
+  support::WrittenInstallation written_;
+  std::vector<std::string> errors_;
+  std::vector<bool> live_at_error_;  // per error box: whether 自动刷新 still ran while it showed
+  CatalogSlot catalog_;
+  std::unique_ptr<TForm1> window_;
+};
+
+int Column(const view::StringGrid& grid, const char* header) {
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    if (grid.Cell(c, 0) == header) return c;
+  }
+  return -1;
+}
+
+// For every kind with a chart, the chart holds the grid's bars: bar b (oldest first) is grid row
+// count - b, with the same prices, in every adjustment and period.
+TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* count;
+    bool adjust;
+    const char* period;
+    AdjustMode direction;
+  };
+  const Case cases[] = {
+      {"daily", "rb1", "1", false, nullptr, AdjustMode::kForward},
+      {"forward", "rb1", "1", true, nullptr, AdjustMode::kForward},
+      {"backward", "rb1", "1", true, nullptr, AdjustMode::kBackward},
+      {"3 days backward", "rb1", "3", true, nullptr, AdjustMode::kBackward},
+      {"weeks", "rb1", "1", true, "周", AdjustMode::kForward},
+      {"months", "rb1", "1", false, "月", AdjustMode::kForward},
+      {"1 minute", "rb2", "1", false, nullptr, AdjustMode::kForward},
+      {"15 minutes", "rb2", "1", false, "15分", AdjustMode::kForward},
+      {"15 minutes backward", "rb2", "1", true, "15分", AdjustMode::kBackward},
+      {"months backward", "rb1", "1", true, "月", AdjustMode::kBackward},
+      {"ticks", "rb5", "1", false, nullptr, AdjustMode::kForward},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request(c.kind, c.count, c.adjust, c.period, c.direction);
+    ASSERT_THAT(errors_, IsEmpty());
+    EXPECT_TRUE(window_->Views()->isTabEnabled(ChartPane::kChartTab));
+    const view::ChartData& data = Chart()->Model().Data();
+    const int rows = Grid().RowCount() - 1;
+    ASSERT_GT(rows, 1);
+    ASSERT_EQ(static_cast<int>(data.bars.size()), rows);
+    EXPECT_EQ(data.kind,
+              std::string(c.kind) == "rb5" ? view::ChartKind::kIntraday : view::ChartKind::kBars);
+    // The ticks' chart takes the price of each tick; bars take every field of their row.
+    using Field = double view::ChartBar::*;
+    const std::vector<std::pair<const char*, Field>> fields =
+        std::string(c.kind) == "rb5"
+            ? std::vector<std::pair<const char*, Field>>{{"最新价", &view::ChartBar::close}}
+            : std::vector<std::pair<const char*, Field>>{
+                  {"开盘", &view::ChartBar::open},     {"最高", &view::ChartBar::high},
+                  {"最低", &view::ChartBar::low},      {"收盘", &view::ChartBar::close},
+                  {"成交量", &view::ChartBar::volume}, {"成交额", &view::ChartBar::amount}};
+    for (const auto& [header, field] : fields) {
+      const int col = Column(Grid(), header);
+      ASSERT_GT(col, 0) << header;
+      for (int b = 0; b < rows; ++b) {
+        const std::string& cell = Grid().Cell(col, rows - b);
+        EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), std::stof(cell))
+            << header << " of bar " << b << ", row " << rows - b;
+      }
+    }
+  }
+  // The periods differ from each other, so the cases above compared different series.
+  Request("rb1", "1", false, "周");
+  const int weeks = Grid().RowCount();
+  Request("rb1", "1", false, "日");
+  EXPECT_LT(weeks, Grid().RowCount());
+}
+
+// The kinds without a chart show the grid; the user's choice of tab outlasts them.
+TEST_F(WindowViewsTest, KindsWithoutAChartDisableItsTabAndShowTheGrid) {
+  Request("rb1");
+  window_->Views()->setCurrentIndex(ChartPane::kChartTab);
+  for (const char* kind : {"rb4", "rb8", "rb6", "rb7"}) {
+    SCOPED_TRACE(kind);
+    Request(kind);
+    EXPECT_FALSE(window_->Views()->isTabEnabled(ChartPane::kChartTab));
+    EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+    EXPECT_TRUE(Chart()->Model().Empty());
+  }
+  // The chart the user had chosen comes back with the next kind that has one.
+  Request("rb1");
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  window_->Views()->setCurrentIndex(ChartPane::kGridTab);
+  Request("rb5");
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  // A key that names no stock leaves an empty chart behind, not the last stock's.
+  Request("rb1");
+  ASSERT_FALSE(Chart()->Model().Empty());
+  Request("rb1", "1", false, nullptr, AdjustMode::kForward, "999999");
+  EXPECT_EQ(Label(), view::NoStockText("SZ999999"));
+  EXPECT_TRUE(Chart()->Model().Empty());
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Also while the grid is sorted: the row shown is the bar's, wherever sorting put it.
+TEST_F(WindowViewsTest, DoubleClickOnABarSelectsItsRowAndShowsTheGrid) {
+  window_->resize(800, 600);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  for (const char* kind : {"rb1", "rb5"}) {
+    for (const bool sorted : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << kind << (sorted ? " sorted" : ""));
+      Request(kind);
+      GridView* grid = window_->Grid();
+      const int price = Column(Grid(), std::string(kind) == "rb5" ? "最新价" : "收盘");
+      if (sorted) grid->Sort(price - 1, Qt::AscendingOrder);
+      window_->Views()->setCurrentIndex(ChartPane::kChartTab);
+      ChartWidget* chart = Chart();
+      const view::ChartModel& model = chart->Model();
+      ASSERT_FALSE(model.Empty());
+      // A bar in the middle of the visible range, or for the ticks a minute of the session.
+      const int position = model.Intraday() ? 20 : (model.First() + model.LastVisible()) / 2;
+      const double x = model.Intraday() ? model.MinuteX(position) : model.BarX(position);
+      const int index = model.DataIndexAt(model.HitTest(x));
+      ASSERT_GE(index, 0);
+      const QPoint at(static_cast<int>(std::lround(x)),
+                      static_cast<int>(model.PricePane().y + model.PricePane().h / 2));
+      QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at);
+      EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+      // Bar `index` is grid row count - index in the presenter's order.
+      const int grid_row = Grid().RowCount() - 1 - index;
+      const QModelIndexList selected = grid->selectionModel()->selectedRows();
+      ASSERT_EQ(selected.size(), 1);
+      EXPECT_EQ(grid->currentIndex().row(), selected[0].row());
+      EXPECT_EQ(grid->model()->headerData(selected[0].row(), Qt::Vertical).toString().toStdString(),
+                Grid().Cell(0, grid_row));
+      if (!sorted) {
+        EXPECT_EQ(selected[0].row(), grid_row - 1);
+      }
+    }
+  }
+}
+
+// The period combo writes 日线/分钟 and 多日线数 and follows them; the calendar periods are the
+// combo's own.
+TEST_F(WindowViewsTest, ThePeriodComboAndTheCountFollowEachOther) {
+  PeriodControls* periods = window_->Periods();
+  QLineEdit* count = Find<QLineEdit>("lbledt2");
+  EXPECT_EQ(PeriodShown(), "1分");  // 分钟 with 1 at start
+
+  ChoosePeriod("15分");
+  EXPECT_TRUE(Find<QRadioButton>("rb2")->isChecked());
+  EXPECT_EQ(count->text().toStdString(), "15");
+  EXPECT_EQ(periods->Period(), std::nullopt);
+
+  ChoosePeriod("周");
+  EXPECT_TRUE(Find<QRadioButton>("rb1")->isChecked());
+  EXPECT_EQ(count->text().toStdString(), "1");
+  EXPECT_EQ(periods->Period(), CalendarPeriod::kWeek);
+
+  // Another kind and back to 日线 keep the calendar period.
+  Find<QRadioButton>("rb4")->click();
+  EXPECT_EQ(periods->Period(), std::nullopt);
+  Find<QRadioButton>("rb1")->click();
+  EXPECT_EQ(PeriodShown(), "周");
+  EXPECT_EQ(periods->Period(), CalendarPeriod::kWeek);
+
+  // A count typed gives way: n days; no item names 3 days.
+  count->setText("3");
+  EXPECT_EQ(periods->PeriodBox()->currentIndex(), -1);
+  EXPECT_EQ(periods->Period(), std::nullopt);
+  count->setText("1");
+  EXPECT_EQ(PeriodShown(), "日");
+  Find<QRadioButton>("rb2")->click();
+  EXPECT_EQ(PeriodShown(), "1分");
+  count->setText("60");
+  EXPECT_EQ(PeriodShown(), "60分");
+  count->setText("abc");
+  EXPECT_EQ(periods->PeriodBox()->currentIndex(), -1);
+
+  // From another kind, a choice checks the bar kind it names.
+  Find<QRadioButton>("rb6")->click();
+  ChoosePeriod("30分");
+  EXPECT_TRUE(Find<QRadioButton>("rb2")->isChecked());
+  EXPECT_EQ(count->text().toStdString(), "30");
+  ChoosePeriod("年");
+  EXPECT_TRUE(Find<QRadioButton>("rb1")->isChecked());
+  EXPECT_EQ(periods->Period(), CalendarPeriod::kYear);
+}
+
+// What the panel says reaches the grid: the request carries the period and the direction, and
+// the switch step sets the direction (off when 除权 is not checked).
+TEST_F(WindowViewsTest, TheRequestCarriesPeriodAndDirectionAndTheSwitchGetsTheDirection) {
+  std::shared_ptr<data::ISetChuQuan> sw = catalog_.root->GetChuQuanSwitch();
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* count;
+    bool adjust;
+    const char* period;
+    AdjustMode direction;
+    view::Request expected;
+    const char* title;  // after "vavazav — 平安银行 SZ000001 "
+  };
+  const Case cases[] = {
+      {"weeks",
+       "rb1",
+       "1",
+       false,
+       "周",
+       AdjustMode::kForward,
+       {view::Kind::kDay, "SZ000001", 1, false, AdjustMode::kForward, CalendarPeriod::kWeek},
+       "周线"},
+      {"quarters backward",
+       "rb1",
+       "1",
+       true,
+       "季",
+       AdjustMode::kBackward,
+       {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, CalendarPeriod::kQuarter},
+       "季线 (后复权)"},
+      {"daily backward",
+       "rb1",
+       "1",
+       true,
+       "日",
+       AdjustMode::kBackward,
+       {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, std::nullopt},
+       "日线 (后复权)"},
+      {"daily forward",
+       "rb1",
+       "1",
+       true,
+       "日",
+       AdjustMode::kForward,
+       {view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kForward, std::nullopt},
+       "日线 (前复权)"},
+      {"5 minutes",
+       "rb2",
+       "5",
+       false,
+       nullptr,
+       AdjustMode::kBackward,
+       {view::Kind::kMinute, "SZ000001", 5, false, AdjustMode::kBackward, std::nullopt},
+       "5分钟"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request(c.kind, c.count, c.adjust, c.period, c.direction);
+    EXPECT_EQ(sw->GetMode(), c.adjust ? c.direction : AdjustMode::kNone);
+    const view::StringGrid expected = Expected(c.expected);
+    EXPECT_TRUE(SameShownTexts(Grid(), expected));
+    EXPECT_EQ(Grid().RowCount(), expected.RowCount());
+    EXPECT_EQ(window_->windowTitle().toStdString(),
+              std::string("vavazav — 平安银行 SZ000001 ") + c.title);
+  }
+  // Backward and forward daily bars differ, so the direction was not lost on the way.
+  const view::StringGrid forward =
+      Expected({view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kForward, std::nullopt});
+  const view::StringGrid backward =
+      Expected({view::Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, std::nullopt});
+  EXPECT_FALSE(SameShownTexts(forward, backward));
+
+  // The step sets it also for the kinds without bars, after their presenter.
+  Request("rb4", "1", true, nullptr, AdjustMode::kBackward);
+  EXPECT_EQ(sw->GetEnabled(), 1);
+  EXPECT_EQ(sw->GetMode(), AdjustMode::kBackward);
+  Request("rb4", "1", false);
+  EXPECT_EQ(sw->GetEnabled(), 0);
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowViewsTest, NumbersAreShortUntilTheViewMenuAsksForExact) {
+  EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);
+  EXPECT_FALSE(Action("actExact")->isChecked());
+  Request("rb4");
+  const int close = Column(Grid(), "收盘价");
+  ASSERT_GT(close, 0);
+  EXPECT_EQ(Grid().Cell(close, 1), "10.23");
+
+  // Checking the item re-presents at once, in the exact widening of the stored float.
+  Action("actExact")->trigger();
+  EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
+  EXPECT_EQ(Grid().Cell(close, 1), "10.2299995422363");
+  window_->SetNumberStyle(platform::NumberStyle::kShort);
+  EXPECT_FALSE(Action("actExact")->isChecked());
+  EXPECT_EQ(Grid().Cell(close, 1), "10.23");
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowViewsTest, TheViewMenuSetsMovingAveragesAndHollowCandles) {
+  Request("rb1");
+  ChartPane* pane = window_->Views();
+  EXPECT_THAT(pane->MaPeriods(), ElementsAre(5, 10, 20, 60));
+  QMenu* ma = Find<QMenu>("menuMa");
+  auto preset = [&](const char* caption) -> QAction* {
+    for (QAction* action : ma->actions()) {
+      if (action->text() == QString::fromUtf8(caption)) return action;
+    }
+    ADD_FAILURE() << caption;
+    return nullptr;
+  };
+  EXPECT_TRUE(preset("MA5/10/20/60")->isChecked());
+  preset("MA5/20/60/120")->trigger();
+  EXPECT_THAT(Chart()->Model().MaPeriods(), ElementsAre(5, 20, 60, 120));
+  EXPECT_EQ(Chart()->Model().MaValues().size(), 4u);
+
+  // 自定义…: the text the user typed; a period out of range keeps the periods in force.
+  std::optional<QString> answer = QStringLiteral("7, 14 30");
+  pane->SetAskText([&](QWidget*, const QString&) { return answer; });
+  Action("actMaCustom")->trigger();
+  EXPECT_THAT(pane->MaPeriods(), ElementsAre(7, 14, 30));
+  EXPECT_TRUE(Action("actMaCustom")->isChecked());
+  answer = QStringLiteral("0 5");
+  Action("actMaCustom")->trigger();
+  EXPECT_THAT(pane->MaPeriods(), ElementsAre(7, 14, 30));
+  answer = std::nullopt;  // cancelled
+  Action("actMaCustom")->trigger();
+  EXPECT_THAT(pane->MaPeriods(), ElementsAre(7, 14, 30));
+  // Periods kept across presentations.
+  Request("rb2");
+  EXPECT_THAT(Chart()->Model().MaPeriods(), ElementsAre(7, 14, 30));
+  preset("无均线")->trigger();
+  EXPECT_THAT(pane->MaPeriods(), IsEmpty());
+
+  EXPECT_FALSE(Chart()->HollowUpCandles());
+  Action("actHollow")->trigger();
+  EXPECT_TRUE(Chart()->HollowUpCandles());
+  Action("actHollow")->trigger();
+  EXPECT_FALSE(Chart()->HollowUpCandles());
+}
+
+// What the window adds survives a restart: the period item, the direction, the number style,
+// the moving averages and hollow candles.
+TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
+  QSettings settings(QString::fromStdString(dir_.path() + "/settings/vavazav.ini"),
+                     QSettings::IniFormat);
+  Reopen(&settings);
+  EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);  // nothing saved yet
+  Request("rb1", "1", true, "月", AdjustMode::kBackward);
+  Action("actExact")->trigger();
+  window_->Views()->SetMaPeriods({7, 14});
+  window_->Views()->SetHollowUpCandles(true);
+  Reopen(&settings);
+  EXPECT_EQ(PeriodShown(), "月");
+  EXPECT_EQ(window_->Periods()->Period(), CalendarPeriod::kMonth);
+  EXPECT_EQ(window_->Periods()->Direction(), AdjustMode::kBackward);
+  EXPECT_TRUE(Find<QCheckBox>("chk1")->isChecked());
+  EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
+  EXPECT_TRUE(Action("actExact")->isChecked());
+  EXPECT_THAT(window_->Views()->MaPeriods(), ElementsAre(7, 14));
+  EXPECT_TRUE(Chart()->HollowUpCandles());
+  Find<QPushButton>("btn1")->click();
+  EXPECT_EQ(window_->windowTitle().toStdString(), "vavazav — 平安银行 SZ000001 月线 (后复权)");
+
+  // A calendar item that no longer fits the remembered kind and count is not forced on them.
+  Request("rb2", "15");
+  Reopen(&settings);
+  EXPECT_EQ(PeriodShown(), "15分");
+  EXPECT_EQ(window_->Periods()->Period(), std::nullopt);
+  window_.reset();
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST(MaPeriodsText, ParsesWhatAUserTypes) {
+  struct Case {
+    const char* text;
+    std::optional<std::vector<int>> periods;
+  };
+  const Case cases[] = {
+      {"5 10 20 60", std::vector<int>{5, 10, 20, 60}},
+      {" 5,10/ 20 ", std::vector<int>{5, 10, 20}},
+      {"", std::vector<int>{}},
+      {"999", std::vector<int>{999}},
+      {"1 2 3 4 5 6 7 8", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}},
+      {"1 2 3 4 5 6 7 8 9", std::nullopt},
+      {"0", std::nullopt},
+      {"1000", std::nullopt},
+      {"-5", std::nullopt},
+      {"5a", std::nullopt},
+      {"99999999999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseMaPeriods(c.text), c.periods);
+  }
+  EXPECT_EQ(MaPeriodsText({5, 10}), "5 10");
+}
+
+// 自动刷新 follows a tick file that grows, keeps the view's place, and re-presents nothing when
+// nothing changed.
+TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
+  window_->resize(746, 480);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QCheckBox* live = Find<QCheckBox>("chk2");
+  EXPECT_EQ(live->text().toStdString(), "自动刷新");
+  EXPECT_FALSE(window_->Live()->Enabled());
+  live->setChecked(true);
+  EXPECT_TRUE(window_->Live()->Enabled());
+  EXPECT_EQ(window_->Live()->Timer()->interval(), 3000);
+
+  Request("rb5");
+  ASSERT_EQ(Grid().RowCount(), kTicks + 1);
+  GridView* view = window_->Grid();
+  const auto label = [&](int row) {
+    return view->model()->headerData(row, Qt::Vertical).toString().toStdString();
+  };
+  view->selectRow(30);
+  view->verticalScrollBar()->setValue(20);
+  ASSERT_GT(view->rowAt(0), 0);
+  const std::string selected_tick = label(30);
+
+  // Nothing changed: nothing is presented again, and a round reads only what the readers' own
+  // change test reads.
+  view::LiveWatch alone(catalog_.root);
+  alone.Watch({view::Kind::kTicks, "SZ000001"});
+  const uint64_t own = support::ReadsOf([&] { EXPECT_FALSE(alone.Changed()); });
+  const auto revision = Grid().Revision();
+  EXPECT_EQ(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), own);
+  EXPECT_EQ(Grid().Revision(), revision);
+
+  // The other program appends ticks (and bumps the report's change stamp). The newest tick comes
+  // in above: the selection stays on its tick, and the rows in view stay in view; a view at the
+  // top stays at the top, showing the new tick.
+  for (const bool at_top : {false, true}) {
+    SCOPED_TRACE(at_top ? "at the top" : "scrolled");
+    if (at_top) view->verticalScrollBar()->setValue(0);
+    const int rows = Grid().RowCount();
+    const int selected_row = view->selectionModel()->selectedRows()[0].row();
+    const int first_shown = view->rowAt(0);
+    support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
+    grown.markets[0].report_stamp = rows;
+    support::WriteInstallation(grown, written_.prefix_dir);
+    EXPECT_TRUE(window_->Live()->Check());
+    EXPECT_EQ(Grid().RowCount(), rows + 1);
+    EXPECT_EQ(Chart()->Model().Count(), rows);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), selected_row + 1);
+    EXPECT_EQ(label(selected[0].row()), selected_tick);
+    EXPECT_EQ(view->currentIndex().row(), selected_row + 1);
+    EXPECT_EQ(view->rowAt(0), at_top ? 0 : first_shown + 1);
+    EXPECT_LE(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), own);
+  }
+
+  // Unchecked, the timer stops.
+  live->setChecked(false);
+  EXPECT_FALSE(window_->Live()->Enabled());
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Presenting the shown request again (自动刷新, another number style) keeps the chart's zoom
+// and the grid's sort; a new presentation starts afresh.
+TEST_F(WindowViewsTest, ARepresentationKeepsTheChartsZoomAndTheGridsSort) {
+  Request("rb1");
+  Chart()->Model().Zoom(1);
+  const int visible = Chart()->Model().Slots();
+  ASSERT_LT(visible, kDays + 1);
+  GridView* view = window_->Grid();
+  const int close = Column(Grid(), "收盘") - 1;
+  view->Sort(close, Qt::AscendingOrder);
+  const auto lowest = [&] {
+    return std::stof(view->model()->index(0, close).data().toString().toStdString());
+  };
+  const float before = lowest();
+  window_->SetNumberStyle(platform::NumberStyle::kExact);
+  EXPECT_EQ(Chart()->Model().Slots(), visible);
+  EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_EQ(lowest(), before);
+  Request("rb1");
+  EXPECT_EQ(Chart()->Model().Slots(), kDays + 1);
+  EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// The change test is the window's hook: one that says "unchanged" costs no read at all, one that
+// says "changed" re-presents once per round.
+TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
+  Find<QCheckBox>("chk2")->setChecked(true);
+  int asked = 0;
+  bool changed = false;
+  std::vector<view::Kind> watched;
+  window_->SetChangeTestFactory([&](const view::Request& request) {
+    watched.push_back(request.kind);
+    return [&] {
+      ++asked;
+      return changed;
+    };
+  });
+  Request("rb1");
+  Request("rb6");
+  EXPECT_THAT(watched, ElementsAre(view::Kind::kDay, view::Kind::kFinance));
+  const auto revision = Grid().Revision();
+  EXPECT_EQ(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), 0u);
+  EXPECT_EQ(Grid().Revision(), revision);
+  changed = true;
+  EXPECT_TRUE(window_->Live()->Check());
+  EXPECT_NE(Grid().Revision(), revision);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Column(Grid(), "报告期"), 1);  // still the finance grid
+}
+
+// A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose
+// event loop would run the timer again).
+TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
+  Find<QCheckBox>("chk2")->setChecked(true);
+  Request("rb4");
+  window_->SetChangeTestFactory([](const view::Request&) { return [] { return true; }; });
+  support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
+                        support::QuoteOffset(1152, 0) + 10);
+  window_->Live()->Check();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_THAT(errors_[0], ::testing::StartsWith("Stream read error"));
+  EXPECT_THAT(live_at_error_, ElementsAre(false));
+  EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
+  EXPECT_FALSE(window_->Live()->Enabled());
+}
+
+}  // namespace
+}  // namespace vavazav::app

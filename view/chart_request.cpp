@@ -1,0 +1,85 @@
+#include "view/chart_request.h"
+
+#include <utility>
+
+#include "platform/text.h"
+#include "view/chart_source.h"
+
+namespace vavazav::view {
+
+namespace {
+
+// The market of a key as the catalog resolves it: the trimmed key's first two characters,
+// upper-cased.
+std::shared_ptr<data::IBaseZiLiao> ContextOf(data::IZongLi& catalog, const std::string& key) {
+  const std::string trimmed = platform::Trim(key);
+  if (trimmed.size() < 2) return nullptr;
+  const std::shared_ptr<data::IShiChang> market =
+      catalog.FindMarket(platform::UpperAZ(std::string_view(trimmed).substr(0, 2)));
+  return market ? market->GetContext() : nullptr;
+}
+
+}  // namespace
+
+ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog) {
+  if (!HasChart(request.kind) || !catalog) return {};
+  const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(request.key);
+  if (!stock) return {};
+  ChartData data;
+  if (request.kind == Kind::kTicks) {
+    const std::shared_ptr<data::IFenBi> ticks = stock->GetFenBi();
+    const std::shared_ptr<data::IBaseZiLiao> context = ContextOf(*catalog, request.key);
+    if (!ticks || !context) return {};
+    data = ChartFromTicks(*ticks, stock->GetHq0().get(), *context);
+  } else {
+    // As the bar presenter does it: the switch first, so the series loads the grid's prices.
+    stock->SetChuQuanEnabled(request.adjust);
+    if (request.adjust) stock->SetChuQuanMode(request.direction);
+    const bool daily = request.kind == Kind::kDay;
+    std::shared_ptr<data::Imin> series;
+    if (daily && request.period) {
+      series = stock->GetCalendarSeries(*request.period);
+    } else if (daily) {
+      series = stock->GetDayhq(request.count);
+    } else {
+      series = stock->GetMin(request.count);
+    }
+    if (!series) return {};
+    data = ChartFromSeries(*series, stock->GetChuQuan().get(), daily);
+  }
+  data.title = stock->GetName() + " " + platform::Trim(request.key) + " " +
+               ChartPeriodText(request);
+  return data;
+}
+
+std::string ChartPeriodText(const Request& request) {
+  if (request.kind == Kind::kTicks) return "分笔";
+  if (!IsBarKind(request.kind)) return {};
+  std::string text;
+  if (request.kind == Kind::kDay && request.period) {
+    switch (*request.period) {
+      case data::CalendarPeriod::kWeek:
+        text = "周线";
+        break;
+      case data::CalendarPeriod::kMonth:
+        text = "月线";
+        break;
+      case data::CalendarPeriod::kQuarter:
+        text = "季线";
+        break;
+      case data::CalendarPeriod::kYear:
+        text = "年线";
+        break;
+    }
+  } else if (request.kind == Kind::kDay) {
+    text = request.count == 1 ? "日线" : platform::IntText(request.count) + "日线";
+  } else {
+    text = platform::IntText(request.count) + "分钟线";
+  }
+  if (request.adjust) {
+    text += request.direction == data::AdjustMode::kBackward ? " (后复权)" : " (前复权)";
+  }
+  return text;
+}
+
+}  // namespace vavazav::view

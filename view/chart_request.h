@@ -1,0 +1,31 @@
+#pragma once
+
+// The chart of a request: the same stock, series and adjustment the grid of that request shows,
+// so that the chart and the grid never disagree.
+
+#include <memory>
+#include <string>
+
+#include "data/ivek.h"
+#include "view/chart_model.h"
+#include "view/request.h"
+
+namespace vavazav::view {
+
+// The kinds with a chart: the bar kinds (candles) and the ticks (the intraday chart).
+constexpr bool HasChart(Kind kind) { return IsBarKind(kind) || kind == Kind::kTicks; }
+
+// Reads the chart of the request as its presenter reads the grid: for the bar kinds the series
+// the bar presenter shows (GetDayhq(count), GetCalendarSeries(period) or GetMin(count)) with the
+// switch set the same way first, and the stock's ex-rights dates as marks; for the ticks the
+// intraday chart of the day's ticks with the quote's reference prices and the market's sessions.
+// Bar i of the series (1-based) is ChartData::bars[i - 1], so bar index b (0-based) is grid row
+// bars.size() - b. An empty chart (无数据) for other kinds, a key that names no stock or a
+// missing series. Raises what the readers raise.
+ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog);
+
+// What the request shows, for titles: "日线", "5日线", "周线", "15分钟线", with " (前复权)" or
+// " (后复权)" when the bars are adjusted; "分笔" for the ticks; "" for kinds without a chart.
+std::string ChartPeriodText(const Request& request);
+
+}  // namespace vavazav::view
