@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -106,6 +108,29 @@ void PlaceLeft(QLabel* label, const QLineEdit* edit) {
   label->move(edit->x() - label->width() - kLabelSpacing,
               edit->y() + (edit->height() - label->height()) / 2);
 }
+
+// Calls `on_return` for Return or Enter pressed in the completer's list and takes the key: the
+// list would otherwise take it only to close itself, so a code typed whole and Enter did nothing.
+class ReturnInList : public QObject {
+ public:
+  ReturnInList(QObject* parent, std::function<void()> on_return)
+      : QObject(parent), on_return_(std::move(on_return)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        on_return_();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> on_return_;
+};
 
 }  // namespace
 
@@ -218,9 +243,14 @@ void TForm1::BuildControls() {
   // Queued: the edit first takes the whole completion, then the choice replaces it by the code.
   connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &TForm1::ChooseStock,
           Qt::QueuedConnection);
-  connect(lbledt1_, &QLineEdit::returnPressed, btn1_, [this] {
-    if (!completer_->popup()->isVisible()) btn1_->click();
-  });
+  connect(lbledt1_, &QLineEdit::returnPressed, btn1_, [this] { btn1_->click(); });
+  // Enter while the list is open: the highlighted stock, if the user chose one, then 确定.
+  completer_->popup()->installEventFilter(new ReturnInList(completer_, [this] {
+    const QModelIndex chosen = completer_->popup()->currentIndex();
+    completer_->popup()->hide();
+    if (chosen.isValid()) ChooseStock(chosen.data().toString());
+    btn1_->click();
+  }));
   connect(strngrd1_, &GridView::StepStock, this,
           [this](int delta) { Guarded([this, delta] { StepStock(delta); }); });
   connect(strngrd1_->horizontalHeader(), &QHeaderView::sectionMoved, this,

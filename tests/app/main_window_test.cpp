@@ -627,6 +627,39 @@ TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
   QTest::keyClick(code, Qt::Key_Return);
   EXPECT_THAT(Label(), MatchesRegex("浦发银行 ms:[0-9]+"));
   EXPECT_TRUE(Shanghai());
+
+  // Typing opens the completer's list, which gets the keys; Enter there presses the button too,
+  // after the highlighted stock, if any, was chosen.
+  QCompleter* completer = window_->CodeCompleter();
+  for (const bool highlight : {false, true}) {
+    SCOPED_TRACE(highlight);
+    Find<QRadioButton>("rb9")->setChecked(true);
+    code->setText(QStringLiteral("万科"));
+    completer->setCompletionPrefix(code->text());
+    completer->complete();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    if (highlight) {
+      code->setText(QStringLiteral("00000"));
+      completer->setCompletionPrefix(code->text());
+      completer->complete();
+      completer->popup()->setCurrentIndex(completer->completionModel()->index(
+          completer->completionModel()->match(completer->completionModel()->index(0, 0),
+                                              Qt::DisplayRole, QStringLiteral("600000"))
+              .value(0)
+              .row(),
+          0));
+    }
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_FALSE(completer->popup()->isVisible());
+    if (highlight) {
+      EXPECT_EQ(Code(), "600000");
+      EXPECT_TRUE(Shanghai());
+      EXPECT_THAT(Label(), MatchesRegex("浦发银行 ms:[0-9]+"));
+    } else {
+      // A name is no code: the button reports it as it would after a click.
+      EXPECT_EQ(Label(), view::NoStockText("SZ万科"));
+    }
+  }
 }
 
 // The completer lists both markets' stocks by code or name, names decoded; a choice sets the
