@@ -152,7 +152,7 @@ std::string PresentDividends(const std::string& key, StringGrid& grid,
     for (int row = 0; row <= n; ++row) width = std::max(width, grid.TextWidth(grid.Cell(c, row)));
     grid.SetColWidth(c, width + kColumnPadding);
   }
-  return stock->GetName() + platform::IntText(n);
+  return stock->GetName() + " " + platform::IntText(n) + "条";
 }
 
 }  // namespace vavazav::view

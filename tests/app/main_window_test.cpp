@@ -389,7 +389,7 @@ TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
       {"rb5", view::ColumnCount(view::kTickColumns), 4, 0, "数量", "平安银行 ms:[0-9]+"},
       {"rb8", view::ColumnCount(view::kExRightsColumns), 3, 0, "日期", "平安银行2"},
       {"rb6", view::ColumnCount(view::kFinanceColumns), 2, 1, "报告期", "平安银行"},
-      {"rb7", 7, 3, 5, "说明", "平安银行2"},
+      {"rb7", 7, 3, 5, "说明", "平安银行 2条"},
       {"rb1", view::ColumnCount(view::kBarColumns), -1, 2, "开盘", "平安银行 [0-9]+ ms:[0-9]+"},
       {"rb2", view::ColumnCount(view::kBarColumns), -1, 7, "成交额", "平安银行 [0-9]+ ms:[0-9]+"},
   };

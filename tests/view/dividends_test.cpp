@@ -105,7 +105,7 @@ TEST_F(DividendsTest, OneRowPerEventNewestFirst) {
   AddRecords();
   const std::string label = PresentDividends(kKey, grid_, catalog_);
 
-  EXPECT_EQ(label, std::string(kName) + "5");
+  EXPECT_EQ(label, std::string(kName) + " 5条");
   ASSERT_EQ(grid_.RowCount(), 6);
   ASSERT_EQ(grid_.ColCount(), 7);
   EXPECT_THAT(Row(0), ElementsAre("日期", "每10股送股", "每10股配股", "配股价", "每10股派息 (元)",
@@ -204,7 +204,7 @@ TEST_F(DividendsTest, NoRecordsNoStockAndFailingReads) {
   EXPECT_EQ(grid_.RowCount(), 3);
 
   // A stock without an ex-rights reader has no events.
-  EXPECT_EQ(PresentDividends(kKey, grid_, catalog_), std::string(kName) + "0");
+  EXPECT_EQ(PresentDividends(kKey, grid_, catalog_), std::string(kName) + " 0条");
   EXPECT_EQ(grid_.RowCount(), 1);
   EXPECT_EQ(grid_.ColCount(), 7);
   EXPECT_EQ(grid_.Cell(0, 0), "日期");
