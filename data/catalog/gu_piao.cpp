@@ -34,26 +34,55 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
   code_raw_ = platform::Trim(std::string_view(record.data(), kCodeSize));
   code_ = CodeText(code_raw_);
   name_raw_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
-  CreateReaders(slot, record_base, prefetch);
+  if (prefetch != nullptr && prefetch->ex_rights_count) {
+    ex_rights_count_ = *prefetch->ex_rights_count;
+  } else {
+    info->Seek(ExRightsCountOffset(slot));
+    info->ReadExact(&ex_rights_count_, 1);
+  }
+  slot_ = slot;
+  record_base_ = record_base;
+  readers_pending_ = true;
 }
 
-void TGuPiao::CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch) {
-  uint8_t ex_rights_count = 0;
-  if (prefetch != nullptr && prefetch->ex_rights_count) {
-    ex_rights_count = *prefetch->ex_rights_count;
-  } else {
-    FileStream* info = InfoStream(*context_);
-    if (info == nullptr) return;
-    info->Seek(ExRightsCountOffset(slot));
-    info->ReadExact(&ex_rights_count, 1);
-  }
-  if (ex_rights_count != 0) chu_quan_ = CreateChuQuan(context_, StockBlockOffset(slot));
-  hq0_ = CreateHq0(context_, QuoteOffset(record_base, slot));
-  cw0_ = CreateCw0(context_, FinanceOffset(slot));
-  CreateFenBi();
-  CreateDayhq();
-  min1_ = CreateMinSeries(1);
-  five_min_ = CreateMinSeries(5);
+void TGuPiao::CreateReaders() {
+  // Made into locals first: a constructor that raises leaves no reader half of the set.
+  std::shared_ptr<IChuQuan> chu_quan =
+      ex_rights_count_ != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_)) : nullptr;
+  std::shared_ptr<Ihq0> hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_));
+  std::shared_ptr<Icw0> cw0 = CreateCw0(context_, FinanceOffset(slot_));
+  std::shared_ptr<IFenBi> fen_bi = data::CreateFenBi(context_, code_raw_);
+  std::shared_ptr<IDayhq> dayhq = data::CreateDayhq(context_, code_raw_, hq0, chu_quan);
+  std::shared_ptr<Imin> min1 = data::CreateMin(context_, code_raw_, 1, fen_bi, chu_quan);
+  std::shared_ptr<Imin> five_min = data::CreateMin(context_, code_raw_, 5, fen_bi, chu_quan);
+  chu_quan_ = std::move(chu_quan);
+  hq0_ = std::move(hq0);
+  cw0_ = std::move(cw0);
+  fen_bi_ = std::move(fen_bi);
+  dayhq_ = std::move(dayhq);
+  min1_ = std::move(min1);
+  five_min_ = std::move(five_min);
+  readers_pending_ = false;
+}
+
+std::shared_ptr<IChuQuan> TGuPiao::GetChuQuan() {
+  EnsureReaders();
+  return chu_quan_;
+}
+
+std::shared_ptr<Icw0> TGuPiao::GetCw0() {
+  EnsureReaders();
+  return cw0_;
+}
+
+std::shared_ptr<IFenBi> TGuPiao::GetFenBi() {
+  EnsureReaders();
+  return fen_bi_;
+}
+
+std::shared_ptr<Ihq0> TGuPiao::GetHq0() {
+  EnsureReaders();
+  return hq0_;
 }
 
 void TGuPiao::CreateFenBi() { fen_bi_ = data::CreateFenBi(context_, code_raw_); }
@@ -65,6 +94,7 @@ std::shared_ptr<Imin> TGuPiao::CreateMinSeries(int32_t period) {
 }
 
 void TGuPiao::ReleaseSeries() {
+  if (readers_pending_) return;  // nothing loaded yet
   // All made before any is replaced: a creation that fails leaves the stock as it was. The
   // minute series are built on the new tick reader.
   std::shared_ptr<IFenBi> fen_bi = fen_bi_ ? data::CreateFenBi(context_, code_raw_) : nullptr;
@@ -106,6 +136,7 @@ void TGuPiao::SetChuQuanMode(AdjustMode mode) {
 std::shared_ptr<IDayhq> TGuPiao::GetCalendarSeries(CalendarPeriod period) {
   const int32_t slot = static_cast<int32_t>(period) - static_cast<int32_t>(CalendarPeriod::kWeek);
   if (slot < 0 || slot >= static_cast<int32_t>(calendar_.size())) return nullptr;
+  EnsureReaders();
   if (!dayhq_ && context_) CreateDayhq();
   std::shared_ptr<IDayhq>& cached = calendar_[static_cast<size_t>(slot)];
   if (!cached && dayhq_) cached = CreateCalendarDay(period, dayhq_);
@@ -113,6 +144,7 @@ std::shared_ptr<IDayhq> TGuPiao::GetCalendarSeries(CalendarPeriod period) {
 }
 
 int32_t TGuPiao::GetSkippedExRightsCount() {
+  EnsureReaders();
   return CountSkippedExRights(chu_quan_.get());
 }
 
@@ -122,6 +154,7 @@ std::string TGuPiao::GetName() {
 }
 
 std::shared_ptr<IDayhq> TGuPiao::GetDayhq(int32_t n) {
+  EnsureReaders();
   if (!dayhq_ && context_) CreateDayhq();
   if (n <= 0) return nullptr;
   if (n == 1) return dayhq_;
@@ -132,6 +165,7 @@ std::shared_ptr<IDayhq> TGuPiao::GetDayhq(int32_t n) {
 }
 
 std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
+  EnsureReaders();
   if (!fen_bi_ && context_) CreateFenBi();
   const int32_t r = n % 5;  // truncating: 1..4 only for positive n that are not multiples of 5
   if (r >= 1) {

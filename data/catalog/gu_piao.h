@@ -21,18 +21,20 @@ struct StockPrefetch {
 // Holds the context and its readers, never its market.
 class TGuPiao : public IGuPiao {
  public:
-  // Reads the slot's code and name and creates the base readers. Read errors (and errors of the
-  // readers' constructors) leave the constructor.
+  // Reads the slot's code and name and its ex-rights count byte (read errors leave the
+  // constructor). The base readers are created, in their fixed order, when one of them is first
+  // asked for: most stocks of a market are never shown, and a reader's index search costs a lookup
+  // per file. Errors of the readers' constructors leave that first call.
   TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
           const StockPrefetch* prefetch = nullptr);
 
   std::string GetCode() override { return code_; }
   bool GetChuQuanEnabled() override;
-  std::shared_ptr<IChuQuan> GetChuQuan() override { return chu_quan_; }
-  std::shared_ptr<Icw0> GetCw0() override { return cw0_; }
+  std::shared_ptr<IChuQuan> GetChuQuan() override;
+  std::shared_ptr<Icw0> GetCw0() override;
   std::shared_ptr<IDayhq> GetDayhq(int32_t n) override;
-  std::shared_ptr<IFenBi> GetFenBi() override { return fen_bi_; }
-  std::shared_ptr<Ihq0> GetHq0() override { return hq0_; }
+  std::shared_ptr<IFenBi> GetFenBi() override;
+  std::shared_ptr<Ihq0> GetHq0() override;
   std::shared_ptr<Imin> GetMin(int32_t n) override;
   std::string GetName() override;
   void SetChuQuanEnabled(bool value) override;
@@ -43,7 +45,11 @@ class TGuPiao : public IGuPiao {
   int32_t GetSkippedExRightsCount() override;
 
  private:
-  void CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch);
+  // The base readers, once: a creation that fails leaves them to be created at the next call.
+  void EnsureReaders() {
+    if (readers_pending_) CreateReaders();
+  }
+  void CreateReaders();
   void CreateFenBi();
   void CreateDayhq();
   std::shared_ptr<Imin> CreateMinSeries(int32_t period);
@@ -67,6 +73,10 @@ class TGuPiao : public IGuPiao {
   std::shared_ptr<Imin> min1_;
   // The calendar series by CalendarPeriod (kWeek first), made on request.
   std::array<std::shared_ptr<IDayhq>, 4> calendar_;
+  int64_t record_base_ = 0;
+  int32_t slot_ = 0;
+  uint8_t ex_rights_count_ = 0;  // read at creation: the records a stock has are those of its load
+  bool readers_pending_ = false;
 };
 
 }  // namespace vavazav::data::catalog

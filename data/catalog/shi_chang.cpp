@@ -102,6 +102,7 @@ TShiChang::~TShiChang() {
 }
 
 void TShiChang::ReleaseStocks() {
+  slot_of_code_.clear();
   while (!stocks_.empty()) stocks_.pop_back();
 }
 
@@ -127,23 +128,32 @@ void TShiChang::LoadStocks() {
                                     static_cast<size_t>(kCodeSize + kNameSize));
   }
 
+  // The stocks create their readers when first asked for; the readers' index searches would have
+  // failed at the first stock for an index its file cannot hold, so the load still fails then, in
+  // the order the first stock's readers search the files.
+  for (FileStream* indexed : {files->GetReportStream(), files->GetDayStream(),
+                              files->GetMin1Stream(), files->GetMinStream()}) {
+    if (indexed != nullptr) store::CheckIndexHeader(*indexed);
+  }
+
   ResetOnExit clear_working(working_stock_);
-  // Every stock's readers search the four indexes: one header check per file for the whole load.
-  store::IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
-                         files->GetMin1Stream()});
   InfoPrefetcher prefetch(*info, record_base, count);
+  auto block = std::make_shared<std::vector<TGuPiao>>();
+  block->reserve(static_cast<size_t>(count));  // never moves: the stocks are pointed into
+  stocks_.reserve(static_cast<size_t>(count));
+  slot_of_code_.reserve(static_cast<size_t>(count));
   for (int32_t slot = 0; slot < count; ++slot) {
     const StockPrefetch bytes = prefetch.For(slot);
-    working_stock_ = std::make_shared<TGuPiao>(context_, slot, record_base, &bytes);
+    block->emplace_back(context_, slot, record_base, &bytes);
+    working_stock_ = std::shared_ptr<IGuPiao>(block, &block->back());
     stocks_.push_back(working_stock_);
+    slot_of_code_.emplace(working_stock_->GetCode(), slot);
   }
 }
 
 std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
-  for (const auto& stock : stocks_) {
-    if (stock->GetCode() == code) return stock;
-  }
-  return nullptr;
+  const auto it = slot_of_code_.find(code);
+  return it == slot_of_code_.end() ? nullptr : stocks_[static_cast<size_t>(it->second)];
 }
 
 std::string TShiChang::GetName() { return context_->GetName(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ivek.h"
@@ -39,7 +40,11 @@ class TShiChang : public IShiChang {
   // The stock being created or compared; empty between operations so that it never keeps a stock
   // of an earlier list alive.
   std::shared_ptr<IGuPiao> working_stock_;
+  // The stocks point into one block per load (one allocation instead of one per stock); a stock
+  // handed out keeps its block alive.
   std::vector<std::shared_ptr<IGuPiao>> stocks_;
+  // Code -> the first slot with that code, as a scan in slot order would find it.
+  std::unordered_map<std::string, int32_t> slot_of_code_;
   int32_t info_stamp_ = 0;
   std::shared_ptr<platform::FileSystem> file_system_;
 };
