@@ -33,6 +33,10 @@
 #include "view/presenters.h"
 #include "view/request.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
 #endif
@@ -460,12 +464,20 @@ class AllWorker {
   std::string bytes_;  // reused: one stock's file at a time
 };
 
+// The cores this process may run on (taskset and containers limit them on Linux).
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  }
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 int WorkerCount(const ExportOptions& options, size_t jobs) {
   int wanted = options.threads;
-  if (wanted <= 0) {
-    wanted = static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                 kMaxAllThreads));
-  }
+  if (wanted <= 0) wanted = static_cast<int>(std::min(UsableCores(), kMaxAllThreads));
   return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::max(wanted, 1)), 1,
                                              std::max<size_t>(jobs, 1)));
 }
