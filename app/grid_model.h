@@ -3,14 +3,19 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "view/request.h"
 #include "view/string_grid.h"
 
 namespace vavazav::app {
 
 // A string grid seen as a table: grid row 0 is the horizontal header, grid column 0 the vertical
 // header and cell (0, 0) the corner, so the fixed cells stay in view while scrolling. Model cell
-// (r, c) is grid cell (c + 1, r + 1). Cells are converted on demand; nothing is copied.
+// (r, c) is grid cell (c + 1, r + 1) in the presenter's order, or the grid row that sorting put
+// at r. Cells are converted on demand; nothing is copied.
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -22,16 +27,41 @@ class GridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  // Numbers as numbers, dates and times as such, other texts as texts; stable, so equal cells
+  // keep the presenter's order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // Back to the order the presenter wrote.
+  void RestoreOrder();
+  bool IsSorted() const { return !order_.empty(); }
 
   QString CornerText() const;
   view::StringGrid& Grid() const { return *grid_; }
 
-  // Runs a change of the grid (a presentation) inside one model reset. The reset ends also when
-  // the change throws: what was written before the error stays visible.
-  void Update(const std::function<void()>& change);
+  // Runs a change of the grid (a presentation of `kind`, none when the grid is only emptied)
+  // inside one model reset; the order goes back to the presenter's. The reset ends also when the
+  // change throws: what was written before the error stays visible.
+  void Update(const std::function<void()>& change, std::optional<view::Kind> kind = {});
+
+  // The kind shown, and the model column of the ticks' buy mark (-1 when not shown).
+  std::optional<view::Kind> Kind() const { return kind_; }
+  int BuyMarkColumn() const { return buy_mark_column_; }
 
  private:
+  int GridRow(int model_row) const;
+  // Model row r shows grid row grid_rows[r]; empty: the presenter's order.
+  void SetOrder(std::vector<int> grid_rows);
+
   view::StringGrid* grid_;
+  std::optional<view::Kind> kind_;
+  int buy_mark_column_ = -1;
+  std::vector<int> order_;  // model row -> grid row; empty: the presenter's order
 };
+
+// Whether a cell's text is a number as the presenters write them (IntText, FloatText with the
+// decimal separator in force, "NAN", "INF", "-INF"); `value` receives it.
+bool ParseNumber(std::string_view text, double* value = nullptr);
+
+// The ticks' buy mark as the window shows it: "-1" (the mark set) is 买, "0" 卖, anything else —.
+QString BuyMarkText(std::string_view cell);
 
 }  // namespace vavazav::app

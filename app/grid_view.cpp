@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <map>
@@ -57,22 +59,60 @@ GridView::GridView(QWidget* parent)
   cols->setFixedHeight(kRowHeight);
   cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   cols->setHighlightSections(false);
+  cols->setSectionsClickable(true);
+  connect(cols, &QHeaderView::sectionClicked, this, &GridView::SortBy);
 
   // The corner cell is the view's corner button; it is drawn with the grid's text on it.
   corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
-  if (corner_ != nullptr) corner_->installEventFilter(this);
+  if (corner_ != nullptr) {
+    corner_->installEventFilter(this);
+    connect(corner_, &QAbstractButton::clicked, this, &GridView::RestoreOrder);
+  }
 
   ApplyColumnWidths();
 }
 
-void GridView::Present(const std::function<void()>& presentation) {
-  try {
-    model_->Update(presentation);
-  } catch (...) {
+void GridView::Present(const std::function<void()>& presentation, std::optional<view::Kind> kind) {
+  horizontalHeader()->setSortIndicatorShown(false);
+  const auto settle = [this] {
     ApplyColumnWidths();
+    // A new presentation starts at its top-left cell, whatever the last one scrolled to.
+    scrollToTop();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    if (model_->rowCount() > 0 && model_->columnCount() > 0) {
+      setCurrentIndex(model_->index(0, horizontalHeader()->logicalIndex(0)));
+      clearSelection();
+    }
+  };
+  try {
+    model_->Update(presentation, kind);
+  } catch (...) {
+    settle();
     throw;
   }
-  ApplyColumnWidths();
+  settle();
+}
+
+void GridView::SortBy(int section) {
+  QHeaderView* cols = horizontalHeader();
+  Qt::SortOrder order = Qt::AscendingOrder;
+  if (cols->isSortIndicatorShown() && cols->sortIndicatorSection() == section &&
+      cols->sortIndicatorOrder() == Qt::AscendingOrder) {
+    order = Qt::DescendingOrder;
+  }
+  model_->sort(section, order);
+  cols->setSortIndicator(section, order);
+  cols->setSortIndicatorShown(true);
+  // The sort mark takes room in the header: the header text must not be cut by it.
+  const int needed = grid_.ColWidth(section + 1) +
+                     style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, cols) +
+                     style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cols);
+  if (cols->sectionSize(section) < needed) cols->resizeSection(section, needed);
+}
+
+void GridView::RestoreOrder() {
+  model_->RestoreOrder();
+  horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void GridView::ApplyColumnWidths() {
@@ -121,6 +161,13 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     CopySelection();
     event->accept();
     return;
+  }
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+      emit StepStock(event->key() == Qt::Key_PageUp ? -1 : 1);
+      event->accept();
+      return;
+    }
   }
   QTableView::keyPressEvent(event);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QTableView>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "app/grid_model.h"
@@ -25,9 +27,10 @@ class GridView : public QTableView, public view::TextMeasurer {
   view::StringGrid& Grid() { return grid_; }
   GridModel* Model() const { return model_; }
 
-  // Runs a presentation inside one model reset and applies the grid's column widths after it,
-  // also when it throws.
-  void Present(const std::function<void()>& presentation);
+  // Runs a presentation of `kind` inside one model reset and applies the grid's column widths
+  // after it, also when it throws. The view then shows the top-left cell, in the presenter's
+  // order.
+  void Present(const std::function<void()>& presentation, std::optional<view::Kind> kind = {});
   void ApplyColumnWidths();
 
   // The selected cells as tab-separated lines, each led by its row's fixed cell; columns in the
@@ -37,12 +40,19 @@ class GridView : public QTableView, public view::TextMeasurer {
 
   int TextWidth(std::string_view utf8) override;
 
+ signals:
+  // PageUp (-1) or PageDown (+1): the user asks for the previous or next stock.
+  void StepStock(int delta);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PaintCorner();
+  // A header click sorts by its column, a second click reverses; the corner restores the order.
+  void SortBy(int section);
+  void RestoreOrder();
 
   view::StringGrid grid_;
   GridModel* model_;

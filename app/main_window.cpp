@@ -2,20 +2,31 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <utility>
 
 #include "app/grid_view.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace vavazav::app {
@@ -28,6 +39,17 @@ constexpr int kButtonLikeHeight = 17;
 constexpr int kEditHeight = 21;
 // Gap between a labelled edit and its label.
 constexpr int kLabelSpacing = 3;
+// The period counts 多日线数 accepts: 1 (daily or 1-minute bars), 5 (5-minute bars) and the
+// multi-period series of every other count.
+constexpr int kMinCount = 1;
+constexpr int kMaxCount = 9999;
+// Rows of the grid that stay in view at the window's minimum size.
+constexpr int kMinimumGridRows = 3;
+// Room right of the rightmost control of the panel at the minimum size.
+constexpr int kPanelMargin = 8;
+// The key under which discovery looks for the installation.
+constexpr const char* kProductKey = "HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO";
+constexpr const char* kTitle = "vavazav";
 
 // The designer's font where it exists; otherwise the system's UI font, which also renders
 // Chinese through the font fallback.
@@ -81,15 +103,16 @@ void PlaceLeft(QLabel* label, const QLineEdit* edit) {
 
 }  // namespace
 
-TForm1::TForm1(CatalogSlot& catalog, UiHooks hooks, QWidget* parent)
-    : QWidget(parent), catalog_(catalog), hooks_(std::move(hooks)) {
+TForm1::TForm1(CatalogSlot& catalog, UiHooks hooks, QSettings* settings, QWidget* parent)
+    : QWidget(parent), catalog_(catalog), hooks_(std::move(hooks)), settings_(settings) {
   if (!hooks_.show_message) hooks_.show_message = &ShowMessageBox;
   if (!hooks_.show_error) hooks_.show_error = &ShowErrorBox;
   BuildControls();
+  RestoreSettings();
   Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { SaveSettings(); }
 
 void TForm1::BuildControls() {
   setObjectName(QStringLiteral("Form1"));
@@ -140,15 +163,50 @@ void TForm1::BuildControls() {
 
   lbledt2_ = MakeEdit(pnl1_, "lbledt2", "1", 72, 32, 57);
   PlaceLeft(MakeEditLabel(lbledt2_, "多日线数"), lbledt2_);
+  // Only counts a series exists for can be typed; a text set otherwise is refused at the click.
+  lbledt2_->setValidator(new QIntValidator(kMinCount, kMaxCount, lbledt2_));
 
   strngrd1_ = new GridView(this);
   strngrd1_->setObjectName(QStringLiteral("strngrd1"));
+
+  status_ = new QStatusBar(this);
+  status_->setObjectName(QStringLiteral("status"));
+  status_->setSizeGripEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pnl1_);
   layout->addWidget(strngrd1_, 1);
+  layout->addWidget(status_);
+
+  // The panel keeps its designer positions; the window never gets so small that a control of the
+  // panel leaves the view.
+  int panel_width = 0;
+  for (const QWidget* child :
+       pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    panel_width = std::max(panel_width, child->geometry().right() + 1);
+  }
+  setMinimumSize(
+      panel_width + kPanelMargin,
+      kPanelHeight + (kMinimumGridRows + 1) * GridView::kRowHeight + status_->sizeHint().height());
+
+  completer_ = new QCompleter(new QStringListModel(this), this);
+  completer_->setObjectName(QStringLiteral("codeCompleter"));
+  completer_->setFilterMode(Qt::MatchContains);
+  completer_->setCaseSensitivity(Qt::CaseInsensitive);
+  completer_->setCompletionMode(QCompleter::PopupCompletion);
+  lbledt1_->setCompleter(completer_);
+  // Queued: the edit first takes the whole completion, then the choice replaces it by the code.
+  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &TForm1::ChooseStock,
+          Qt::QueuedConnection);
+  connect(lbledt1_, &QLineEdit::returnPressed, btn1_, [this] {
+    if (!completer_->popup()->isVisible()) btn1_->click();
+  });
+  connect(strngrd1_, &GridView::StepStock, this,
+          [this](int delta) { Guarded([this, delta] { StepStock(delta); }); });
+  connect(strngrd1_->horizontalHeader(), &QHeaderView::sectionMoved, this,
+          [this] { RememberColumnOrder(); });
 
   QWidget* order[] = {rb1_,     rb2_,  rb4_,  rb5_, rb8_,  rb6_,     rb7_,
                       lbledt1_, btn1_, chk1_, rb9_, rb10_, lbledt2_, strngrd1_};
@@ -168,17 +226,135 @@ void TForm1::Guarded(const std::function<void()>& body) {
 }
 
 void TForm1::FormCreate() {
-  // Discovery shows its own messages ("无Korvel路径", "无市场") through the message sink of the
-  // environment the factory was given.
-  catalog_.root = catalog_.create ? catalog_.create() : nullptr;
-  if (catalog_.root && !catalog_.root->Load()) hooks_.show_message(this, "无数据Korvel");
+  // Discovery's messages ("无Korvel路径", "无市场") come through the factory's environment; when
+  // it sends them to the slot's collector they and the window's own message make one box.
+  std::vector<std::string> messages;
+  try {
+    catalog_.root = catalog_.create ? catalog_.create() : nullptr;
+  } catch (...) {
+    if (catalog_.messages) catalog_.messages->Take();
+    status_->showMessage(QString::fromUtf8("无法读取安装的数据"));
+    throw;
+  }
+  const bool loaded = catalog_.root && catalog_.root->Load();
+  if (catalog_.messages) messages = catalog_.messages->Take();
+  if (catalog_.root && !loaded) messages.push_back("无数据Korvel");
+  LoadStockList();
+  if (!messages.empty()) {
+    status_->showMessage(QString::fromStdString(messages.front()));
+    hooks_.show_message(this, InstallationText(messages));
+  } else if (catalog_.root) {
+    status_->showMessage(QString::fromStdString(
+        platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
+        platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
+  }
+}
+
+std::string TForm1::InstallationText(const std::vector<std::string>& messages) const {
+  std::vector<std::string> unique;
+  for (const std::string& m : messages) {
+    if (std::find(unique.begin(), unique.end(), m) == unique.end()) unique.push_back(m);
+  }
+  std::string text;
+  for (const std::string& m : unique) text += m + "\n";
+  text += "\n";
+  if (!catalog_.registry_source.empty()) text += "读取的注册表：" + catalog_.registry_source + "\n";
+  text += std::string("读取的键：") + kProductKey + "\n";
+  const bool no_path = std::find(unique.begin(), unique.end(), "无Korvel路径") != unique.end();
+  if (no_path) {
+    text += "请检查：这个注册表里有上面的键，键中的 InstPath 指向 VELTRANO 的安装文件夹。\n";
+    text += "还没有安装时，可以先用演示数据试一试：scripts/demo";
+  } else {
+    text +=
+        "请检查：键下有子键 Market，每个市场（SH、SZ）一个子键，并且安装文件夹下有 data\\<市场> "
+        "文件夹。";
+  }
+  return text;
+}
+
+void TForm1::LoadStockList() {
+  stocks_.clear();
+  if (catalog_.root) {
+    for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
+      const std::shared_ptr<data::IShiChang> market = catalog_.root->GetMarket(m);
+      if (!market) continue;
+      const std::string market_name = market->GetName();
+      const size_t first = stocks_.size();
+      for (int32_t slot = 0; slot < market->GetStockCount(); ++slot) {
+        const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
+        if (!stock || stock->GetCode().empty()) continue;
+        stocks_.push_back({market_name, stock->GetCode(), stock->GetName()});
+      }
+      std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
+                       [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
+    }
+  }
+  QStringList completions;
+  completions.reserve(static_cast<qsizetype>(stocks_.size()));
+  for (const StockEntry& e : stocks_) {
+    completions << QString::fromStdString(e.code + " " + e.name + " " + e.market);
+  }
+  static_cast<QStringListModel*>(completer_->model())->setStringList(completions);
+}
+
+void TForm1::ChooseStock(const QString& completion) {
+  const QStringList parts = completion.split(u' ', Qt::SkipEmptyParts);
+  if (parts.size() < 2) return;
+  const QString market = parts.back();
+  if (market == QStringLiteral("SZ")) rb9_->setChecked(true);
+  if (market == QStringLiteral("SH")) rb10_->setChecked(true);
+  lbledt1_->setText(parts.front());
+}
+
+std::string TForm1::ResolveMarket(const std::string& code) {
+  std::string bare = code;
+  const std::string prefix = platform::UpperAZ(code.substr(0, 2));
+  if (code.size() > 2 && (prefix == "SZ" || prefix == "SH")) {
+    (prefix == "SZ" ? rb9_ : rb10_)->setChecked(true);
+    return platform::Trim(code.substr(2));
+  }
+  std::vector<std::string> markets;
+  for (const StockEntry& e : stocks_) {
+    if (e.code == bare && std::find(markets.begin(), markets.end(), e.market) == markets.end()) {
+      markets.push_back(e.market);
+    }
+  }
+  if (markets.size() == 1 && (markets[0] == "SZ" || markets[0] == "SH")) {
+    (markets[0] == "SZ" ? rb9_ : rb10_)->setChecked(true);
+  }
+  return bare;
+}
+
+void TForm1::StepStock(int delta) {
+  const std::string code = ResolveMarket(platform::Trim(lbledt1_->text().toStdString()));
+  const std::string market = rb9_->isChecked() ? "SZ" : "SH";
+  std::vector<const StockEntry*> listed;
+  for (const StockEntry& e : stocks_) {
+    if (e.market == market) listed.push_back(&e);
+  }
+  if (listed.empty()) return;
+  const auto at =
+      std::lower_bound(listed.begin(), listed.end(), code,
+                       [](const StockEntry* e, const std::string& c) { return e->code < c; });
+  auto index = static_cast<std::ptrdiff_t>(at - listed.begin());
+  const bool found = at != listed.end() && (*at)->code == code;
+  if (delta > 0) {
+    index = found ? index + 1 : index;
+  } else {
+    index = index - 1;
+  }
+  if (index < 0 || index >= static_cast<std::ptrdiff_t>(listed.size())) return;
+  lbledt1_->setText(QString::fromStdString(listed[static_cast<size_t>(index)]->code));
+  btn1Click();
 }
 
 void TForm1::btn1Click() {
-  const std::string code = lbledt1_->text().toStdString();
-  if (platform::Trim(code).empty()) return;
+  const std::string typed = platform::Trim(lbledt1_->text().toStdString());
+  if (typed.empty()) return;
+  // Blanks around the code are ignored, a market typed with it or implied by it is chosen.
+  const std::string code = ResolveMarket(typed);
+  if (code != lbledt1_->text().toStdString()) lbledt1_->setText(QString::fromStdString(code));
   view::Request request;
-  // The code goes into the key untrimmed; the catalog trims only the ends of the whole key.
   request.key = (rb9_->isChecked() ? "SZ" : "SH") + code;
   // The kinds whose presenters run before the switch is set, in this order.
   const std::pair<QRadioButton*, view::Kind> before_switch[] = {{rb6_, view::Kind::kFinance},
@@ -197,7 +373,18 @@ void TForm1::btn1Click() {
     }
   }
   if (!rb1_->isChecked() && !rb2_->isChecked()) return;
-  request.count = platform::StrToInt(lbledt2_->text().toStdString());
+  const std::string count_text = lbledt2_->text().toStdString();
+  try {
+    request.count = platform::StrToInt(count_text);
+  } catch (const platform::ConvertError&) {
+    ShowNothing("多日线数不是整数：“" + count_text + "”");
+    return;
+  }
+  if (request.count < kMinCount || request.count > kMaxCount) {
+    ShowNothing("多日线数须在 " + platform::IntText(kMinCount) + " 到 " +
+                platform::IntText(kMaxCount) + " 之间：" + count_text);
+    return;
+  }
   request.kind = rb1_->isChecked() ? view::Kind::kDay : view::Kind::kMinute;
   request.adjust = chk1_->isChecked();
   Present(request);
@@ -205,8 +392,189 @@ void TForm1::btn1Click() {
 
 void TForm1::Present(const view::Request& request) {
   std::string text;
-  strngrd1_->Present([&] { text = view::Present(request, catalog_.root, strngrd1_->Grid()); });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    // Nothing of an earlier presentation stays: the presenters write into an empty grid.
+    strngrd1_->Present(
+        [&] {
+          strngrd1_->Grid().Clear();
+          text = view::Present(request, catalog_.root, strngrd1_->Grid());
+        },
+        request.kind);
+  } catch (const std::exception& error) {
+    // What a failed read left half written belongs to no stock; the error box tells the rest.
+    ShowNothing(std::string("读取失败：") + error.what());
+    throw;
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   lbl1_->setText(QString::fromStdString(text));
+  const std::shared_ptr<data::IGuPiao> stock =
+      catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
+  if (!stock || strngrd1_->Grid().RowCount() == 0) {
+    shown_kind_.clear();
+    setWindowTitle(QString::fromUtf8(kTitle));
+    status_->showMessage(QString::fromStdString(text));
+    return;
+  }
+  shown_kind_ = KindName();
+  setWindowTitle(QString::fromStdString(TitleFor(request, stock->GetName())));
+  status_->showMessage(QString::fromStdString(StatusFor(request, ms)));
+  ApplyColumnOrder();
+}
+
+void TForm1::ShowNothing(const std::string& why) {
+  strngrd1_->Present([this] { strngrd1_->Grid().Clear(); });
+  shown_kind_.clear();
+  lbl1_->setText(QString::fromStdString(why));
+  status_->showMessage(QString::fromStdString(why));
+  setWindowTitle(QString::fromUtf8(kTitle));
+}
+
+std::string TForm1::KindName() const {
+  const std::pair<QRadioButton*, const char*> kinds[] = {
+      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
+      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
+  for (const auto& [button, name] : kinds) {
+    if (button->isChecked()) return name;
+  }
+  return "minute";
+}
+
+std::string TForm1::TitleFor(const view::Request& request, const std::string& name) const {
+  std::string kind;
+  switch (request.kind) {
+    case view::Kind::kQuote:
+      kind = "最新行情";
+      break;
+    case view::Kind::kTicks:
+      kind = "分笔";
+      break;
+    case view::Kind::kExRights:
+      kind = "除权";
+      break;
+    case view::Kind::kFinance:
+      kind = "财务";
+      break;
+    case view::Kind::kDividends:
+      kind = "分红送配";
+      break;
+    case view::Kind::kDay:
+      kind = (request.count == 1 ? std::string() : platform::IntText(request.count)) + "日线";
+      break;
+    case view::Kind::kMinute:
+      kind = platform::IntText(request.count) + "分钟";
+      break;
+  }
+  if (view::IsBarKind(request.kind) && request.adjust) kind += " (前复权)";
+  return std::string(kTitle) + " — " + name + " " + platform::UpperAZ(request.key) + " " + kind;
+}
+
+std::string TForm1::StatusFor(const view::Request& request, double ms) const {
+  const int rows = std::max(strngrd1_->Grid().RowCount() - 1, 0);
+  std::string text = "共 " + platform::IntText(rows) + " 行 · 用时 " +
+                     platform::IntText(static_cast<int64_t>(std::lround(ms))) + " ms";
+  const std::shared_ptr<data::IShiChang> market =
+      catalog_.root ? catalog_.root->FindMarket(request.key.substr(0, 2)) : nullptr;
+  if (!market || !catalog_.files) return text;
+  std::vector<std::string> names;
+  switch (request.kind) {
+    case view::Kind::kTicks:
+      names = {"Report.dat", "Reportl.dat"};
+      break;
+    case view::Kind::kDay:
+      names = {"day.dat"};
+      break;
+    case view::Kind::kMinute: {
+      const int32_t r = request.count % 5;
+      names = {r >= 1 ? "min1.dat" : "min.dat"};
+      break;
+    }
+    default:
+      names = {"stkInfo60.dat"};
+      break;
+  }
+  for (const std::string& name : names) {
+    const QFileInfo file(QString::fromStdString(catalog_.files->MapName(market->GetPath() + name)));
+    if (!file.exists()) continue;
+    text += " · " + name + " 更新于 " +
+            file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    break;
+  }
+  return text;
+}
+
+void TForm1::RememberColumnOrder() {
+  if (applying_order_ || shown_kind_.empty()) return;
+  const QHeaderView* cols = strngrd1_->horizontalHeader();
+  std::vector<int> order;
+  for (int v = 0; v < cols->count(); ++v) order.push_back(cols->logicalIndex(v));
+  column_orders_[shown_kind_] = order;
+}
+
+void TForm1::ApplyColumnOrder() {
+  const auto found = column_orders_.find(shown_kind_);
+  if (found == column_orders_.end()) return;
+  QHeaderView* cols = strngrd1_->horizontalHeader();
+  const std::vector<int>& order = found->second;
+  if (static_cast<int>(order.size()) != cols->count()) return;
+  applying_order_ = true;
+  for (int v = 0; v < static_cast<int>(order.size()); ++v) {
+    cols->moveSection(cols->visualIndex(order[static_cast<size_t>(v)]), v);
+  }
+  applying_order_ = false;
+}
+
+void TForm1::RestoreSettings() {
+  if (settings_ == nullptr) return;
+  QSettings& s = *settings_;
+  if (s.contains(QStringLiteral("window/geometry"))) {
+    restoreGeometry(s.value(QStringLiteral("window/geometry")).toByteArray());
+  }
+  const QString market = s.value(QStringLiteral("request/market")).toString();
+  if (market == QStringLiteral("SH")) rb10_->setChecked(true);
+  if (market == QStringLiteral("SZ")) rb9_->setChecked(true);
+  if (s.contains(QStringLiteral("request/code"))) {
+    lbledt1_->setText(s.value(QStringLiteral("request/code")).toString());
+  }
+  const std::string kind = s.value(QStringLiteral("request/kind")).toString().toStdString();
+  const std::pair<QRadioButton*, const char*> kinds[] = {
+      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
+      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
+  for (const auto& [button, name] : kinds) {
+    if (kind == name) button->setChecked(true);
+  }
+  if (s.contains(QStringLiteral("request/count"))) {
+    lbledt2_->setText(s.value(QStringLiteral("request/count")).toString());
+  }
+  chk1_->setChecked(s.value(QStringLiteral("request/adjust"), false).toBool());
+  s.beginGroup(QStringLiteral("columns"));
+  for (const QString& name : s.childKeys()) {
+    std::vector<int> order;
+    for (const QVariant& v : s.value(name).toList()) order.push_back(v.toInt());
+    column_orders_[name.toStdString()] = order;
+  }
+  s.endGroup();
+}
+
+void TForm1::SaveSettings() {
+  if (settings_ == nullptr) return;
+  QSettings& s = *settings_;
+  s.setValue(QStringLiteral("window/geometry"), saveGeometry());
+  s.setValue(QStringLiteral("request/market"),
+             rb9_->isChecked() ? QStringLiteral("SZ") : QStringLiteral("SH"));
+  s.setValue(QStringLiteral("request/code"), lbledt1_->text());
+  s.setValue(QStringLiteral("request/kind"), QString::fromStdString(KindName()));
+  s.setValue(QStringLiteral("request/count"), lbledt2_->text());
+  s.setValue(QStringLiteral("request/adjust"), chk1_->isChecked());
+  s.beginGroup(QStringLiteral("columns"));
+  for (const auto& [name, order] : column_orders_) {
+    QVariantList list;
+    for (int c : order) list << c;
+    s.setValue(QString::fromStdString(name), list);
+  }
+  s.endGroup();
+  s.sync();
 }
 
 }  // namespace vavazav::app

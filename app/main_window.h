@@ -2,14 +2,23 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
+#include "platform/file_system.h"
+#include "platform/messages.h"
 #include "view/request.h"
 
 class QCheckBox;
+class QCompleter;
+class QSettings;
+class QStatusBar;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -20,6 +29,16 @@ namespace vavazav::app {
 
 class GridView;
 
+// Collects discovery's messages instead of showing each in a box of its own.
+class DiscoveryMessages : public platform::MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { texts_.push_back(text); }
+  std::vector<std::string> Take() { return std::exchange(texts_, {}); }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
 // The one outside reference to the catalog root and how to create the root. It belongs to whoever
 // creates the window (the program's start-up object, a test), outlives the window and releases
 // the root after the window has closed. The window creates the root through it while it is being
@@ -28,6 +47,20 @@ struct CatalogSlot {
   std::function<std::shared_ptr<data::IZongLi>()> create;
   // Empty until the window is created, and when creating the root failed.
   std::shared_ptr<data::IZongLi> root;
+  // Optional. Where discovery's messages go when the factory's environment sends them here: the
+  // window then shows them in its one box about the installation, with what to check.
+  std::shared_ptr<DiscoveryMessages> messages;
+  // Optional. What discovery read, named in that box ("/home/me/.wine/system.reg").
+  std::string registry_source;
+  // Optional. How the catalog's file names map to real files, for the data file's change time.
+  std::shared_ptr<platform::FileSystem> files;
+};
+
+// One stock as the completer and the stock stepping know it.
+struct StockEntry {
+  std::string market;  // "SZ", "SH"
+  std::string code;
+  std::string name;  // UTF-8
 };
 
 // The viewer's one window: market, code and kind of data on the panel, the grid below it. It
@@ -37,9 +70,11 @@ class TForm1 : public QWidget {
 
  public:
   // Creating the window runs FormCreate (the catalog root is created into `catalog` and loaded).
-  // `catalog` must outlive the window.
+  // `catalog` must outlive the window. With `settings`, the window restores what it remembered
+  // (geometry, market, code, kind, period count, adjustment, column order) and saves it when it
+  // is destroyed; `settings` must outlive the window.
   explicit TForm1(CatalogSlot& catalog, UiHooks hooks = DefaultUiHooks(),
-                  QWidget* parent = nullptr);
+                  QSettings* settings = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The handlers raise what the data layer raises; the window runs them guarded, so errors
@@ -48,16 +83,46 @@ class TForm1 : public QWidget {
   void btn1Click();
 
   GridView* Grid() const { return strngrd1_; }
+  QStatusBar* StatusBar() const { return status_; }
+  QCompleter* CodeCompleter() const { return completer_; }
+  // Both markets' stocks, each market by code; empty without a catalog.
+  const std::vector<StockEntry>& Stocks() const { return stocks_; }
+
+  // PageUp/PageDown in the grid: the previous or next stock of the market, same kind of data.
+  void StepStock(int delta);
 
  private:
   void BuildControls();
-  // Runs the request's presenter and shows its text in the label.
+  void LoadStockList();
+  // Runs the request's presenter on an emptied grid and shows its text in the label; the title
+  // and the status bar say what is shown.
   void Present(const view::Request& request);
+  // Empties the grid and says why, in the label and the status bar.
+  void ShowNothing(const std::string& why);
+  // Takes a market typed with the code ("SH600000") or implied by it (a code that only one
+  // market has) into the market buttons; returns the bare code.
+  std::string ResolveMarket(const std::string& code);
+  void ChooseStock(const QString& completion);
+  std::string KindName() const;
+  std::string TitleFor(const view::Request& request, const std::string& name) const;
+  std::string StatusFor(const view::Request& request, double ms) const;
+  std::string InstallationText(const std::vector<std::string>& messages) const;
+  void RestoreSettings();
+  void SaveSettings();
+  void RememberColumnOrder();
+  void ApplyColumnOrder();
   // A handler's body: an error raised inside it goes to the error box, never out of the slot.
   void Guarded(const std::function<void()>& body);
 
   CatalogSlot& catalog_;
   UiHooks hooks_;
+  QSettings* settings_;
+  std::vector<StockEntry> stocks_;
+  std::map<std::string, std::vector<int>> column_orders_;  // by kind name: logical per visual
+  std::string shown_kind_;  // the kind name of the grid shown, "" when empty
+  bool applying_order_ = false;
+  QStatusBar* status_ = nullptr;
+  QCompleter* completer_ = nullptr;
   QFrame* pnl1_ = nullptr;
   QLabel* lbl1_ = nullptr;
   QRadioButton* rb1_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/viewer.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -19,25 +20,34 @@ namespace vavazav::app {
 
 namespace {
 
-// The data layer's own messages ("无Korvel路径", "无市场") as modal boxes.
-class MessageBoxSink : public platform::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override { ShowMessageBox(nullptr, text); }
-};
+// What the native registry store reads, as the installation box names it.
+std::string RegistrySource() {
+#ifdef _WIN32
+  return "Windows 注册表（HKEY_LOCAL_MACHINE）";
+#else
+  return platform::DefaultWinePrefix() + "/system.reg";
+#endif
+}
 
 }  // namespace
 
 int RunViewer(int argc, char** argv, const std::function<void()>& after_show) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vavazav"));
+  QApplication::setOrganizationName(QStringLiteral("vavazav"));
   // The program's one reference to the catalog root: created by the window while it is built,
-  // over the machine's registry and files, with discovery's messages as modal boxes.
+  // over the machine's registry and files; discovery's messages go into the window's one box
+  // about the installation.
+  auto messages = std::make_shared<DiscoveryMessages>();
   const platform::Environment env{platform::MakeNativeRegistry(), platform::MakeNativeFileSystem(),
-                                  std::make_shared<MessageBoxSink>()};
-  CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); }, nullptr};
+                                  messages};
+  CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); }, nullptr,
+                      messages, RegistrySource(), env.files};
+  // What the window remembers, in the user's settings of this program.
+  QSettings settings;
   int result = 0;
   {
-    TForm1 form1(catalog);
+    TForm1 form1(catalog, DefaultUiHooks(), &settings);
     form1.show();
     if (after_show) QTimer::singleShot(0, &application, after_show);
     result = QApplication::exec();

@@ -110,6 +110,33 @@ void BM_DailyBarsIntoGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_DailyBarsIntoGrid)->Arg(6400)->Unit(benchmark::kMillisecond);
 
+// The window empties its grid before every presentation; the cells keep their storage.
+void BM_DailyBarsIntoClearedGrid(benchmark::State& state) {
+  Setup s = MakeSetup();
+  s.stock->bars = MakeBars(static_cast<int>(state.range(0)));
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) {
+    grid.Clear();
+    benchmark::DoNotOptimize(PresentBars(kKey, grid, s.catalog, true, 1, true));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DailyBarsIntoClearedGrid)->Arg(6400)->Unit(benchmark::kMillisecond);
+
+void BM_TicksIntoClearedGrid(benchmark::State& state) {
+  Setup s = MakeSetup();
+  s.stock->ticks = MakeTicks(static_cast<int>(state.range(0)));
+  ByteCount measurer;
+  StringGrid grid(&measurer);
+  for (auto _ : state) {
+    grid.Clear();
+    benchmark::DoNotOptimize(PresentTicks(kKey, grid, s.catalog));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TicksIntoClearedGrid)->Arg(5900)->Unit(benchmark::kMillisecond);
+
 // The first presentation into a fresh grid, where every row is allocated.
 void BM_TicksIntoFreshGrid(benchmark::State& state) {
   Setup s = MakeSetup();

@@ -61,7 +61,7 @@ class ISetChuQuan {
   virtual ~ISetChuQuan() = default;
   virtual int32_t GetEnabled() = 0;
   virtual void SetEnabled(int32_t value) = 0;
-  // Not part of the original interface: the direction of the adjustment beside on/off. kNone
+  // Our addition: the direction of the adjustment beside on/off. kNone
   // while GetEnabled is 0; otherwise the direction last set by SetMode (forward until then).
   // SetEnabled changes only on/off and keeps the direction, so a caller that switches on again
   // gets the direction chosen before. SetMode(kNone) stores 0, the others store 1.
@@ -167,16 +167,16 @@ class IGuPiao {
   // bars and ticks. Series handed out earlier stay valid but are no longer the stock's. A stock
   // that caches nothing has nothing to release.
   virtual void ReleaseSeries() {}
-  // Not part of the original interface: the switch's mode through the context, as
+  // Our addition: the switch's mode through the context, as
   // Get/SetChuQuanEnabled do for on/off (ISetChuQuan::GetMode, SetMode).
   virtual AdjustMode GetChuQuanMode() {
     return GetChuQuanEnabled() ? AdjustMode::kForward : AdjustMode::kNone;
   }
   virtual void SetChuQuanMode(AdjustMode mode) { SetChuQuanEnabled(mode != AdjustMode::kNone); }
-  // Not part of the original interface: daily bars grouped by calendar week, month, quarter or
+  // Our addition: daily bars grouped by calendar week, month, quarter or
   // year (GetPeriod 0), cached per period like the n-day series; none without a daily series.
   virtual std::shared_ptr<IDayhq> GetCalendarSeries(CalendarPeriod /*period*/) { return nullptr; }
-  // Not part of the original interface: the number of the stock's ex-rights records that no
+  // Our addition: the number of the stock's ex-rights records that no
   // adjustment can use (a non-finite field, or bonus + rights = -1, which would divide by zero)
   // and that both modes therefore skip. Reads the records' count byte like every adjustment.
   virtual int32_t GetSkippedExRightsCount() { return 0; }

@@ -20,17 +20,33 @@ using data::Ihq0;
 using data::Imin;
 using platform::IntText;
 
-// Extra room beside the wider of a column's two measured texts, in pixels.
+// Extra room beside the widest of a column's measured texts, in pixels.
 constexpr int kColumnPadding = 8;
 
-// Every column from 0 to last gets the width of the wider of its texts in rows 1 and 0, plus the
-// padding. Only those two rows are measured, whatever the grid's shape: a long text further down
-// is cut by the column.
+// Every column from 0 to last gets the width of the widest text of a bounded sample plus the
+// padding, so that no value is cut: the header, the first and the last row, and the column's
+// longest text by length (digits are about equally wide, so that is the widest value in all but
+// rare cases). Lengths are compared for every row; only the sample is measured.
 void FitColumns(StringGrid& grid, int last) {
+  const int rows = grid.RowCount();
   for (int c = 0; c <= last; ++c) {
-    const int data_width = grid.TextWidth(grid.Cell(c, 1));
-    const int header_width = grid.TextWidth(grid.Cell(c, 0));
-    grid.SetColWidth(c, std::max(data_width, header_width) + kColumnPadding);
+    int width = std::max(grid.TextWidth(grid.Cell(c, 0)), grid.TextWidth(grid.Cell(c, 1)));
+    if (rows > 2) {
+      int longest_row = 1;
+      size_t longest = grid.Cell(c, 1).size();
+      for (int r = 2; r < rows; ++r) {
+        const size_t length = grid.Cell(c, r).size();
+        if (length > longest) {
+          longest = length;
+          longest_row = r;
+        }
+      }
+      width = std::max(width, grid.TextWidth(grid.Cell(c, rows - 1)));
+      if (longest_row != 1 && longest_row != rows - 1) {
+        width = std::max(width, grid.TextWidth(grid.Cell(c, longest_row)));
+      }
+    }
+    grid.SetColWidth(c, width + kColumnPadding);
   }
 }
 

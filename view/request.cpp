@@ -1,5 +1,6 @@
 #include "view/request.h"
 
+#include "view/dividends.h"
 #include "view/presenters.h"
 
 namespace vavazav::view {
@@ -22,6 +23,8 @@ std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>
       return PresentFinance(key, grid, catalog);
     case Kind::kExRights:
       return PresentExRights(key, grid, catalog);
+    case Kind::kDividends:
+      return PresentDividends(key, grid, catalog);
   }
   return {};
 }

@@ -14,7 +14,7 @@
 namespace vavazav::view {
 
 // The kinds of data a grid can show. A new kind is one value here and one case in Present.
-enum class Kind { kQuote, kTicks, kDay, kMinute, kFinance, kExRights };
+enum class Kind { kQuote, kTicks, kDay, kMinute, kFinance, kExRights, kDividends };
 
 struct Request {
   Kind kind = Kind::kQuote;

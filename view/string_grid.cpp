@@ -34,6 +34,16 @@ void StringGrid::SetColCount(int cols) {
   ++revision_;
 }
 
+void StringGrid::Clear() {
+  rows_ = 0;
+  cols_ = 0;
+  for (std::vector<std::string>& line : cells_) {
+    for (std::string& cell : line) cell.clear();
+  }
+  widths_.clear();
+  ++revision_;
+}
+
 const std::string& StringGrid::Cell(int col, int row) const {
   if (col < 0 || row < 0) return EmptyText();
   const auto r = static_cast<size_t>(row);

@@ -25,6 +25,10 @@ class StringGrid {
   void SetRowCount(int rows);
   void SetColCount(int cols);
 
+  // Empties the grid: no rows, no columns, every text "" and every width the default. The cells'
+  // storage is kept for the next presentation.
+  void Clear();
+
   // Any cell, also outside the current shape; "" when never written.
   const std::string& Cell(int col, int row) const;
   // Copies into the cell's own string, so a grid filled again reuses its cells' storage.

@@ -503,6 +503,10 @@ BarRequest MakeRequest(const std::string& kind, const std::optional<std::string>
     if (r.kind != BarKind::kDay) {
       throw py::value_error("period=\"" + *period + "\" works with daily bars only");
     }
+    if (count != 1) {
+      throw py::value_error("period=\"" + *period +
+                            "\" takes no count; calendar bars are whole periods");
+    }
     if (*period == "week") {
       r.period = Period::kWeek;
     } else if (*period == "month") {
@@ -542,8 +546,6 @@ PYBIND11_MODULE(_core, m) {
       if (p) std::rethrow_exception(p);
     } catch (const vavazav::platform::Error& e) {
       data_error(e.what());
-    } catch (const NotAvailable& e) {
-      PyErr_SetString(PyExc_NotImplementedError, e.what());
     }
   });
 

@@ -21,12 +21,6 @@ struct BarRequest {
   Adjust adjust = Adjust::kNone;
 };
 
-// A request the data layer has no series for yet; Python sees NotImplementedError.
-class NotAvailable : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
-
 // Sets the stock's ex-rights switch for the request and hands out its series (none when the
 // stock has none). The caller holds the catalog's lock.
 std::shared_ptr<data::Imin> SelectSeries(data::IGuPiao& stock, const BarRequest& request);

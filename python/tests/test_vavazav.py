@@ -60,6 +60,10 @@ BAR_CASES = [
     ("day", [], {}),
     ("day", ["--adjust"], {"adjust": "forward"}),
     ("day", ["--count", "3"], {"count": 3}),
+    ("day", ["--adjust=backward"], {"adjust": "backward"}),
+    ("day", ["--period", "week"], {"period": "week"}),
+    ("day", ["--period", "month", "--adjust"], {"period": "month", "adjust": "forward"}),
+    ("day", ["--period", "year", "--adjust=backward"], {"period": "year", "adjust": "backward"}),
     ("minute", [], {}),
     ("minute", ["--count", "5"], {"count": 5}),
     ("minute", ["--count", "15", "--adjust"], {"count": 15, "adjust": "forward"}),
@@ -113,7 +117,7 @@ def test_frames_have_labels_times_and_numbers(cat, keys):
     assert list(bars.dtypes) == [np.float64] * 6
     assert bars.attrs["labels"]["close"] == "收盘"
     assert s.ticks().attrs["labels"]["bid_price_3"] == "买入价3"
-    assert s.finance().attrs["labels"]["a_shares"] == "A 股"
+    assert s.finance().attrs["labels"]["a_shares"] == "A股"
     array = s.bars_numpy("day")
     assert array.dtype.names == ("time", "open", "high", "low", "close", "volume", "amount")
     assert (array["close"] == bars.close.to_numpy()).all()
@@ -131,11 +135,17 @@ def test_options_reach_the_data_layer(cat, exrights_key):
     assert (stored.close[before] != adjusted.close[before]).any()
     assert (stored.close[~before].tail(1) == adjusted.close[~before].tail(1)).all()
     assert len(s.bars("minute", count=5)) != len(s.bars("minute", count=1))
-    with pytest.raises(NotImplementedError, match="backward"):
-        s.bars("day", adjust="backward")
-    with pytest.raises(NotImplementedError, match="week"):
-        s.bars("day", period="week")
-    for bad in [dict(count=0), dict(count=2**40), dict(adjust="sideways"), dict(period="fortnight")]:
+    # Backward adjustment keeps the oldest prices and moves the later ones.
+    backward = s.bars("day", adjust="backward")
+    assert (stored.close[before].head(1) == backward.close[before].head(1)).all()
+    assert (stored.close[~before] != backward.close[~before]).any()
+    weeks = s.bars("day", period="week")
+    assert 0 < len(weeks) < len(stored)
+    assert weeks.index.isin(stored.index).all()  # stamped with the week's last trading day
+    assert (weeks.index.isocalendar().week.diff().fillna(1) != 0).all()
+    assert len(s.bars("day", period="year")) == len(set(stored.index.year))
+    for bad in [dict(count=0), dict(count=2**40), dict(adjust="sideways"), dict(period="fortnight"),
+                dict(period="week", count=2)]:
         with pytest.raises(ValueError):
             s.bars("day", **bad)
     with pytest.raises(ValueError):

@@ -51,8 +51,8 @@ _EXRIGHTS_LABELS = {"date": "日期", "bonus_ratio": "送股比例", "rights_rat
 _FINANCE_FIGURES = [
     ("earnings_per_share", "每股收益"), ("net_assets_per_share", "每股净资产"),
     ("return_on_equity", "净资产收益率"), ("operating_cash_per_share", "每股经营现金"),
-    ("reserve_per_share", "每股公积金"), ("undistributed_per_share", "每股末分配"),
-    ("equity_ratio", "股东权益比"), ("net_profit_growth", "净利闰同比"),
+    ("reserve_per_share", "每股公积金"), ("undistributed_per_share", "每股未分配"),
+    ("equity_ratio", "股东权益比"), ("net_profit_growth", "净利润同比"),
     ("main_revenue_growth", "主营收入同比"), ("gross_margin", "销售毛利率"),
     ("adjusted_net_assets_per_share", "调整每股净资产"), ("total_assets", "总资产"),
     ("current_assets", "流动资产"), ("fixed_assets", "固定资产"),
@@ -64,9 +64,9 @@ _FINANCE_FIGURES = [
     ("main_revenue", "主营收入"), ("main_profit", "主营利润"),
     ("operating_profit", "营业利润"), ("investment_income", "投资收益"),
     ("non_operating_balance", "营业外收支"), ("total_profit", "利润总额"),
-    ("net_profit", "净利润"), ("undistributed_profit", "末分配利润"),
+    ("net_profit", "净利润"), ("undistributed_profit", "未分配利润"),
     ("total_shares", "总股本"), ("unrestricted_shares", "无限售股合计"),
-    ("a_shares", "A 股"), ("b_shares", "B股"), ("overseas_listed_shares", "境外上市股"),
+    ("a_shares", "A股"), ("b_shares", "B股"), ("overseas_listed_shares", "境外上市股"),
     ("other_tradable_shares", "其它流通股"), ("restricted_shares", "限售合计股"),
     ("state_shares", "国家持股"), ("state_legal_person_shares", "国有法人股"),
     ("domestic_legal_person_shares", "境内法人股"),
@@ -214,10 +214,11 @@ class Stock:
         count: for "day" n-day bars (1 = daily); for "minute" n-minute bars (1 = the 1-minute
             series, 5 = the 5-minute series, other counts build on them).
         adjust: None for the stored prices, "forward" for prices before each ex-rights date
-            adjusted as the viewer's 除权 box does, "backward" (not available yet:
-            NotImplementedError).
-        period: None (the kind's own), or "week", "month", "quarter", "year" for calendar bars
-            of the daily series (not available yet: NotImplementedError).
+            adjusted as the viewer's 除权 box does (前复权), "backward" for prices after each
+            ex-rights date brought to the level before it (后复权).
+        period: None (the kind's own), or "week" (ISO, Monday to Sunday), "month", "quarter",
+            "year" for calendar bars of the daily series, stamped with the period's last trading
+            day; count must then be 1.
         Today's bar(s) are included (from the latest quote or the ticks).
         """
         rows = self.bars_numpy(kind, count=count, adjust=adjust, period=period)

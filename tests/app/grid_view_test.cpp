@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/grid_model.h"
+#include "platform/text.h"
 #include "view/string_grid.h"
 
 namespace vavazav::app {
@@ -103,6 +104,86 @@ TEST(GridModelTest, AResetStillEndsWhenThePresentationThrows) {
   EXPECT_EQ(resets, 1);
   // What was written before the error is what the view shows.
   EXPECT_EQ(model.rowCount(), 3);
+}
+
+// Sorting compares numbers as numbers and dates as dates in the formats in force, keeps equal
+// cells in the presenter's order, moves the row headers with their rows and passes the tester.
+TEST(GridModelTest, SortsNumbersAsNumbersAndDatesAsDates) {
+  const platform::TextFormats saved = platform::Formats();
+  struct Case {
+    platform::TextFormats formats;
+    std::vector<std::string> cells;  // in the presenter's order
+    std::vector<std::string> ascending;
+  };
+  platform::TextFormats german{"%d.%m.%Y", "%H:%M:%S", ','};
+  const Case cases[] = {
+      {platform::IsoFormats(),
+       {"10", "9.5", "-1.5", "1E-5", "100", "", "1E16"},
+       {"", "-1.5", "1E-5", "9.5", "10", "100", "1E16"}},
+      {platform::IsoFormats(),
+       {"2024-01-02", "2023-12-29 15:00:00", "2024-01-10", "2023-12-29 09:30:00"},
+       {"2023-12-29 09:30:00", "2023-12-29 15:00:00", "2024-01-02", "2024-01-10"}},
+      {german,
+       {"02.01.2024", "29.12.2023", "10.01.2024"},
+       {"29.12.2023", "02.01.2024", "10.01.2024"}},
+      {german, {"10,5", "9,75", "-0,5"}, {"-0,5", "9,75", "10,5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells.front());
+    platform::SetFormats(c.formats);
+    view::StringGrid grid;
+    GridModel model(&grid);
+    ModelTestWarnings warnings;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const int rows = static_cast<int>(c.cells.size());
+    model.Update([&] {
+      grid.SetRowCount(rows + 1);
+      grid.SetColCount(3);
+      for (int r = 0; r < rows; ++r) {
+        grid.SetCell(0, r + 1, std::to_string(r + 1));
+        grid.SetCell(1, r + 1, c.cells[static_cast<size_t>(r)]);
+        grid.SetCell(2, r + 1, "same");
+      }
+    });
+    const QPersistentModelIndex first(model.index(0, 0));
+    const auto column = [&](int col) {
+      std::vector<std::string> out;
+      for (int r = 0; r < rows; ++r)
+        out.push_back(model.index(r, col).data().toString().toStdString());
+      return out;
+    };
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(column(0), c.ascending);
+    // The row that was first still is where its persistent index says.
+    EXPECT_EQ(first.data().toString().toStdString(), c.cells.front());
+    EXPECT_EQ(model.headerData(first.row(), Qt::Vertical).toString().toStdString(), "1");
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(column(0), std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()));
+    model.sort(1, Qt::DescendingOrder);  // all equal: the presenter's order
+    EXPECT_EQ(column(0), c.cells);
+    model.sort(0, Qt::AscendingOrder);
+    model.RestoreOrder();
+    EXPECT_EQ(column(0), c.cells);
+    EXPECT_FALSE(model.IsSorted());
+    EXPECT_THAT(warnings.messages, ::testing::IsEmpty());
+  }
+  platform::SetFormats(saved);
+}
+
+TEST(GridModelTest, TellsNumbersFromOtherTexts) {
+  const platform::TextFormats saved = platform::Formats();
+  platform::SetFormats(platform::IsoFormats());
+  for (const char* number : {"0", "-1", "10.2299995422363", "1E-5", "-1.5E20", "NAN", "-INF"}) {
+    EXPECT_TRUE(ParseNumber(number)) << number;
+  }
+  for (const char* text : {"", "2024-01-02", "09:30:00", "10,5", "平安银行", "1 2", "+1", "0x10"}) {
+    EXPECT_FALSE(ParseNumber(text)) << text;
+  }
+  platform::SetFormats({"%d.%m.%Y", "%H:%M:%S", ','});
+  EXPECT_TRUE(ParseNumber("10,5"));
+  EXPECT_FALSE(ParseNumber("10.5"));
+  platform::SetFormats(saved);
 }
 
 class GridViewTest : public ::testing::Test {

@@ -5,11 +5,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -55,7 +61,8 @@ StockData Stock(const std::string& code, const std::string& name) {
   return stock;
 }
 
-// SZ000001 with data of every kind, SH600000 with a quote only.
+// SZ000001 with data of every kind; SZ000002, SH600000 and SH000001 (a code both markets have)
+// with a quote only.
 Installation SampleInstallation() {
   StockData szse = Stock("000001", "平安银行");
   for (int i = 0; i < 3; ++i) {
@@ -64,6 +71,7 @@ Installation SampleInstallation() {
     tick.price = 10.0f + 0.1f * static_cast<float>(i);
     tick.volume = 100.0f * static_cast<float>(i + 1);
     tick.amount = tick.volume * tick.price;
+    tick.flags = i == 1 ? 192 : 128;  // the middle tick has the buy mark clear
     szse.ticks.push_back(tick);
   }
   for (int i = 0; i < 3; ++i) {
@@ -79,10 +87,10 @@ Installation SampleInstallation() {
 
   MarketData sz;
   sz.name = "SZ";
-  sz.stocks = {szse};
+  sz.stocks = {szse, Stock("000002", "万科")};
   MarketData sh;
   sh.name = "SH";
-  sh.stocks = {Stock("600000", "浦发银行")};
+  sh.stocks = {Stock("600000", "浦发银行"), Stock("000001", "上证指数")};
   Installation described;
   described.markets = {sz, sh};
   return described;
@@ -97,9 +105,13 @@ class WindowTest : public ::testing::Test {
 
   // Writes the installation, hands the window a catalog factory over it and creates the window,
   // with the modal boxes recorded: messages of discovery and of the window in one list, in order.
-  void Start(const Installation& described = SampleInstallation()) {
+  // Discovery's messages are collected for the window's one box, as the program does.
+  void Start(const Installation& described = SampleInstallation(), QSettings* settings = nullptr) {
     written_ = support::WriteInstallation(described, dir_.path() + "/prefix");
-    const platform::Environment env = support::EnvironmentFor(written_, sink_);
+    catalog_.messages = std::make_shared<DiscoveryMessages>();
+    const platform::Environment env = support::EnvironmentFor(written_, catalog_.messages);
+    catalog_.registry_source = written_.registry_file;
+    catalog_.files = env.files;
     catalog_.create = [this, env] {
       created_while_building_.push_back(window_ == nullptr);
       return std::make_shared<data::catalog::TZongLi>(env);
@@ -109,7 +121,7 @@ class WindowTest : public ::testing::Test {
       sink_->messages.push_back(text);
     };
     hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
-    window_ = std::make_unique<TForm1>(catalog_, hooks);
+    window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
   }
 
   template <typename T>
@@ -131,6 +143,10 @@ class WindowTest : public ::testing::Test {
   }
 
   std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  std::string Status() const { return window_->StatusBar()->currentMessage().toStdString(); }
+  std::string Title() const { return window_->windowTitle().toStdString(); }
+  std::string Code() const { return Find<QLineEdit>("lbledt1")->text().toStdString(); }
+  bool Shanghai() const { return Find<QRadioButton>("rb10")->isChecked(); }
   view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
   int32_t Switch() const { return catalog_.root->GetChuQuanSwitch()->GetEnabled(); }
 
@@ -219,16 +235,32 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
   EXPECT_EQ(window_->geometry(), QRect(234, 214, 746, 480));
 }
 
-TEST_F(WindowTest, PanelOnTopAndGridFillingTheRest) {
+// The panel keeps its designer positions, the grid takes what the status bar leaves and grows
+// with the window; at the minimum size every control of the panel is still in view.
+TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryControl) {
   Start();
   window_->show();
   QWidget* panel = Find<QWidget>("pnl1");
   QWidget* grid = Find<QWidget>("strngrd1");
+  QWidget* status = window_->StatusBar();
   EXPECT_EQ(panel->geometry(), QRect(0, 0, window_->width(), 105));
-  EXPECT_EQ(grid->geometry(), QRect(0, 105, window_->width(), window_->height() - 105));
+  EXPECT_EQ(grid->geometry(),
+            QRect(0, 105, window_->width(), window_->height() - 105 - status->height()));
+  EXPECT_EQ(status->geometry().bottom(), window_->height() - 1);
   window_->resize(900, 600);
   EXPECT_EQ(panel->width(), 900);
-  EXPECT_EQ(grid->height(), 600 - 105);
+  EXPECT_EQ(grid->height(), 600 - 105 - status->height());
+  EXPECT_EQ(Find<QWidget>("btn1")->pos(), QPoint(384, 64));
+
+  window_->resize(100, 100);
+  EXPECT_EQ(window_->size(), window_->minimumSize());
+  for (QWidget* control : panel->findChildren<QWidget*>()) {
+    if (!control->isVisibleTo(window_.get())) continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    const QRect in_window(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(in_window)) << in_window.right();
+  }
+  EXPECT_GE(grid->height(), 2 * GridView::kRowHeight);
 }
 
 TEST_F(WindowTest, StartsWithItsDefaultsAndGroupsButtonsByParent) {
@@ -278,22 +310,36 @@ TEST_F(WindowTest, CreatesTheCatalogWhileBeingBuiltAndLeavesItToItsOwner) {
   EXPECT_THAT(created_while_building_, ElementsAre(true));
 }
 
-TEST_F(WindowTest, WithoutTheProductKeyShowsDiscoveryTwiceThenNoData) {
+// Discovery's two messages and the window's own make one box: what failed, the registry file and
+// key that were read, what to check, and the demo as a hint when nothing is installed.
+TEST_F(WindowTest, WithoutTheProductKeyShowsOneBoxNamingWhatWasReadAndTheDemo) {
   Installation described = SampleInstallation();
   described.product_key = false;
   Start(described);
-  EXPECT_THAT(sink_->messages, ElementsAre("无Korvel路径", "无Korvel路径", "无数据Korvel"));
+  ASSERT_EQ(sink_->messages.size(), 1u);
+  const std::string& box = sink_->messages[0];
+  EXPECT_EQ(box.rfind("无Korvel路径\n无数据Korvel\n", 0), 0u) << box;
+  EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
+  EXPECT_THAT(box, ::testing::HasSubstr("Software\\vek\\VELTRANO"));
+  EXPECT_THAT(box, ::testing::HasSubstr("InstPath"));
+  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
   EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_EQ(Status(), "无Korvel路径");
   ASSERT_NE(catalog_.root, nullptr);
   Request("rb4", "000001");
   EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
+  EXPECT_EQ(Grid().RowCount(), 0);
 }
 
-TEST_F(WindowTest, WithoutTheMarketKeyShowsNoMarketOnce) {
+TEST_F(WindowTest, WithoutTheMarketKeyShowsOneBoxAboutTheMarkets) {
   Installation described = SampleInstallation();
   described.market_key = false;
   Start(described);
-  EXPECT_THAT(sink_->messages, ElementsAre("无市场"));
+  ASSERT_EQ(sink_->messages.size(), 1u);
+  const std::string& box = sink_->messages[0];
+  EXPECT_EQ(box.rfind("无市场\n\n", 0), 0u) << box;
+  EXPECT_THAT(box, ::testing::HasSubstr("Market"));
+  EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr("scripts/demo")));
   EXPECT_THAT(errors_, IsEmpty());
   ASSERT_NE(catalog_.root, nullptr);
 }
@@ -319,6 +365,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
 TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   Start();
   EXPECT_THAT(sink_->messages, IsEmpty());
+  EXPECT_EQ(Status(), "2 个市场，4 只股票");
   struct Case {
     const char* kind;
     int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
@@ -395,70 +442,351 @@ TEST_F(WindowTest, SetsTheSwitchFromTheCheckBoxAfterAQuote) {
   EXPECT_EQ(Switch(), 0);
 }
 
+// A count that is no integer, or one no series exists for, is said in Chinese in the label and
+// the status bar, over an empty grid, after the switch was set; no box.
 TEST_F(WindowTest, ACountThatIsNoIntegerIsShownAfterTheSwitchWasSet) {
   Start();
-  Request("rb4", "000001");
-  const std::string label = Label();
-  const auto revision = Grid().Revision();
-  for (const char* count : {"x", "", " "}) {
-    SCOPED_TRACE(::testing::Message() << "'" << count << "'");
-    errors_.clear();
-    Request("rb1", "000001", /*adjust=*/true, "rb9", count);
-    EXPECT_THAT(errors_, ElementsAre(std::string("'") + count + "' is not a valid integer value"));
+  struct Case {
+    const char* count;
+    const char* label;
+  };
+  const Case cases[] = {{"x", "多日线数不是整数：“x”"},
+                        {"", "多日线数不是整数：“”"},
+                        {" ", "多日线数不是整数：“ ”"},
+                        {"0", "多日线数须在 1 到 9999 之间：0"},
+                        {"-5", "多日线数须在 1 到 9999 之间：-5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.count << "'");
+    Request("rb4", "000001");
+    ASSERT_GT(Grid().RowCount(), 0);
+    Request("rb1", "000001", /*adjust=*/true, "rb9", c.count);
+    EXPECT_THAT(errors_, IsEmpty());
     EXPECT_EQ(Switch(), 1);
-    EXPECT_EQ(Label(), label);
-    EXPECT_EQ(Grid().Revision(), revision);
+    EXPECT_EQ(Label(), c.label);
+    EXPECT_EQ(Status(), c.label);
+    EXPECT_EQ(Grid().RowCount(), 0);
+    EXPECT_EQ(window_->Grid()->model()->columnCount(), 0);
     Request("rb7", "000001", /*adjust=*/false);
   }
+  // What can be typed at all: counts a series exists for.
+  QLineEdit* count = Find<QLineEdit>("lbledt2");
+  count->clear();
+  QTest::keyClicks(count, "a1b0");
+  EXPECT_EQ(count->text().toStdString(), "10");
 }
 
-TEST_F(WindowTest, AReadErrorInAPresenterIsShownAndKeepsWhatWasWritten) {
+// A failed read shows the error box and leaves an empty grid: the half-written quote grid (its
+// shape and headers over the ex-rights rows) belonged to no stock.
+TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   Start();
   Request("rb8", "000001");
-  const std::string label = Label();
   // The other application cut the file in the middle of the quote block.
   support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
                         support::QuoteOffset(1152, 0) + 10);
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
-  EXPECT_THAT(errors_, ElementsAre(AllOf(StartsWith("Stream read error: "),
-                                         EndsWith("/SZ/stkInfo60.dat\""))));
-  EXPECT_EQ(Label(), label);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
+  EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
+  EXPECT_EQ(Status(), Label());
+  EXPECT_EQ(Title(), "vavazav");
   // The switch is set only after the presenter ran, so the error left it as it was.
   EXPECT_EQ(Switch(), 0);
-  // The quote grid's shape and headers were written before the read; the view shows them.
   QAbstractItemModel* model = window_->Grid()->model();
-  EXPECT_EQ(model->columnCount(), view::ColumnCount(view::kQuoteColumns) - 1);
-  EXPECT_EQ(model->rowCount(), 1);
-  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "时间");
+  EXPECT_EQ(model->columnCount(), 0);
+  EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_EQ(window_->Grid()->Model()->CornerText().toStdString(), "");
 }
 
-TEST_F(WindowTest, BuildsTheKeyFromTheMarketAndTheUntrimmedCode) {
+// Blanks around the code are ignored; a market typed with the code, or a code only one market
+// has, chooses the market; a code both markets have follows the market buttons.
+TEST_F(WindowTest, FindsTheStockOfATrimmedCodeAndChoosesItsMarket) {
   Start();
   struct Case {
-    const char* market;
-    const char* code;
-    std::string label;  // a regex
+    const char* market;  // the button checked before the click
+    const char* typed;
+    const char* code;   // what the edit shows afterwards
+    bool shanghai;      // the market chosen afterwards
+    const char* label;  // a regex; "" for no such stock
   };
   const Case cases[] = {
-      {"rb9", "000001", "平安银行 ms:[0-9]+"},
-      {"rb9", "000001 ", "平安银行 ms:[0-9]+"},
-      {"rb10", "600000", "浦发银行 ms:[0-9]+"},
-      {"rb9", " 000001", ""},
-      {"rb10", "000001", ""},
-      {"rb9", "600000", ""},
+      {"rb9", "000001", "000001", false, "平安银行 ms:[0-9]+"},
+      {"rb9", "000001 ", "000001", false, "平安银行 ms:[0-9]+"},
+      {"rb9", " 000001\t", "000001", false, "平安银行 ms:[0-9]+"},
+      {"rb10", "000001", "000001", true, "上证指数 ms:[0-9]+"},  // both markets have it
+      {"rb10", "000002", "000002", false, "万科 ms:[0-9]+"},     // only Shenzhen has it
+      {"rb9", "600000", "600000", true, "浦发银行 ms:[0-9]+"},
+      {"rb9", "SH600000", "600000", true, "浦发银行 ms:[0-9]+"},
+      {"rb10", "sz000001", "000001", false, "平安银行 ms:[0-9]+"},
+      {"rb9", " SH000001 ", "000001", true, "上证指数 ms:[0-9]+"},
+      {"rb9", "999999", "999999", false, ""},
+      {"rb10", "SZ600000", "600000", false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.market << " '" << c.code << "'");
-    Request("rb4", c.code, false, c.market);
-    if (c.label.empty()) {
-      const std::string key = (std::string(c.market) == "rb9" ? "SZ" : "SH") + std::string(c.code);
-      EXPECT_EQ(Label(), view::NoStockText(key));
+    SCOPED_TRACE(::testing::Message() << c.market << " '" << c.typed << "'");
+    Request("rb4", c.typed, false, c.market);
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Shanghai(), c.shanghai);
+    if (std::string(c.label).empty()) {
+      EXPECT_EQ(Label(), view::NoStockText((c.shanghai ? "SH" : "SZ") + std::string(c.code)));
+      EXPECT_EQ(Grid().RowCount(), 0);
+      EXPECT_EQ(Title(), "vavazav");
     } else {
       EXPECT_THAT(Label(), MatchesRegex(c.label));
     }
   }
   EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Nothing of one stock is shown under another: a key that names no stock empties the grid, and
+// the finance grid does not keep the ex-rights date in its row header.
+TEST_F(WindowTest, ANewPresentationStartsFromAnEmptyGrid) {
+  Start();
+  Request("rb1", "000001");
+  ASSERT_GT(Grid().RowCount(), 1);
+  Request("rb1", "999999");
+  EXPECT_EQ(Label(), view::NoStockText("SZ999999"));
+  EXPECT_EQ(Grid().RowCount(), 0);
+  EXPECT_EQ(window_->Grid()->model()->rowCount(), 0);
+  EXPECT_EQ(Status(), Label());
+
+  Request("rb8", "000001");
+  ASSERT_NE(Grid().Cell(0, 1), "");  // the ex-rights date in the row header
+  Request("rb6", "000001");
+  EXPECT_EQ(Grid().Cell(0, 0), "");
+  EXPECT_EQ(Grid().Cell(0, 1), "");
+  Request("rb5", "000001");
+  ASSERT_EQ(Grid().Cell(0, 0), "数量");
+  Request("rb1", "000001");
+  EXPECT_EQ(window_->Grid()->Model()->CornerText().toStdString(), "");
+}
+
+TEST_F(WindowTest, ANewPresentationShowsItsTopLeftCell) {
+  Installation described = SampleInstallation();
+  for (int i = 0; i < 400; ++i) {
+    support::BarData bar;
+    bar.time = kDay - (400 - i) * 86400;
+    bar.open = bar.high = bar.low = bar.close = 9.0f;
+    bar.volume = 1000;
+    described.markets[0].stocks[1].day.push_back(bar);
+  }
+  Start(described);
+  window_->show();
+  GridView* view = window_->Grid();
+  for (const char* kind : {"rb1", "rb5"}) {
+    SCOPED_TRACE(kind);
+    Request("rb1", "000002");
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    Request(kind, std::string(kind) == "rb1" ? "000002" : "000001");
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+  }
+}
+
+// Numbers stand right in their cells; the ticks' buy mark reads 买 or 卖 in the window while the
+// grid (and so the exporter) keeps -1 and 0.
+TEST_F(WindowTest, NumbersAreRightAlignedAndTheBuyMarkIsAWord) {
+  Start();
+  Request("rb5", "000001");
+  const GridModel* model = window_->Grid()->Model();
+  const int mark = model->BuyMarkColumn();
+  ASSERT_GE(mark, 0);
+  EXPECT_EQ(Grid().Cell(mark + 1, 0), "买入");
+  std::vector<std::string> marks, cells;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    marks.push_back(model->index(r, mark).data().toString().toStdString());
+    cells.push_back(Grid().Cell(mark + 1, r + 1));
+  }
+  EXPECT_THAT(marks, ElementsAre("买", "卖", "买"));  // newest first
+  EXPECT_THAT(cells, ElementsAre("-1", "0", "-1"));
+  const auto alignment = [&](int column) {
+    return model->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+  };
+  EXPECT_EQ(alignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);   // 时间
+  EXPECT_EQ(alignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignRight);  // 最新价
+  EXPECT_EQ(alignment(mark) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+  // Another kind has no buy mark column.
+  Request("rb1", "000001");
+  EXPECT_EQ(model->BuyMarkColumn(), -1);
+  EXPECT_EQ(model->index(0, 4).data().toString().toStdString(), Grid().Cell(5, 1));
+}
+
+TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
+  Start();
+  Find<QRadioButton>("rb4")->setChecked(true);
+  QLineEdit* code = Find<QLineEdit>("lbledt1");
+  code->setText(QStringLiteral("600000"));
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_THAT(Label(), MatchesRegex("浦发银行 ms:[0-9]+"));
+  EXPECT_TRUE(Shanghai());
+}
+
+// The completer lists both markets' stocks by code or name, names decoded; a choice sets the
+// market and the code.
+TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
+  Start();
+  QCompleter* completer = window_->CodeCompleter();
+  ASSERT_EQ(Find<QLineEdit>("lbledt1")->completer(), completer);
+  const auto matches = [&](const char* typed) {
+    completer->setCompletionPrefix(QString::fromUtf8(typed));
+    std::vector<std::string> found;
+    for (int i = 0; completer->setCurrentRow(i); ++i) {
+      found.push_back(completer->currentCompletion().toStdString());
+    }
+    return found;
+  };
+  EXPECT_THAT(matches("00000"),
+              ::testing::UnorderedElementsAre("000001 平安银行 SZ", "000002 万科 SZ",
+                                              "600000 浦发银行 SH", "000001 上证指数 SH"));
+  EXPECT_THAT(matches("浦发"), ElementsAre("600000 浦发银行 SH"));
+  EXPECT_THAT(matches("000001"),
+              ::testing::UnorderedElementsAre("000001 平安银行 SZ", "000001 上证指数 SH"));
+
+  emit completer->activated(QString::fromUtf8("000001 上证指数 SH"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Code(), "000001");
+  EXPECT_TRUE(Shanghai());
+  emit completer->activated(QString::fromUtf8("000002 万科 SZ"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Code(), "000002");
+  EXPECT_FALSE(Shanghai());
+}
+
+// PageUp and PageDown in the grid step through the market's stocks by code, with the same kind.
+TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
+  Start();
+  Request("rb6", "000001");
+  GridView* view = window_->Grid();
+  QTest::keyClick(view, Qt::Key_PageDown);
+  EXPECT_EQ(Code(), "000002");
+  EXPECT_EQ(Label(), "万科");
+  EXPECT_EQ(Grid().Cell(1, 0), "报告期");
+  QTest::keyClick(view, Qt::Key_PageDown);  // the last of the market: stays
+  EXPECT_EQ(Code(), "000002");
+  QTest::keyClick(view, Qt::Key_PageUp);
+  EXPECT_EQ(Code(), "000001");
+  EXPECT_EQ(Label(), "平安银行");
+  QTest::keyClick(view, Qt::Key_PageUp);  // the first: stays
+  EXPECT_EQ(Code(), "000001");
+
+  Request("rb4", "000001", false, "rb10");
+  QTest::keyClick(view, Qt::Key_PageDown);
+  EXPECT_EQ(Code(), "600000");
+  EXPECT_TRUE(Shanghai());
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST_F(WindowTest, TheTitleNamesWhatIsShown) {
+  Start();
+  EXPECT_EQ(Title(), "Form1");
+  struct Case {
+    const char* kind;
+    bool adjust;
+    const char* count;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"rb1", true, "1", "vavazav — 平安银行 SZ000001 日线 (前复权)"},
+      {"rb1", false, "3", "vavazav — 平安银行 SZ000001 3日线"},
+      {"rb2", false, "5", "vavazav — 平安银行 SZ000001 5分钟"},
+      {"rb4", true, "1", "vavazav — 平安银行 SZ000001 最新行情"},
+      {"rb5", false, "1", "vavazav — 平安银行 SZ000001 分笔"},
+      {"rb8", false, "1", "vavazav — 平安银行 SZ000001 除权"},
+      {"rb6", false, "1", "vavazav — 平安银行 SZ000001 财务"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Request(c.kind, "000001", c.adjust, "rb9", c.count);
+    EXPECT_EQ(Title(), c.title);
+  }
+}
+
+// Rows, load time and the data file's last change in the status bar.
+TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
+  Start();
+  Request("rb1", "000001");
+  const int rows = Grid().RowCount() - 1;
+  EXPECT_THAT(Status(), MatchesRegex("共 " + std::to_string(rows) +
+                                     " 行 · 用时 [0-9]+ ms · day\\.dat 更新于 "
+                                     "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+  Request("rb5", "000001");
+  EXPECT_THAT(Status(), MatchesRegex("共 3 行 · 用时 [0-9]+ ms · Report.?\\.dat 更新于 .*"));
+  Request("rb2", "000001", false, "rb9", "5");
+  EXPECT_THAT(Status(), ::testing::HasSubstr(" min.dat 更新于 "));
+  Request("rb6", "000001");
+  EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
+}
+
+// A header click sorts (numbers as numbers), a second one reverses, the corner restores.
+TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
+  Start();
+  Request("rb5", "000001");
+  GridView* view = window_->Grid();
+  const auto column = [&](int c) {
+    std::vector<std::string> out;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+      out.push_back(view->model()->index(r, c).data().toString().toStdString());
+    }
+    return out;
+  };
+  const auto first_row_header = [&] {
+    return view->model()->headerData(0, Qt::Vertical).toString().toStdString();
+  };
+  // 最新价, newest tick first.
+  ASSERT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1000003814697", "10.1999998092651"));
+  EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
+  EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  // The sort mark gets room of its own beside the header text.
+  EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
+  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  emit view->horizontalHeader()->sectionClicked(2);
+  QAbstractButton* corner =
+      view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(corner, nullptr);
+  corner->click();
+  EXPECT_THAT(column(2), ElementsAre("10.1999998092651", "10.1000003814697", "10"));
+  EXPECT_EQ(first_row_header(), "3");
+  EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
+  // A new presentation comes in the presenter's order.
+  emit view->horizontalHeader()->sectionClicked(2);
+  Request("rb5", "000001");
+  EXPECT_EQ(first_row_header(), "3");
+}
+
+// Geometry, market, code, kind, count, adjustment and column order survive a restart, in the
+// settings file the window was given.
+TEST_F(WindowTest, RemembersItsStateInTheSettingsItWasGiven) {
+  const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    Start(SampleInstallation(), &settings);
+    window_->setGeometry(100, 120, 820, 530);
+    Request("rb5", "000001");
+    QHeaderView* cols = window_->Grid()->horizontalHeader();
+    cols->moveSection(2, 0);  // 最新价 first
+    Request("rb6", "600000", /*adjust=*/true, "rb10", "5");
+    window_.reset();
+  }
+  ASSERT_TRUE(QFileInfo::exists(path));
+  QSettings settings(path, QSettings::IniFormat);
+  Start(SampleInstallation(), &settings);
+  EXPECT_EQ(window_->geometry(), QRect(100, 120, 820, 530));
+  EXPECT_TRUE(Find<QRadioButton>("rb6")->isChecked());
+  EXPECT_TRUE(Shanghai());
+  EXPECT_EQ(Code(), "600000");
+  EXPECT_EQ(Find<QLineEdit>("lbledt2")->text().toStdString(), "5");
+  EXPECT_TRUE(Find<QCheckBox>("chk1")->isChecked());
+  Request("rb5", "000001");
+  QHeaderView* cols = window_->Grid()->horizontalHeader();
+  EXPECT_EQ(cols->logicalIndex(0), 2);
+  EXPECT_EQ(cols->logicalIndex(1), 0);
+  window_.reset();  // saves into `settings`, which ends with this test
 }
 
 }  // namespace

@@ -221,9 +221,12 @@ TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
               HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" +
                         bar));
   EXPECT_THAT(Export({"exrights", "SZ000001"}).out, HasSubstr("\r\n2023-06-01,0.3,0,0,0\r\n"));
-  // The decimal separator of the system formats stays.
+#ifndef _WIN32
+  // The decimal separator of the system formats stays (the C library's locale; Windows takes
+  // the user's formats from its own locale API).
   EXPECT_THAT(Export({"--system-formats", "day", "SH600000"}, {"LC_ALL=de_DE.UTF-8"}).out,
               HasSubstr("\r\n2,05.01.2024,\"7,25\",\"7,25\",\"6,98\",\"6,98\",100,698\r\n"));
+#endif
 }
 
 TEST_F(ExportTest, StocksListingInCsvAndTsv) {
@@ -541,7 +544,7 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 3);
   EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error: "));
-  EXPECT_THAT(r.err, HasSubstr("/SZ/day.dat\"\n"));
+  EXPECT_THAT(r.err, ::testing::AnyOf(HasSubstr("/SZ/day.dat\"\n"), HasSubstr("\\SZ\\day.dat\"\n")));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
 }
@@ -569,6 +572,8 @@ TEST_F(ExportTest, AllSkipsAStockThatNoKeyCanName) {
 // Links and folders planted where --all writes: at the old predictable temporary name and at the
 // final names. Nothing is written through a link; a link at a final name is replaced by the file;
 // a folder at a final name fails that stock only.
+// Symbolic links need a privilege on Windows (and Wine has none): the link cases run on POSIX.
+#ifndef _WIN32
 TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   const std::string out = scratch_.path() + "/shared";
   fs::create_directories(out);
@@ -596,6 +601,7 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
             (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp", "SH600000.csv",
                                    "SZ000001.csv", "SZ000002.csv", "SZ000003.csv"}));
 }
+#endif
 
 // abc and ABC are one file on a case-insensitive file system: the second would replace the
 // first there, so it is skipped everywhere.

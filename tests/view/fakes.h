@@ -472,6 +472,18 @@ class FakeStock : public data::IGuPiao, public Recorder {
     mode = value;
   }
   data::AdjustMode mode = data::AdjustMode::kNone;
+  // The calendar series hand out `bars` too.
+  std::shared_ptr<data::IDayhq> GetCalendarSeries(data::CalendarPeriod period) override {
+    static constexpr const char* kNames[] = {"?", "week", "month", "quarter", "year"};
+    const auto p = static_cast<size_t>(period);
+    Call(std::string("GetCalendarSeries:") + (p < 5 ? kNames[p] : "?"));
+    return bars;
+  }
+  // Not logged: the label asks for it after the name.
+  int32_t GetSkippedExRightsCount() override { return skipped_ex_rights; }
+  int32_t skipped_ex_rights = 0;
+  // Counted, so that a live watch's re-made readers are seen.
+  void ReleaseSeries() override { Call("ReleaseSeries"); }
 
  private:
   std::string name_;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/errors.h"
@@ -49,6 +50,7 @@ bool IsStep(const std::string& call) {
                                                "GetChuQuan", "GetCount", "Refresh",  "GetName"};
   const std::string name = call.substr(0, call.find('('));
   return kSteps.count(name) > 0 || name == "GetDayhq" || name == "GetMin" ||
+         name.starts_with("GetCalendarSeries") ||
          name == "SetChuQuanEnabled" || name == "SetChuQuanMode" || name == "SelectRecord";
 }
 
@@ -100,7 +102,7 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
 
 test::TickValues Tick(int k) {
   test::TickValues t;
-  // The oldest tick has the longest time text: it must not widen its column.
+  // The oldest tick has the longest time text: it widens its column.
   t.time_text = k == 1 ? "2024-01-02 09:30:01" : "09:30:0" + std::to_string(k);
   t.trade_count = 10 * k;
   t.price = 10.23f + static_cast<float>(k);
@@ -119,13 +121,14 @@ test::TickValues Tick(int k) {
 
 test::BarValues Bar(int k) {
   test::BarValues b;
-  // The oldest bar has the longest time text: it must not widen its column.
+  // The oldest bar has the longest time text and a middle bar the longest volume: both widen
+  // their columns.
   b.time_text = k == 1 ? "2023-12-29 15:00:00" : "2024-01-0" + std::to_string(k);
   b.open = 10.37f + static_cast<float>(k);
   b.high = 20.0f + static_cast<float>(k);
   b.low = 5.0f + static_cast<float>(k);
   b.close = 15.0f + static_cast<float>(k);
-  b.volume = 1000.0f * static_cast<float>(k);
+  b.volume = k == 2 ? 123456789.0f : 1000.0f * static_cast<float>(k);
   b.amount = 1e5f * static_cast<float>(k);
   return b;
 }
@@ -254,11 +257,25 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
     int32_t count;
     const char* switch_call;
     const char* series_call;
+    data::AdjustMode direction = data::AdjustMode::kForward;
+    const char* mode_call = "SetChuQuanMode(forward)";
+    std::optional<data::CalendarPeriod> period = std::nullopt;
   };
   const Case cases[] = {
       {"daily adjusted", true, true, 1, "SetChuQuanEnabled(true)", "GetDayhq(1)"},
       {"daily plain", true, false, 4, "SetChuQuanEnabled(false)", "GetDayhq(4)"},
       {"minute", false, true, 5, "SetChuQuanEnabled(true)", "GetMin(5)"},
+      {"daily backward", true, true, 3, "SetChuQuanEnabled(true)", "GetDayhq(3)",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)"},
+      {"minute backward", false, true, 15, "SetChuQuanEnabled(true)", "GetMin(15)",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)"},
+      // A calendar period replaces the count of daily bars; minute bars have none.
+      {"week", true, false, 1, "SetChuQuanEnabled(false)", "GetCalendarSeries:week",
+       data::AdjustMode::kForward, "", data::CalendarPeriod::kWeek},
+      {"year backward", true, true, 1, "SetChuQuanEnabled(true)", "GetCalendarSeries:year",
+       data::AdjustMode::kBackward, "SetChuQuanMode(backward)", data::CalendarPeriod::kYear},
+      {"minute ignores a period", false, false, 30, "SetChuQuanEnabled(false)", "GetMin(30)",
+       data::AdjustMode::kForward, "", data::CalendarPeriod::kMonth},
   };
   // With the switch on, the direction follows at once (forward unless asked otherwise).
   const size_t read = ReadColumns(kBarColumns, true);  // column 0 is the bar's number
@@ -266,12 +283,13 @@ TEST_F(PresentersTest, BarsCallsInOrder) {
     SCOPED_TRACE(c.name);
     log_.clear();
     AddBars(2);
-    PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust);
+    PresentBars(kKey, grid_, catalog_, c.daily, c.count, c.adjust, c.direction, c.period);
     std::vector<std::string> outline = Outline(log_);
     if (c.adjust) {
       ASSERT_GE(outline.size(), 3u);
-      EXPECT_EQ(outline[2], "SetChuQuanMode(forward)");
+      EXPECT_EQ(outline[2], c.mode_call);
       outline.erase(outline.begin() + 2);
+      EXPECT_EQ(stock_->mode, c.direction);
     }
     // Row by row, oldest bar first.
     EXPECT_THAT(outline, ElementsAre("FindStock", c.switch_call, c.series_call, "GetCount",
@@ -327,6 +345,16 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
       {{Kind::kMinute, kKey, 5, true}, "GetMin(5)", kBarCols},
       {{Kind::kFinance, kKey, 7, true}, "GetCw0", kFinanceCols},
       {{Kind::kExRights, kKey, 7, true}, "GetChuQuan", kExRightsCols},
+      {{Kind::kDividends, kKey, 7, true}, "GetChuQuan", 7},
+      // The direction and the period reach the stock too.
+      {{Kind::kDay, kKey, 2, true, data::AdjustMode::kBackward}, "GetDayhq(2)", kBarCols},
+      {{Kind::kMinute, kKey, 15, true, data::AdjustMode::kBackward}, "GetMin(15)", kBarCols},
+      {{Kind::kDay, kKey, 1, true, data::AdjustMode::kBackward, data::CalendarPeriod::kMonth},
+       "GetCalendarSeries:month",
+       kBarCols},
+      {{Kind::kDay, kKey, 1, false, data::AdjustMode::kForward, data::CalendarPeriod::kQuarter},
+       "GetCalendarSeries:quarter",
+       kBarCols},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reader_call);
@@ -340,6 +368,9 @@ TEST_F(PresentersTest, ARequestRunsThePresenterOfItsKind) {
       EXPECT_EQ(outline[1],
                 c.request.adjust ? "SetChuQuanEnabled(true)" : "SetChuQuanEnabled(false)");
       EXPECT_EQ(outline[c.request.adjust ? 3 : 2], c.reader_call);
+      if (c.request.adjust) {
+        EXPECT_EQ(stock_->mode, c.request.direction);
+      }
     } else {
       EXPECT_EQ(outline[1], c.reader_call);
       // Only the bar presenter touches the switch.
@@ -422,6 +453,26 @@ TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
   EXPECT_EQ(grid_.Cell(8, 1), "old");
 }
 
+// Records that no adjustment can use are named once in the label, and only when the bars are
+// adjusted (unadjusted bars use no record).
+TEST_F(PresentersTest, BarLabelNamesSkippedExRightsRecordsWhenAdjusting) {
+  AddBars(2);
+  const std::string note = " (跳过2条无效除权记录)";
+  for (const auto& [adjust, direction, skipped, noted] :
+       std::vector<std::tuple<bool, data::AdjustMode, int32_t, bool>>{
+           {true, data::AdjustMode::kForward, 2, true},
+           {true, data::AdjustMode::kBackward, 2, true},
+           {false, data::AdjustMode::kForward, 2, false},
+           {true, data::AdjustMode::kForward, 0, false}}) {
+    SCOPED_TRACE(std::to_string(adjust) + " " + std::to_string(skipped));
+    stock_->skipped_ex_rights = skipped;
+    const std::string label = PresentBars(kKey, grid_, catalog_, true, 1, adjust, direction);
+    EXPECT_EQ(label.ends_with(note), noted) << label;
+    EXPECT_THAT(label.substr(0, label.size() - (noted ? note.size() : 0)),
+                MatchesRegex(std::string(kName) + " 2" + Ms()));
+  }
+}
+
 TEST_F(PresentersTest, FinanceGrid) {
   AddFinance();
   MarkGrid();
@@ -446,7 +497,7 @@ TEST_F(PresentersTest, FinanceGrid) {
   }
   EXPECT_EQ(grid_.Cell(4, 0), "每股收益");
   EXPECT_EQ(grid_.Cell(14, 0), "调整每股净资产");
-  EXPECT_EQ(grid_.Cell(38, 0), "A 股");
+  EXPECT_EQ(grid_.Cell(38, 0), "A股");
   EXPECT_EQ(grid_.Cell(kFinanceCols - 1, 0), "优先股或其它");
   EXPECT_EQ(grid_.Cell(kFinanceCols, 0), "old");
   EXPECT_EQ(grid_.Cell(1, 2), "old");
@@ -514,8 +565,9 @@ TEST_F(PresentersTest, EmptySeriesShowTheHeaderRowOnly) {
   }
 }
 
-// The width of each column follows rows 0 and 1 only: max of both (7 px per byte) plus 8.
-TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
+// Each column is as wide as its widest text (7 px per byte here) plus 8, so no value is cut: a
+// longer text in an older row widens the column too.
+TEST_F(PresentersTest, ColumnWidthsFitTheWidestTextOfTheColumn) {
   struct Case {
     const char* name;
     std::function<std::string()> present;
@@ -561,13 +613,17 @@ TEST_F(PresentersTest, ColumnWidthsFollowTheHeaderAndTheFirstDataRow) {
     c.present();
     for (int col = 0; col <= c.last_col; ++col) {
       SCOPED_TRACE(col);
-      const size_t widest = std::max(grid_.Cell(col, 0).size(), grid_.Cell(col, 1).size());
+      size_t widest = 0;
+      for (int row = 0; row < grid_.RowCount(); ++row) {
+        widest = std::max(widest, grid_.Cell(col, row).size());
+      }
       EXPECT_EQ(grid_.ColWidth(col), static_cast<int>(widest) * 7 + 8);
     }
     EXPECT_EQ(grid_.ColWidth(c.last_col + 1), 64);
     if (c.long_last_row) {
       const int last = grid_.RowCount() - 1;
-      EXPECT_GT(grid_.Cell(1, last).size() * 7 + 8, static_cast<size_t>(grid_.ColWidth(1)));
+      ASSERT_GT(grid_.Cell(1, last).size(), grid_.Cell(1, 1).size());
+      EXPECT_EQ(grid_.ColWidth(1), static_cast<int>(grid_.Cell(1, last).size()) * 7 + 8);
     }
   }
 }

@@ -39,6 +39,28 @@ TEST(StringGridTest, ShrinkingHidesCellsAndGrowingShowsThemAgain) {
   EXPECT_EQ(grid.Cell(1, 1), "near");
 }
 
+// What an earlier presentation wrote is gone after Clear, also outside the shape, so a new
+// presentation cannot show it under another stock.
+TEST(StringGridTest, ClearEmptiesEveryCellAndWidth) {
+  StringGrid grid;
+  grid.SetRowCount(20);
+  grid.SetColCount(30);
+  grid.SetCell(29, 19, "far corner");
+  grid.SetCell(0, 0, "数量");
+  grid.SetColWidth(3, 120);
+  grid.SetRowCount(2);
+  const auto revision = grid.Revision();
+  grid.Clear();
+  EXPECT_GT(grid.Revision(), revision);
+  EXPECT_EQ(grid.RowCount(), 0);
+  EXPECT_EQ(grid.ColCount(), 0);
+  grid.SetRowCount(20);
+  grid.SetColCount(30);
+  EXPECT_EQ(grid.Cell(29, 19), "");
+  EXPECT_EQ(grid.Cell(0, 0), "");
+  EXPECT_EQ(grid.ColWidth(3), 64);
+}
+
 TEST(StringGridTest, CellsOutsideTheShapeCanBeWrittenAndRowsGrowIndependently) {
   StringGrid grid;  // 5 x 7
   grid.SetCell(40, 3, "wide");

@@ -30,6 +30,7 @@
 #include "platform/utf8_path.h"
 #include "tools/export/direct_export.h"
 #include "tools/export/output_file.h"
+#include "view/live_watch.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -57,14 +58,18 @@ struct KindName {
   Kind kind;
   std::string_view help;
 };
-constexpr std::array<KindName, 6> kKinds = {{
-    {"quote", Kind::kQuote, "the latest quote (最新行情)"},
-    {"ticks", Kind::kTicks, "the ticks of the day (分笔)"},
-    {"day", Kind::kDay, "daily bars (日线); --count N days, --adjust"},
-    {"minute", Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust"},
+constexpr std::array<KindName, 7> kKinds = {{
+    {"quote", Kind::kQuote, "the latest quote (最新行情); --watch SECONDS"},
+    {"ticks", Kind::kTicks, "the ticks of the day (分笔); --watch SECONDS"},
+    {"day", Kind::kDay,
+     "daily bars (日线); --count N days or --period week|month|quarter|year, --adjust[=backward]"},
+    {"minute", Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust[=backward]"},
     {"finance", Kind::kFinance, "the financial data (财务)"},
     {"exrights", Kind::kExRights, "the ex-rights records (除权)"},
+    {"dividends", Kind::kDividends, "dividends, bonus and rights issues per 10 shares (分红送配)"},
 }};
+constexpr std::string_view kKindNames =
+    "quote, ticks, day, minute, finance, exrights, dividends, stocks";
 constexpr std::string_view kStocksHelp = "every market's stocks: market,slot,code,name (no KEY)";
 
 // --all uses at most this many threads by default: beyond it the disk is the limit, and each
@@ -172,6 +177,30 @@ std::optional<std::string> CheckOptions(const ExportOptions& o) {
   if (!o.stocks && r.kind == Kind::kDay && r.count < 1) {
     return "day needs a --count of at least 1";
   }
+  const bool bars = !o.stocks && view::IsBarKind(r.kind);
+  if (r.period) {
+    if (o.stocks || r.kind != Kind::kDay) return "--period works with the kind day only";
+    if (r.count != 1) return "--period groups daily bars by the calendar and takes no --count";
+  }
+  // A plain --adjust beside other kinds has always been ignored; a direction asks for bars.
+  if (r.direction == data::AdjustMode::kBackward && !bars) {
+    return "--adjust=backward works with the kinds day and minute only";
+  }
+  if (o.watch_seconds != 0) {
+    if (o.all) return "--watch works with a single stock, not with --all";
+    if (o.stocks || (r.kind != Kind::kQuote && r.kind != Kind::kTicks)) {
+      return "--watch works with the kinds quote and ticks only";
+    }
+    if (o.watch_seconds < 1) return "--watch needs a number of seconds of at least 1";
+  }
+  return std::nullopt;
+}
+
+std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name) {
+  if (name == "week") return data::CalendarPeriod::kWeek;
+  if (name == "month") return data::CalendarPeriod::kMonth;
+  if (name == "quarter") return data::CalendarPeriod::kQuarter;
+  if (name == "year") return data::CalendarPeriod::kYear;
   return std::nullopt;
 }
 
@@ -194,6 +223,9 @@ constexpr std::string_view kExamples =
     "  vavazav-export day SZ000001\n"
     "  vavazav-export --count 5 minute sh600000 > sh600000-5min.csv\n"
     "  vavazav-export --adjust --format tsv day SZ000001\n"
+    "  vavazav-export --adjust=backward --period week day SZ000001\n"
+    "  vavazav-export --count 15 minute SZ000001\n"
+    "  vavazav-export --watch 3 ticks SZ000001\n"
     "  vavazav-export --registry ~/.wine/system.reg stocks\n"
     "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
     "  vavazav-export --all --out exported day\n"
@@ -407,6 +439,28 @@ bool AnyPartLength(const std::vector<InfoState>& states) {
   return false;
 }
 
+// --watch: the grid again, whole and header first, each time the stock's data changed. A read
+// that fails (a file caught in the middle of a write) is reported and tested again next time.
+void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
+           Console& console) {
+  view::LiveWatch watch(catalog);
+  watch.Watch(options.request);
+  for (int32_t checks = 0; options.watch_limit < 0 || checks < options.watch_limit; ++checks) {
+    console.Wait(std::chrono::seconds(options.watch_seconds));
+    try {
+      if (!watch.Changed()) continue;
+      view::StringGrid grid;
+      const std::string label = view::Present(options.request, catalog, grid);
+      std::string out;
+      AppendGrid(out, grid, options.format);
+      console.Err("label: " + OneLine(label) + "\n");
+      console.Out(out);
+    } catch (const std::exception& e) {
+      console.Err(OneLine(e.what()) + "\n");
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -483,6 +537,8 @@ int WorkerCount(const ExportOptions& options, size_t jobs) {
 }
 
 }  // namespace
+
+void Console::Wait(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
                      Console& console, const platform::Environment* env) {
@@ -677,6 +733,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     }
     console.Err("label: " + OneLine(label) + "\n");
     console.Out(out);
+    if (options.watch_seconds > 0) Watch(options, catalog, console);
     return kExitOk;
   } catch (const std::exception& e) {
     console.Err(OneLine(e.what()) + "\n");
@@ -710,12 +767,29 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       ->type_name("short|exact");
   app.add_option("--count", count_text, "the period count of day and minute (default 1)")
       ->type_name("N");
-  app.add_flag("--adjust", options.request.adjust, "adjust bar prices for ex-rights events (除权)");
+  // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
+  // comes only with "=", so "--adjust day KEY" still reads day as the kind.
+  std::string adjust_text;
+  app.add_flag("--adjust", adjust_text,
+               "adjust bar prices for ex-rights events (除权): --adjust or --adjust=forward "
+               "(前复权, earlier prices brought to today's level), --adjust=backward (后复权, "
+               "later prices brought to the level before the events)")
+      ->type_name("[=forward|backward]");
+  std::string period_text;
+  app.add_option("--period", period_text,
+                 "day: bars of a calendar week (ISO, Monday to Sunday), month, quarter or year")
+      ->type_name("week|month|quarter|year");
+  app.add_option("--watch", options.watch_seconds,
+                 "quote and ticks: print the grid, then every SECONDS print it again whenever "
+                 "the stock's data changed, until interrupted")
+      ->type_name("SECONDS");
+  // For tests: a bounded watch.
+  app.add_option("--watch-limit", options.watch_limit)->group("");
   app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
   app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
   app.add_option("--out", options.out_dir, "the folder for --all (created when missing)")
       ->type_name("DIR");
-  app.add_option("KIND", kind_text, "quote, ticks, day, minute, finance, exrights or stocks")
+  app.add_option("KIND", kind_text, std::string(kKindNames))
       ->required();
   app.add_option("KEY", options.request.key, "a market and a code, for example SZ000001");
 
@@ -735,8 +809,8 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   const std::optional<Kind> kind = KindFromName(kind_text);
   options.stocks = kind_text == kStocksName;
   if (!kind && !options.stocks) {
-    WriteUsageError(console, "unknown kind \"" + kind_text +
-                                 "\" (quote, ticks, day, minute, finance, exrights, stocks)");
+    WriteUsageError(console,
+                    "unknown kind \"" + kind_text + "\" (" + std::string(kKindNames) + ")");
     return kExitUsage;
   }
   if (kind) options.request.kind = *kind;
@@ -753,6 +827,40 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   } else {
     WriteUsageError(console, "--numbers is short or exact, not \"" + numbers_text + "\"");
     return kExitUsage;
+  }
+  if (app.count("--adjust") > 0) {
+    // CLI11 hands a plain flag over as "true"; the Boolean words of the earlier on/off flag
+    // keep their meaning.
+    constexpr std::array<std::string_view, 5> kOn = {"true", "forward", "1", "yes", "on"};
+    constexpr std::array<std::string_view, 4> kOff = {"false", "0", "no", "off"};
+    const auto is_one_of = [&adjust_text](const auto& words) {
+      return std::find(words.begin(), words.end(), adjust_text) != words.end();
+    };
+    if (is_one_of(kOn)) {
+      options.request.adjust = true;
+      options.request.direction = data::AdjustMode::kForward;
+    } else if (adjust_text == "backward") {
+      options.request.adjust = true;
+      options.request.direction = data::AdjustMode::kBackward;
+    } else if (is_one_of(kOff)) {
+      options.request.adjust = false;
+    } else {
+      WriteUsageError(console, "--adjust is forward or backward, not \"" + adjust_text + "\"");
+      return kExitUsage;
+    }
+  }
+  if (app.count("--watch") > 0 && options.watch_seconds < 1) {
+    WriteUsageError(console, "--watch needs a number of seconds of at least 1");
+    return kExitUsage;
+  }
+  if (app.count("--period") > 0) {
+    if (const auto period = PeriodFromName(period_text)) {
+      options.request.period = *period;
+    } else {
+      WriteUsageError(console,
+                      "--period is week, month, quarter or year, not \"" + period_text + "\"");
+      return kExitUsage;
+    }
   }
   try {
     // The same conversion as the viewer's 多日线数 edit.

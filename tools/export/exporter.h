@@ -3,6 +3,7 @@
 // vavazav-export: runs the viewer's catalog and presenters without a window and prints the grid
 // a freshly opened window would show, for scripts and spreadsheets.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,11 @@ struct ExportOptions {
   std::string out_dir;
   // --all: the threads that format and write the files; 0: one per core, at most 8.
   int threads = 0;
+  // --watch SECONDS (quote and ticks): after the grid, every SECONDS the grid again whenever the
+  // stock's data changed, until interrupted. 0: print once.
+  int32_t watch_seconds = 0;
+  // Hidden --watch-limit N: stop after N checks (tests); negative: until interrupted.
+  int32_t watch_limit = -1;
 };
 
 // Where the program talks to; the program uses stdout and stderr, tests use strings.
@@ -56,6 +62,8 @@ class Console {
   virtual void Err(std::string_view bytes) = 0;
   // Progress lines are drawn only for a person watching.
   virtual bool ErrIsTerminal() = 0;
+  // The pause between two checks of --watch; tests change the files here instead of sleeping.
+  virtual void Wait(std::chrono::milliseconds span);
 };
 
 // Parses the command line and runs. --help and --version print on Out and answer kExitOk.

@@ -1,0 +1,94 @@
+// Renders the viewer's window for the documentation's screenshots: the window as it opens and
+// one presentation of each kind, offscreen, over the installation the registry names.
+//
+//   vavazav-viewer-shot OUT_DIR
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "data/catalog/zong_li.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace {
+
+using vavazav::app::TForm1;
+
+void Print(QWidget*, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+template <typename T>
+T* Child(TForm1& form, const char* name) {
+  return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vavazav"));
+  const QString out = QString::fromLocal8Bit(argv[1]);
+
+  namespace platform = vavazav::platform;
+  auto messages = std::make_shared<vavazav::app::DiscoveryMessages>();
+  const platform::Environment env{platform::MakeNativeRegistry(), platform::MakeNativeFileSystem(),
+                                  messages};
+  vavazav::app::CatalogSlot catalog{
+      [env] { return std::make_shared<vavazav::data::catalog::TZongLi>(env); }, nullptr, messages,
+      platform::DefaultWinePrefix() + "/system.reg", env.files};
+  int result = 0;
+  {
+    TForm1 form(catalog, vavazav::app::UiHooks{&Print, &Print});
+    form.move(0, 0);
+    form.show();
+    QApplication::processEvents();
+    const auto save = [&](const char* name) {
+      QApplication::processEvents();
+      if (!form.grab().save(out + QStringLiteral("/viewer_") + QString::fromLatin1(name) +
+                            QStringLiteral(".png"))) {
+        std::fprintf(stderr, "cannot write %s\n", name);
+        result = 1;
+      }
+    };
+    save("start");
+    struct Shot {
+      const char* name;
+      const char* kind;
+      const char* market;
+      const char* code;
+      const char* count;
+      bool adjust;
+    };
+    const Shot shots[] = {
+        {"quote", "rb4", "rb10", "600000", "1", false},
+        {"ticks", "rb5", "rb10", "600000", "1", false},
+        {"daily", "rb1", "rb9", "000001", "1", true},
+        {"minute", "rb2", "rb10", "600000", "1", false},
+        {"finance", "rb6", "rb9", "000001", "1", false},
+        {"exrights", "rb8", "rb9", "000003", "1", false},
+    };
+    for (const Shot& shot : shots) {
+      Child<QRadioButton>(form, shot.kind)->setChecked(true);
+      Child<QRadioButton>(form, shot.market)->setChecked(true);
+      Child<QLineEdit>(form, "lbledt1")->setText(QString::fromLatin1(shot.code));
+      Child<QLineEdit>(form, "lbledt2")->setText(QString::fromLatin1(shot.count));
+      Child<QCheckBox>(form, "chk1")->setChecked(shot.adjust);
+      Child<QAbstractButton>(form, "btn1")->click();
+      save(shot.name);
+    }
+  }
+  catalog.root.reset();
+  return result;
+}

@@ -1,0 +1,121 @@
+// vavazav-export --watch over a file that its writer changes between the checks: the output
+// follows the file, and a check when nothing changed reads only the change test.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_stream.h"
+#include "platform/text.h"
+#include "tests/support/installation.h"
+#include "tools/export/exporter.h"
+
+namespace vavazav::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int32_t kToday = 1704672000;  // 2024-01-08 00:00:00
+
+TickData Tick(int32_t i) {
+  TickData t;
+  t.time = kToday + 9 * 3600 + 30 * 60 + 3 * i;
+  t.price = 10 + 0.25f * static_cast<float>(i % 8);
+  t.volume = 100.0f * static_cast<float>(i + 1);
+  t.amount = t.volume * 10;
+  return t;
+}
+
+// Each pause runs the writer's step for it and notes the read calls made so far.
+class WatchingConsole : public tools::Console {
+ public:
+  explicit WatchingConsole(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+  void Out(std::string_view bytes) override { out.append(bytes); }
+  void Err(std::string_view bytes) override { err.append(bytes); }
+  bool ErrIsTerminal() override { return false; }
+  void Wait(std::chrono::milliseconds span) override {
+    waits.push_back(span);
+    reads_at_wait.push_back(platform::FileStream::TotalReadCalls());
+    if (waits.size() <= steps_.size() && steps_[waits.size() - 1]) steps_[waits.size() - 1]();
+  }
+  std::string out, err;
+  std::vector<std::chrono::milliseconds> waits;
+  std::vector<uint64_t> reads_at_wait;
+
+ private:
+  std::vector<std::function<void()>> steps_;
+};
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeTest) {
+  struct Case {
+    const char* kind;
+    std::function<void(MarketData&)> change;
+    const char* header;    // the first header cell, once per printed grid
+    const char* new_text;  // in the grid printed after the change only
+    uint64_t quiet_reads;
+  };
+  const Case cases[] = {
+      {"ticks",
+       [](MarketData& m) {
+         m.stocks[0].ticks.push_back(Tick(300));
+         ++m.report_stamp;  // as a producer does when it appends
+       },
+       "数量,", "\r\n301,", 2},
+      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    MarketData market;
+    StockData s;
+    s.code = "000001";
+    s.name_gbk = platform::Utf8ToCp936("平安银行");
+    s.quote.time = kToday + 10 * 3600;
+    s.quote.close = 10.5f;
+    for (int32_t i = 0; i < 300; ++i) s.ticks.push_back(Tick(i));  // two blocks
+    market.stocks = {s};
+    Installation described;
+    described.markets = {market};
+    const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+    const auto publish = [&] { WriteMarketFiles(market, w.market_dir("SZ")); };
+
+    // Quiet, the writer's change, quiet, quiet.
+    WatchingConsole console({nullptr, [&] { c.change(market); publish(); }, nullptr, nullptr});
+    const std::vector<std::string> args = {"vavazav-export", "--registry", w.registry_file,
+                                           "--watch",        "3",          "--watch-limit",
+                                           "4",              c.kind,       "SZ000001"};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
+        << console.err;
+    platform::SetNumberStyle(platform::NumberStyle::kExact);
+
+    ASSERT_EQ(console.waits.size(), 4u);
+    EXPECT_EQ(console.waits[0], std::chrono::seconds(3));
+    // The grid at the start and once after the change, nothing for the quiet checks.
+    EXPECT_EQ(CountOf(console.out, c.header), 2u) << console.out;
+    EXPECT_EQ(CountOf(console.err, "label: "), 2u) << console.err;
+    const size_t second = console.out.find(c.header, 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(console.out.substr(0, second).find(c.new_text), std::string::npos);
+    EXPECT_THAT(console.out.substr(second), HasSubstr(c.new_text));
+    // The checks between waits 1 and 2 and between waits 3 and 4 found nothing new.
+    EXPECT_LE(console.reads_at_wait[1] - console.reads_at_wait[0], c.quiet_reads);
+    EXPECT_LE(console.reads_at_wait[3] - console.reads_at_wait[2], c.quiet_reads);
+  }
+}
+
+}  // namespace
+}  // namespace vavazav::test
