@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
@@ -102,7 +104,7 @@ TShiChang::~TShiChang() {
 }
 
 void TShiChang::ReleaseStocks() {
-  slot_of_code_.clear();
+  code_table_.clear();
   while (!stocks_.empty()) stocks_.pop_back();
 }
 
@@ -141,19 +143,35 @@ void TShiChang::LoadStocks() {
   auto block = std::make_shared<std::vector<TGuPiao>>();
   block->reserve(static_cast<size_t>(count));  // never moves: the stocks are pointed into
   stocks_.reserve(static_cast<size_t>(count));
-  slot_of_code_.reserve(static_cast<size_t>(count));
+  size_t places = 16;
+  while (places < 2 * static_cast<size_t>(count)) places *= 2;
+  code_table_.assign(places, -1);
   for (int32_t slot = 0; slot < count; ++slot) {
     const StockPrefetch bytes = prefetch.For(slot);
     block->emplace_back(context_, slot, record_base, &bytes);
     working_stock_ = std::shared_ptr<IGuPiao>(block, &block->back());
     stocks_.push_back(working_stock_);
-    slot_of_code_.emplace(working_stock_->GetCode(), slot);
+    int32_t& place = code_table_[PlaceOf(block->back().code())];
+    if (place < 0) place = slot;  // a later slot with the same code is never found
   }
 }
 
+const std::string& TShiChang::CodeOf(int32_t slot) const {
+  // Every stock of the list is a TGuPiao of the load's block.
+  return static_cast<const TGuPiao*>(stocks_[static_cast<size_t>(slot)].get())->code();
+}
+
+size_t TShiChang::PlaceOf(std::string_view code) const {
+  const size_t mask = code_table_.size() - 1;
+  size_t at = std::hash<std::string_view>{}(code) & mask;
+  while (code_table_[at] >= 0 && CodeOf(code_table_[at]) != code) at = (at + 1) & mask;
+  return at;
+}
+
 std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
-  const auto it = slot_of_code_.find(code);
-  return it == slot_of_code_.end() ? nullptr : stocks_[static_cast<size_t>(it->second)];
+  if (code_table_.empty()) return nullptr;
+  const int32_t slot = code_table_[PlaceOf(code)];
+  return slot < 0 ? nullptr : stocks_[static_cast<size_t>(slot)];
 }
 
 std::string TShiChang::GetName() { return context_->GetName(); }
