@@ -188,7 +188,7 @@ TEST(DirectExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
 
 TEST(DirectExportTest, OtherKindsGoThroughTheGrid) {
   for (const auto kind : {view::Kind::kQuote, view::Kind::kTicks, view::Kind::kFinance,
-                          view::Kind::kExRights}) {
+                          view::Kind::kExRights, view::Kind::kDividends}) {
     view::Request r;
     r.kind = kind;
     EXPECT_FALSE(tools::WritesDirectly(r));
