@@ -772,7 +772,7 @@ TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
 
 // Several threads write the files; what reaches stderr, and every file, is what one thread makes.
 TEST_F(ExportTest, AllOnThreadsWritesWhatOneThreadWrites) {
-  const auto run = [this](int threads, const std::string& out, bool terminal) {
+  const auto run = [](int threads, const std::string& out, bool terminal) {
     tools::ExportOptions options;
     options.request.kind = view::Kind::kDay;
     options.request.adjust = true;
