@@ -291,12 +291,17 @@ TEST_F(ShiChangTest, LoadingReadsInLargePiecesNotPerStock) {
 // every code, duplicates and codes that collide included.
 TEST_F(ShiChangTest, ALongListKeepsEverySlotsRecordAndFindsEveryCode) {
   constexpr int kStocks = 3000;
+  const auto NameOf = [](int i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'N');
+    return name;
+  };
   MarketData described;
   described.capacity = 3200;
   for (int i = 0; i < kStocks; ++i) {
     // Every 7th slot repeats the code of the slot before it.
     const int code = i % 7 == 6 ? i - 1 : i;
-    StockData s = Stock(std::to_string(100000 + code), "N" + std::to_string(i));
+    StockData s = Stock(std::to_string(100000 + code), NameOf(i));
     s.ex_rights_count = static_cast<uint8_t>(i % 3 == 0 ? 1 + i % 5 : 0);
     described.stocks.push_back(std::move(s));
   }
@@ -307,7 +312,7 @@ TEST_F(ShiChangTest, ALongListKeepsEverySlotsRecordAndFindsEveryCode) {
     const auto stock = market->GetStock(i);
     const int first = i % 7 == 6 ? i - 1 : i;
     EXPECT_EQ(stock->GetCode(), std::to_string(100000 + first));
-    EXPECT_EQ(stock->GetName(), "N" + std::to_string(i));
+    EXPECT_EQ(stock->GetName(), NameOf(i));
     EXPECT_EQ(market->FindStock(stock->GetCode()), market->GetStock(first));
     EXPECT_EQ(stock->GetChuQuan() != nullptr, i % 3 == 0);
   }
