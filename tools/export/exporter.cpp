@@ -703,12 +703,14 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
     // then the list is loaded once more, and a file still changing is told apart from a key that
     // names no stock.
-    if (!catalog->FindStock(options.request.key)) {
+    std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
+    if (!stock) {
       std::vector<InfoState> now = InfoStates(*catalog);
       if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
         catalog = std::make_shared<data::catalog::TZongLi>(env);
         loaded = InfoStates(*catalog);
-        if (!catalog->FindStock(options.request.key)) {
+        stock = catalog->FindStock(options.request.key);
+        if (!stock) {
           const std::vector<InfoState> after = InfoStates(*catalog);
           if (after != loaded || StampsMoved(*catalog, after)) {
             console.Err("data changed while reading: stkInfo60.dat kept changing while " +
@@ -718,7 +720,6 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         }
       }
     }
-    const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
     if (!stock) {
       console.Err("no stock: " + OneLine(options.request.key) + "\n");
       return kExitNoStock;
