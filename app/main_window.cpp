@@ -327,6 +327,14 @@ std::string TForm1::InstallationText(const std::vector<std::string>& messages) c
 void TForm1::LoadStockList() {
   stocks_.clear();
   if (catalog_.root) {
+    // Room for all at once: grown by doubling, the list would keep up to twice its size.
+    size_t total = 0;
+    for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
+      if (const auto market = catalog_.root->GetMarket(m)) {
+        total += static_cast<size_t>(std::max(market->GetStockCount(), 0));
+      }
+    }
+    stocks_.reserve(total);
     for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
       const std::shared_ptr<data::IShiChang> market = catalog_.root->GetMarket(m);
       if (!market) continue;

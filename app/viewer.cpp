@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/keep_at_exit.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 
@@ -50,8 +52,9 @@ int RunViewer(int argc, char** argv, const std::function<void()>& after_show) {
     if (after_show) QTimer::singleShot(0, &application, after_show);
     result = QApplication::exec();
   }
-  // Released after the window is gone; this drops the whole object graph.
-  catalog.root.reset();
+  // Released after the window is gone; this drops the whole object graph (or, when the program
+  // skips the teardown, leaves it to the process's end).
+  platform::KeepAtExit(std::move(catalog.root));
   return result;
 }
 

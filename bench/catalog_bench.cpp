@@ -133,6 +133,42 @@ BENCHMARK(BM_CatalogLoad)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
+// The ex-rights count bytes of one market's 5,000 slots (one byte every 2,227), which is all the
+// load needs of the per-stock blocks. 0: in pieces of 128 blocks, as the load reads them (every
+// byte of the blocks is copied); 1: one 1-byte read per slot (only the count bytes are copied,
+// but each costs a system call). Without a mapping (the other application may truncate the
+// file) there is no read of scattered bytes that copies only them.
+void BM_ExRightsCountBytes(benchmark::State& state) {
+  const auto& w = TheInstallation().written;
+  auto fs = platform::MakeNativeFileSystem();
+  auto info = fs->OpenReadShared(w.market_dir("SZ") + "/stkInfo60.dat");
+  constexpr int64_t kBlocks = 17574, kBlock = 2227, kPiece = 128;
+  std::vector<uint8_t> counts(kStocksPerMarket);
+  std::vector<uint8_t> piece(static_cast<size_t>((kPiece - 1) * kBlock + 1));
+  const bool pieces = state.range(0) == 0;
+  for (auto _ : state) {
+    if (pieces) {
+      for (int first = 0; first < kStocksPerMarket; first += kPiece) {
+        info->Seek(kBlocks + first * kBlock);
+        const size_t got = info->Read(piece.data(), piece.size());
+        for (int k = 0; k < kPiece && first + k < kStocksPerMarket; ++k) {
+          const size_t at = static_cast<size_t>(k * kBlock);
+          if (at < got) counts[static_cast<size_t>(first + k)] = piece[at];
+        }
+      }
+    } else {
+      for (int slot = 0; slot < kStocksPerMarket; ++slot) {
+        info->Seek(kBlocks + slot * kBlock);
+        info->ReadExact(&counts[static_cast<size_t>(slot)], 1);
+      }
+    }
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kStocksPerMarket);
+  state.SetLabel(pieces ? "pieces of 128 blocks, items = slots" : "1-byte reads, items = slots");
+}
+BENCHMARK(BM_ExRightsCountBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // 0: stkInfo60.dat a link to /dev/urandom; 1: a sparse 4 GB stkInfo60.dat claiming 2^31 - 1
 // stocks; 2: a sparse 100 GB day.dat claiming 2^31 - 1 entries.
 void BM_HostileFilesAnswerAtOnce(benchmark::State& state) {

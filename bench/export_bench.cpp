@@ -1,31 +1,49 @@
 // Speed of the exporter: formatting a bar grid (goal: 2 million bars per second or better on one
-// core, Release), and a whole-market --all day export of 5,000 stocks with 2,000 daily bars.
+// core, Release), the direct formatter that --all uses, and a whole-market --all day export of
+// 2 x 5,000 stocks with 1,500 daily bars each on one thread (goal: 2 million bars per second) and
+// on four (goal: under 2.5 s), against a plain copy of the files it wrote.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef __unix__
+#include <unistd.h>
+#endif
 
 #include "data/ivek.h"
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
+#include "tools/export/direct_export.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
 #include "view/presenters.h"
+#include "view/request.h"
 #include "view/string_grid.h"
 
 namespace {
 
 using vavazav::tools::OutputFormat;
 
+// Before a timed run that writes a gigabyte: the dirty pages of earlier runs go to the disk first,
+// so that no run pays for the write-back of another.
+void FlushEarlierWrites() {
+#ifdef __unix__
+  ::sync();
+#endif
+}
+
 constexpr int kGridBars = 6400;  // the most daily bars a stock can hold
-constexpr int kMarketStocks = 5000;
-constexpr int kMarketDays = 2000;
+constexpr int kMarketStocks = 5000;  // per market, two markets
+constexpr int kMarketDays = 1500;  // 10,000 x 1,500 bars: 7.5 M per day.dat, under its 8.4 M
 
 // A bar grid as the presenter leaves it: header row, then one row per bar with texts of the
 // usual lengths (FloatText of float32 prices gives up to 15 digits).
@@ -90,10 +108,8 @@ void BM_FormatAndWriteBarGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatAndWriteBarGrid);
 
-// The exporter's work for one stock once its bars are loaded: the presenter's texts (FloatText,
-// DateTimeText), the csv and the write. 6,400 daily bars, as the window's second presentation
-// finds them.
-void BM_PresentFormatWriteDay(benchmark::State& state) {
+// One stock of 6,400 daily bars, as the window's second presentation finds them.
+const std::shared_ptr<vavazav::data::IZongLi>& OneStockCatalog() {
   static const vavazav::test::TempDir dir;
   static const std::shared_ptr<vavazav::data::IZongLi> catalog = [] {
     vavazav::test::StockData stock;
@@ -118,6 +134,13 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
     return vavazav::test::OpenCatalog(
         vavazav::test::WriteInstallation(described, dir.path() + "/prefix"));
   }();
+  return catalog;
+}
+
+// The exporter's work for one stock once its bars are loaded, through the grid: the presenter's
+// texts (FloatText, DateTimeText) into a fresh grid, the csv and the write.
+void BM_PresentFormatWriteDay(benchmark::State& state) {
+  const auto& catalog = OneStockCatalog();
   vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
   std::FILE* sink = std::fopen("/dev/null", "wb");
   if (sink == nullptr) {
@@ -129,7 +152,7 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
   if (grid.RowCount() != kGridBars + 1) state.SkipWithError("the bars did not load");
   std::string out;
   for (auto _ : state) {
-    vavazav::view::StringGrid fresh;  // as --all does, one grid per stock
+    vavazav::view::StringGrid fresh;  // one grid per stock
     vavazav::view::PresentBars("SZ000001", fresh, catalog, true, 1, false);
     out.clear();
     vavazav::tools::AppendGrid(out, fresh, OutputFormat::kCsv);
@@ -142,6 +165,33 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFormatWriteDay);
 
+// The same bytes as --all makes them: the bars formatted straight into the output, no grid.
+void BM_DirectFormatWriteDay(benchmark::State& state) {
+  const auto& catalog = OneStockCatalog();
+  vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  const std::shared_ptr<vavazav::data::IGuPiao> stock = catalog->FindStock("SZ000001");
+  vavazav::view::Request request;
+  request.kind = vavazav::view::Kind::kDay;
+  request.key = "SZ000001";
+  std::string out;
+  vavazav::tools::AppendDirectly(out, *stock, request, OutputFormat::kCsv);  // loads the bars
+  for (auto _ : state) {
+    out.clear();
+    vavazav::tools::AppendDirectly(out, *stock, request, OutputFormat::kCsv);
+    std::fwrite(out.data(), 1, out.size(), sink);
+    std::fflush(sink);
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(state.iterations() * kGridBars);
+  state.SetLabel("direct + write, items = bars");
+}
+BENCHMARK(BM_DirectFormatWriteDay);
+
 class NullConsole : public vavazav::tools::Console {
  public:
   void Out(std::string_view) override {}
@@ -150,8 +200,8 @@ class NullConsole : public vavazav::tools::Console {
   std::string last_err;
 };
 
-// 5,000 stocks with 2,000 daily bars each, written once. Block numbers are int16, so one
-// day.dat addresses at most 32767 blocks of 256 bars: the stocks are split over SH and SZ.
+// Two markets of 5,000 stocks with 1,500 daily bars each, written once. Block numbers are int16,
+// so one day.dat addresses at most 32767 blocks of 256 bars.
 struct BigMarket {
   vavazav::test::TempDir dir;
   vavazav::test::WrittenInstallation installation;
@@ -160,12 +210,12 @@ struct BigMarket {
     for (const char* name : {"SH", "SZ"}) {
       vavazav::test::MarketData market;
       market.name = name;
-      market.capacity = 2560;
-      market.stocks.resize(kMarketStocks / 2);
+      market.capacity = kMarketStocks + 120;
+      market.stocks.resize(kMarketStocks);
       described.markets.push_back(std::move(market));
     }
     const int32_t first_day = 1262304000;  // 2010-01-01
-    for (int s = 0; s < kMarketStocks; ++s) {
+    for (int s = 0; s < 2 * kMarketStocks; ++s) {
       auto& market = described.markets[static_cast<size_t>(s % 2)];
       auto& stock = market.stocks[static_cast<size_t>(s / 2)];
       char code[8];
@@ -190,16 +240,26 @@ struct BigMarket {
   }
 };
 
-void BM_ExportAllDay(benchmark::State& state) {
+BigMarket& TheBigMarket() {
   static BigMarket market;
-  vavazav::test::TempDir out;
+  return market;
+}
+
+constexpr double kAllBars = 2.0 * kMarketStocks * kMarketDays;
+
+// The whole run as a user starts it (catalog load, series, formatting, files) on
+// state.range(0) threads (0: the program's default).
+void BM_ExportAllDay(benchmark::State& state) {
+  BigMarket& market = TheBigMarket();
   vavazav::tools::ExportOptions options;
   options.request.kind = vavazav::view::Kind::kDay;
   options.all = true;
-  options.out_dir = out.path() + "/export";
+  options.out_dir = market.dir.path() + "/export";
+  options.threads = static_cast<int>(state.range(0));
+  std::filesystem::remove_all(options.out_dir);  // every run writes new files
+  FlushEarlierWrites();
   NullConsole console;
   for (auto _ : state) {
-    // The whole run as a user starts it: catalog load, presenters, formatting, files.
     const int status = vavazav::tools::RunExport(
         options, vavazav::test::EnvironmentFor(market.installation), console);
     if (status != vavazav::tools::kExitOk) {
@@ -207,14 +267,70 @@ void BM_ExportAllDay(benchmark::State& state) {
       return;
     }
   }
-  const double bars = static_cast<double>(kMarketStocks) * kMarketDays;
-  state.counters["stocks"] = kMarketStocks;
-  state.counters["bars_per_s"] = benchmark::Counter(bars * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+  state.counters["stocks"] = 2 * kMarketStocks;
+  state.counters["bars_per_s"] =
+      benchmark::Counter(kAllBars * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   state.SetLabel(console.last_err.substr(0, console.last_err.find('\n')));
 }
 // One export per repetition: a run takes seconds, and the repetitions give the spread.
-BENCHMARK(BM_ExportAllDay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportAllDay)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)  // the default: one per usable core, at most 8
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The disk's share: a plain copy (each file read whole, then written to a new file) of the 10,000
+// files the export wrote, into a folder emptied before each copy.
+void BM_CopyExportedFiles(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  BigMarket& market = TheBigMarket();
+  const fs::path from = market.dir.path() + "/export";
+  const fs::path to = market.dir.path() + "/copy";
+  if (!fs::is_directory(from) || fs::is_empty(from)) {
+    vavazav::tools::ExportOptions options;
+    options.request.kind = vavazav::view::Kind::kDay;
+    options.all = true;
+    options.out_dir = from.string();
+    NullConsole console;
+    vavazav::tools::RunExport(options, vavazav::test::EnvironmentFor(market.installation),
+                              console);
+  }
+  std::vector<char> buffer(1 << 20);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(from)) files.push_back(entry.path());
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(to);
+    FlushEarlierWrites();
+    state.ResumeTiming();
+    fs::create_directory(to);
+    for (const fs::path& file : files) {
+      // As a copying program does it: the whole file read, then written to a new file.
+      std::FILE* in = std::fopen(file.c_str(), "rb");
+      std::FILE* out = std::fopen((to / file.filename()).c_str(), "wb");
+      if (in == nullptr || out == nullptr) {
+        state.SkipWithError("cannot copy a file");
+        if (in != nullptr) std::fclose(in);
+        if (out != nullptr) std::fclose(out);
+        return;
+      }
+      for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+        std::fwrite(buffer.data(), 1, got, out);
+      }
+      std::fclose(in);
+      std::fclose(out);
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["bars_per_s"] =
+      benchmark::Counter(kAllBars * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CopyExportedFiles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

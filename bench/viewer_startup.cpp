@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "app/viewer.h"
+#include "platform/keep_at_exit.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  vavazav::platform::SkipTeardownAtExit();  // as app/main.cpp
   return vavazav::app::RunViewer(argc, argv, [started] {
     const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - started;
     std::fprintf(stderr, "vavazav: shown after %.1f ms\n", ms.count());

@@ -83,9 +83,44 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
 
+// Two digits of 0..99.
+char* WriteTwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+// The ISO patterns (the exporter's default, one date per bar) written without interpreting
+// them; false for any other pattern or a year of other than four digits.
+bool AppendIso(std::string& out, std::string_view pattern, const CivilTime& t) {
+  char text[10];
+  if (pattern == "%Y-%m-%d" && t.year >= 1000 && t.year <= 9999) {
+    const int year = static_cast<int>(t.year);
+    char* at = WriteTwoDigits(text, year / 100);
+    at = WriteTwoDigits(at, year % 100);
+    *at++ = '-';
+    at = WriteTwoDigits(at, t.month);
+    *at++ = '-';
+    WriteTwoDigits(at, t.day);
+    out.append(text, 10);
+    return true;
+  }
+  if (pattern == "%H:%M:%S") {
+    char* at = WriteTwoDigits(text, t.hour);
+    *at++ = ':';
+    at = WriteTwoDigits(at, t.minute);
+    *at++ = ':';
+    WriteTwoDigits(at, t.second);
+    out.append(text, 8);
+    return true;
+  }
+  return false;
+}
+
 // A strftime-like formatter of our own: the C library's depends on the global locale and a
 // struct tm, and we need neither.
 void AppendFormatted(std::string& out, std::string_view pattern, const CivilTime& t) {
+  if (AppendIso(out, pattern, t)) return;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%' || i + 1 == pattern.size()) {
       out += pattern[i];

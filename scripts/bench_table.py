@@ -16,7 +16,8 @@ UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 MS, US, S = ("ms", 1e-3), ("us", 1e-6), ("s", 1.0)
 
 # (program, benchmark, case, quantity, display unit, target in display units or None)
-# quantity: "time" (median real time), or the name of a counter of the median aggregate.
+# quantity: "time" (median real time), the name of a counter of the median aggregate, or
+# ("over", benchmark): the median time over that of another benchmark of the same program.
 CASES = [
     ("catalog_bench", "BM_CatalogLoad", "catalog load, 2 markets x 5,000 stocks", "time", MS, 20),
     ("catalog_bench", "BM_LiteralIndexScanSample",
@@ -77,11 +78,25 @@ CASES = [
      ("M/s", 1e6), 2),
     ("export_bench", "BM_FormatBarGrid/1", "  tsv format alone (bars/s)", "items_per_second",
      ("M/s", 1e6), 2),
-    ("export_bench", "BM_PresentFormatWriteDay", "  presenter + csv + write per stock (bars/s)",
+    ("export_bench", "BM_PresentFormatWriteDay", "  presenter + grid + csv + write per stock (bars/s)",
      "items_per_second", ("M/s", 1e6), None),
-    ("export_bench", "BM_ExportAllDay", "--all day export, 5,000 stocks x 2,000 bars", "time", S,
+    ("export_bench", "BM_DirectFormatWriteDay", "  direct formatter + write per stock (bars/s)",
+     "items_per_second", ("M/s", 1e6), 2),
+    ("export_bench", "BM_ExportAllDay/threads:1",
+     "--all day, 2 x 5,000 stocks x 1,500 bars, 1 thread", "time", S, None),
+    ("export_bench", "BM_ExportAllDay/threads:1", "  its rate (bars/s)", "bars_per_s",
+     ("M/s", 1e6), 2),
+    ("export_bench", "BM_ExportAllDay/threads:4", "  the same on 4 threads", "time", S, 2.5),
+    ("export_bench", "BM_ExportAllDay/threads:0", "  the same on the default threads", "time", S,
      None),
-    ("export_bench", "BM_ExportAllDay", "  its rate (bars/s)", "bars_per_s", ("M/s", 1e6), None),
+    ("export_bench", "BM_CopyExportedFiles", "  a plain copy of the files it wrote", "time", S,
+     None),
+    ("export_bench", "BM_ExportAllDay/threads:0", "  default threads over the plain copy (x)",
+     ("over", "BM_CopyExportedFiles"), ("x", 1.0), None),
+    ("catalog_bench", "BM_ExRightsCountBytes/0",
+     "ex-rights count bytes of 5,000 slots, read in pieces", "time", US, None),
+    ("catalog_bench", "BM_ExRightsCountBytes/1", "  the same, one 1-byte read each", "time", US,
+     None),
 ]
 
 RATES = {"items_per_second", "bars_per_s"}
@@ -146,16 +161,28 @@ def rows_from_programs(folder):
     mb = 1e6
     if p.get("startup"):
         rows.append(("viewer start-up to shown window, 10,000 stocks (5 runs)",
-                     p["startup_median_ms"], "ms", 300, False))
+                     p["startup_median_ms"], "ms", 50, False))
         inner = sorted(r["main_to_shown_ms"] for r in p["startup"])[len(p["startup"]) // 2]
         rows.append(("  of which main() to shown", inner, "ms", None, False))
         rows.append(("viewer peak memory, 10,000 stocks",
-                     max(r["peak_rss_bytes"] for r in p["startup"]) / mb, "MB", 150, False))
+                     max(r["peak_rss_bytes"] for r in p["startup"]) / mb, "MB", 40, False))
+    if p.get("stocks"):
+        rows.append(("cold `stocks` process, 10,000 stocks (%d runs)" % len(p["stocks"]),
+                     p["stocks_median_ms"], "ms", 20, False))
     for e in p.get("exports", []):
-        rows.append(("--all %s export of the demo, %d stocks, %d bars" %
-                     (e["kind"], e["files"], e["bars"]), e["seconds"], "s", None, False))
-        rows.append(("  its rate (bars/s)", e["bars"] / e["seconds"] / 1e6, "M/s", None, True))
+        cores = e.get("cores", 0)
+        on = "%d core%s" % (cores, "" if cores == 1 else "s")
+        rows.append(("--all %s of the demo, %d stocks, %d bars, %s" %
+                     (e["kind"], e["files"], e["bars"], on), e["seconds"], "s",
+                     2.5 if e["kind"] == "day" and cores == 4 else None, False))
+        rows.append(("  its rate (bars/s)", e["bars"] / e["seconds"] / 1e6, "M/s",
+                     2 if e["kind"] == "day" and cores == 1 else None, True))
         rows.append(("  its peak memory", e["peak_rss_bytes"] / mb, "MB", 150, False))
+        if "copy_seconds" in e:
+            rows.append(("  cp -r of the %.0f MB it wrote" % (e.get("bytes", 0) / mb),
+                         e["copy_seconds"], "s", None, False))
+            rows.append(("  the export over the copy (x)", e["seconds"] / e["copy_seconds"], "x",
+                         None, False))
     return rows
 
 
@@ -166,7 +193,13 @@ def main():
     for program, benchmark, case, quantity, unit, target in CASES:
         entries = benchmarks.get(program)
         entry = find(entries, benchmark) if entries is not None else None
-        value = value_of(entry, quantity, unit) if entry is not None else None
+        if isinstance(quantity, tuple):  # ("over", other): this time over the other's
+            other = find(entries, quantity[1]) if entries is not None else None
+            value = (value_of(entry, "time", S) / value_of(other, "time", S)
+                     if entry is not None and other is not None else None)
+            quantity = "ratio"
+        else:
+            value = value_of(entry, quantity, unit) if entry is not None else None
         rows.append((case, value, unit[0], target, quantity in RATES))
     rows.extend(rows_from_programs(folder))
 

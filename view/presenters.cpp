@@ -143,6 +143,30 @@ std::string PresentTicks(const std::string& key, StringGrid& grid,
   return label;
 }
 
+std::shared_ptr<Imin> SelectBarSeries(IGuPiao& stock, bool daily, int32_t count, bool adjust,
+                                      data::AdjustMode direction,
+                                      std::optional<data::CalendarPeriod> period) {
+  // Set before the series loads, so that its bars follow it.
+  stock.SetChuQuanEnabled(adjust);
+  // The direction is the request's; the switch keeps the last one set, so it is always set here.
+  if (adjust) stock.SetChuQuanMode(direction);
+  if (daily && period) return stock.GetCalendarSeries(*period);
+  if (daily) return stock.GetDayhq(count);  // an IDayhq read through its Imin
+  return stock.GetMin(count);
+}
+
+std::string BarsLabel(IGuPiao& stock, int32_t rows, Clock::duration span, bool adjust) {
+  std::string label = stock.GetName() + " " + IntText(rows) + " ms:" + ElapsedMsText(span);
+  // Records that neither direction can apply (no shares left after the event, figures that are
+  // not numbers) are skipped; the label says so once.
+  if (adjust) {
+    if (const int32_t skipped = stock.GetSkippedExRightsCount(); skipped > 0) {
+      label += " (跳过" + IntText(skipped) + "条无效除权记录)";
+    }
+  }
+  return label;
+}
+
 std::string PresentBars(const std::string& key, StringGrid& grid,
                         const std::shared_ptr<IZongLi>& catalog, bool daily, int32_t count,
                         bool adjust, data::AdjustMode direction,
@@ -151,19 +175,8 @@ std::string PresentBars(const std::string& key, StringGrid& grid,
   const auto start = Clock::now();
   const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
   if (!stock) return NoStockText(key);
-
-  // Set before the series loads, so that its bars follow it.
-  stock->SetChuQuanEnabled(adjust);
-  // The direction is the request's; the switch keeps the last one set, so it is always set here.
-  if (adjust) stock->SetChuQuanMode(direction);
-  std::shared_ptr<Imin> series;
-  if (daily && period) {
-    series = stock->GetCalendarSeries(*period);
-  } else if (daily) {
-    series = stock->GetDayhq(count);  // an IDayhq read through its Imin
-  } else {
-    series = stock->GetMin(count);
-  }
+  const std::shared_ptr<Imin> series =
+      SelectBarSeries(*stock, daily, count, adjust, direction, period);
   if (!series) return NoDataText(key);
   const int32_t n = RowsOf(series->GetCount());
   const auto stop = Clock::now();
@@ -178,14 +191,7 @@ std::string PresentBars(const std::string& key, StringGrid& grid,
     WriteRow(grid, n - i + 1, kBarColumns, *series, cell, i);  // the newest bar in row 1
   }
 
-  std::string label = stock->GetName() + " " + IntText(n) + " ms:" + ElapsedMsText(stop - start);
-  // Records that neither direction can apply (no shares left after the event, figures that are
-  // not numbers) are skipped; the label says so once.
-  if (adjust) {
-    if (const int32_t skipped = stock->GetSkippedExRightsCount(); skipped > 0) {
-      label += " (跳过" + IntText(skipped) + "条无效除权记录)";
-    }
-  }
+  std::string label = BarsLabel(*stock, n, stop - start, adjust);
   FitColumns(grid, ColumnCount(kBarColumns) - 1);
   return label;
 }

@@ -35,6 +35,15 @@ std::string PresentBars(const std::string& key, StringGrid& grid,
                         bool adjust, data::AdjustMode direction = data::AdjustMode::kForward,
                         std::optional<data::CalendarPeriod> period = std::nullopt);
 
+// PresentBars's steps for front-ends that write the bars elsewhere than into a grid: the series
+// of the request, after the switch is set through the stock (none when the stock hands out none),
+// and the label for `rows` bars loaded in `span`.
+std::shared_ptr<data::Imin> SelectBarSeries(data::IGuPiao& stock, bool daily, int32_t count,
+                                            bool adjust, data::AdjustMode direction,
+                                            std::optional<data::CalendarPeriod> period);
+std::string BarsLabel(data::IGuPiao& stock, int32_t rows, std::chrono::steady_clock::duration span,
+                      bool adjust);
+
 // The label when the key names no stock or there is no catalog; the grid is left as it was.
 std::string NoStockText(const std::string& key);
 // The label when the stock hands out no reader or series for the request (GetDayhq with a count

@@ -1,6 +1,7 @@
 #include "data/catalog/gu_piao.h"
 
 #include <string_view>
+#include <utility>
 
 #include "data/store/context_streams.h"
 #include "data/catalog/stock_info.h"
@@ -32,55 +33,73 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     info->ReadExact(record.data() + kCodeSize, kNameSize);
   }
   code_raw_ = platform::Trim(std::string_view(record.data(), kCodeSize));
-  code_ = CodeText(code_raw_);
-  name_raw_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
-  CreateReaders(slot, record_base, prefetch);
-}
-
-void TGuPiao::CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch) {
-  uint8_t ex_rights_count = 0;
-  if (prefetch != nullptr && prefetch->ex_rights_count) {
-    ex_rights_count = *prefetch->ex_rights_count;
-  } else {
-    FileStream* info = InfoStream(*context_);
-    if (info == nullptr) return;
-    info->Seek(ExRightsCountOffset(slot));
-    info->ReadExact(&ex_rights_count, 1);
+  if (std::string text = CodeText(code_raw_); text != code_raw_) {
+    code_text_ = std::move(text);
+    code_decoded_ = true;
   }
-  if (ex_rights_count != 0) chu_quan_ = CreateChuQuan(context_, StockBlockOffset(slot));
-  hq0_ = CreateHq0(context_, QuoteOffset(record_base, slot));
-  cw0_ = CreateCw0(context_, FinanceOffset(slot));
-  CreateFenBi();
-  CreateDayhq();
-  min1_ = CreateMinSeries(1);
-  five_min_ = CreateMinSeries(5);
+  name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
+  if (prefetch != nullptr && prefetch->ex_rights_count) {
+    ex_rights_count_ = *prefetch->ex_rights_count;
+  } else {
+    info->Seek(ExRightsCountOffset(slot));
+    info->ReadExact(&ex_rights_count_, 1);
+  }
+  slot_ = slot;
+  record_base_ = record_base;
+  readers_pending_ = true;
 }
 
-void TGuPiao::CreateFenBi() { fen_bi_ = data::CreateFenBi(context_, code_raw_); }
+void TGuPiao::CreateReaders() {
+  // Made into locals first: a constructor that raises leaves no reader half of the set.
+  auto r = std::make_unique<Readers>();
+  r->chu_quan = ex_rights_count_ != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_)) : nullptr;
+  r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_));
+  r->cw0 = CreateCw0(context_, FinanceOffset(slot_));
+  r->fen_bi = data::CreateFenBi(context_, code_raw_);
+  r->dayhq = data::CreateDayhq(context_, code_raw_, r->hq0, r->chu_quan);
+  r->min1 = data::CreateMin(context_, code_raw_, 1, r->fen_bi, r->chu_quan);
+  r->five_min = data::CreateMin(context_, code_raw_, 5, r->fen_bi, r->chu_quan);
+  readers_ = std::move(r);
+  readers_pending_ = false;
+}
 
-void TGuPiao::CreateDayhq() { dayhq_ = data::CreateDayhq(context_, code_raw_, hq0_, chu_quan_); }
+std::shared_ptr<IChuQuan> TGuPiao::GetChuQuan() { return EnsureReaders().chu_quan; }
 
-std::shared_ptr<Imin> TGuPiao::CreateMinSeries(int32_t period) {
-  return data::CreateMin(context_, code_raw_, period, fen_bi_, chu_quan_);
+std::shared_ptr<Icw0> TGuPiao::GetCw0() { return EnsureReaders().cw0; }
+
+std::shared_ptr<IFenBi> TGuPiao::GetFenBi() { return EnsureReaders().fen_bi; }
+
+std::shared_ptr<Ihq0> TGuPiao::GetHq0() { return EnsureReaders().hq0; }
+
+void TGuPiao::CreateFenBi(Readers& r) { r.fen_bi = data::CreateFenBi(context_, code_raw_); }
+
+void TGuPiao::CreateDayhq(Readers& r) {
+  r.dayhq = data::CreateDayhq(context_, code_raw_, r.hq0, r.chu_quan);
+}
+
+std::shared_ptr<Imin> TGuPiao::CreateMinSeries(Readers& r, int32_t period) {
+  return data::CreateMin(context_, code_raw_, period, r.fen_bi, r.chu_quan);
 }
 
 void TGuPiao::ReleaseSeries() {
+  if (!readers_) return;  // nothing loaded yet
+  Readers& r = *readers_;
   // All made before any is replaced: a creation that fails leaves the stock as it was. The
   // minute series are built on the new tick reader.
-  std::shared_ptr<IFenBi> fen_bi = fen_bi_ ? data::CreateFenBi(context_, code_raw_) : nullptr;
+  std::shared_ptr<IFenBi> fen_bi = r.fen_bi ? data::CreateFenBi(context_, code_raw_) : nullptr;
   std::shared_ptr<IDayhq> dayhq =
-      dayhq_ ? data::CreateDayhq(context_, code_raw_, hq0_, chu_quan_) : nullptr;
+      r.dayhq ? data::CreateDayhq(context_, code_raw_, r.hq0, r.chu_quan) : nullptr;
   std::shared_ptr<Imin> min1 =
-      min1_ ? data::CreateMin(context_, code_raw_, 1, fen_bi, chu_quan_) : nullptr;
+      r.min1 ? data::CreateMin(context_, code_raw_, 1, fen_bi, r.chu_quan) : nullptr;
   std::shared_ptr<Imin> five_min =
-      five_min_ ? data::CreateMin(context_, code_raw_, 5, fen_bi, chu_quan_) : nullptr;
-  fen_bi_ = std::move(fen_bi);
-  dayhq_ = std::move(dayhq);
-  min1_ = std::move(min1);
-  five_min_ = std::move(five_min);
-  duo_day_.reset();
-  duo_min_.reset();
-  for (auto& series : calendar_) series.reset();
+      r.five_min ? data::CreateMin(context_, code_raw_, 5, fen_bi, r.chu_quan) : nullptr;
+  r.fen_bi = std::move(fen_bi);
+  r.dayhq = std::move(dayhq);
+  r.min1 = std::move(min1);
+  r.five_min = std::move(five_min);
+  r.duo_day.reset();
+  r.duo_min.reset();
+  for (auto& series : r.calendar) series.reset();
 }
 
 bool TGuPiao::GetChuQuanEnabled() {
@@ -105,49 +124,55 @@ void TGuPiao::SetChuQuanMode(AdjustMode mode) {
 
 std::shared_ptr<IDayhq> TGuPiao::GetCalendarSeries(CalendarPeriod period) {
   const int32_t slot = static_cast<int32_t>(period) - static_cast<int32_t>(CalendarPeriod::kWeek);
-  if (slot < 0 || slot >= static_cast<int32_t>(calendar_.size())) return nullptr;
-  if (!dayhq_ && context_) CreateDayhq();
-  std::shared_ptr<IDayhq>& cached = calendar_[static_cast<size_t>(slot)];
-  if (!cached && dayhq_) cached = CreateCalendarDay(period, dayhq_);
+  if (slot < 0 || slot >= 4) return nullptr;
+  Readers& r = EnsureReaders();
+  if (!r.dayhq && context_) CreateDayhq(r);
+  std::shared_ptr<IDayhq>& cached = r.calendar[static_cast<size_t>(slot)];
+  if (!cached && r.dayhq) cached = CreateCalendarDay(period, r.dayhq);
   return cached;
 }
 
 int32_t TGuPiao::GetSkippedExRightsCount() {
-  return CountSkippedExRights(chu_quan_.get());
+  return CountSkippedExRights(EnsureReaders().chu_quan.get());
 }
 
 std::string TGuPiao::GetName() {
-  if (!name_) name_ = platform::Cp936ToUtf8(name_raw_);
-  return *name_;
+  if (!name_decoded_) {
+    name_ = platform::Cp936ToUtf8(name_);
+    name_decoded_ = true;
+  }
+  return name_;
 }
 
 std::shared_ptr<IDayhq> TGuPiao::GetDayhq(int32_t n) {
-  if (!dayhq_ && context_) CreateDayhq();
+  Readers& r = EnsureReaders();
+  if (!r.dayhq && context_) CreateDayhq(r);
   if (n <= 0) return nullptr;
-  if (n == 1) return dayhq_;
-  if (duo_day_ && duo_day_->GetPeriod() != n) duo_day_.reset();
+  if (n == 1) return r.dayhq;
+  if (r.duo_day && r.duo_day->GetPeriod() != n) r.duo_day.reset();
   // Without a daily series there is nothing to build on.
-  if (!duo_day_ && dayhq_) duo_day_ = CreateDuoDay(n, dayhq_);
-  return duo_day_;
+  if (!r.duo_day && r.dayhq) r.duo_day = CreateDuoDay(n, r.dayhq);
+  return r.duo_day;
 }
 
 std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
-  if (!fen_bi_ && context_) CreateFenBi();
-  const int32_t r = n % 5;  // truncating: 1..4 only for positive n that are not multiples of 5
-  if (r >= 1) {
-    if (!min1_ && context_) min1_ = CreateMinSeries(1);
-    if (n == 1) return min1_;
-    if (duo_min_ && duo_min_->GetPeriod() != n) duo_min_.reset();
-    if (!duo_min_ && min1_) duo_min_ = CreateDuoMin(n, min1_, context_);
-    return duo_min_;
+  Readers& r = EnsureReaders();
+  if (!r.fen_bi && context_) CreateFenBi(r);
+  const int32_t rest = n % 5;  // truncating: 1..4 only for positive n that are not multiples of 5
+  if (rest >= 1) {
+    if (!r.min1 && context_) r.min1 = CreateMinSeries(r, 1);
+    if (n == 1) return r.min1;
+    if (r.duo_min && r.duo_min->GetPeriod() != n) r.duo_min.reset();
+    if (!r.duo_min && r.min1) r.duo_min = CreateDuoMin(n, r.min1, context_);
+    return r.duo_min;
   }
-  if (!five_min_ && context_) five_min_ = CreateMinSeries(5);
+  if (!r.five_min && context_) r.five_min = CreateMinSeries(r, 5);
   if (n > 5) {
     // Over the 5-minute series a new one every call; it replaces whatever is cached.
-    duo_min_ = five_min_ ? CreateDuoMin(n, five_min_, context_) : nullptr;
-    return duo_min_;
+    r.duo_min = r.five_min ? CreateDuoMin(n, r.five_min, context_) : nullptr;
+    return r.duo_min;
   }
-  return five_min_;
+  return r.five_min;
 }
 
 }  // namespace vavazav::data::catalog

@@ -21,18 +21,22 @@ struct StockPrefetch {
 // Holds the context and its readers, never its market.
 class TGuPiao : public IGuPiao {
  public:
-  // Reads the slot's code and name and creates the base readers. Read errors (and errors of the
-  // readers' constructors) leave the constructor.
+  // Reads the slot's code and name and its ex-rights count byte (read errors leave the
+  // constructor). The base readers are created, in their fixed order, when one of them is first
+  // asked for: most stocks of a market are never shown, and a reader's index search costs a lookup
+  // per file. Errors of the readers' constructors leave that first call.
   TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
           const StockPrefetch* prefetch = nullptr);
 
-  std::string GetCode() override { return code_; }
+  std::string GetCode() override { return code(); }
+  // GetCode without a copy, for the market's code table.
+  const std::string& code() const { return code_decoded_ ? code_text_ : code_raw_; }
   bool GetChuQuanEnabled() override;
-  std::shared_ptr<IChuQuan> GetChuQuan() override { return chu_quan_; }
-  std::shared_ptr<Icw0> GetCw0() override { return cw0_; }
+  std::shared_ptr<IChuQuan> GetChuQuan() override;
+  std::shared_ptr<Icw0> GetCw0() override;
   std::shared_ptr<IDayhq> GetDayhq(int32_t n) override;
-  std::shared_ptr<IFenBi> GetFenBi() override { return fen_bi_; }
-  std::shared_ptr<Ihq0> GetHq0() override { return hq0_; }
+  std::shared_ptr<IFenBi> GetFenBi() override;
+  std::shared_ptr<Ihq0> GetHq0() override;
   std::shared_ptr<Imin> GetMin(int32_t n) override;
   std::string GetName() override;
   void SetChuQuanEnabled(bool value) override;
@@ -43,30 +47,55 @@ class TGuPiao : public IGuPiao {
   int32_t GetSkippedExRightsCount() override;
 
  private:
-  void CreateReaders(int32_t slot, int64_t record_base, const StockPrefetch* prefetch);
-  void CreateFenBi();
-  void CreateDayhq();
-  std::shared_ptr<Imin> CreateMinSeries(int32_t period);
+  // Everything a stock hands out, made at the first request: a catalog of 10,000 stocks that are
+  // mostly never shown keeps one pointer per stock instead of sixteen references.
+  struct Readers {
+    std::shared_ptr<Imin> five_min;
+    std::shared_ptr<IDayhq> duo_day;
+    std::shared_ptr<Imin> duo_min;
+    std::shared_ptr<IChuQuan> chu_quan;
+    std::shared_ptr<Icw0> cw0;
+    std::shared_ptr<IDayhq> dayhq;
+    std::shared_ptr<IFenBi> fen_bi;
+    std::shared_ptr<Ihq0> hq0;
+    std::shared_ptr<Imin> min1;
+    // The calendar series by CalendarPeriod (kWeek first), made on request.
+    std::array<std::shared_ptr<IDayhq>, 4> calendar;
+  };
 
-  std::shared_ptr<Imin> five_min_;
-  std::shared_ptr<IDayhq> duo_day_;
-  std::shared_ptr<Imin> duo_min_;
+  // The base readers, once: a creation that fails leaves them to be created at the next call. A
+  // stock over a closed file set gets an empty set.
+  Readers& EnsureReaders() {
+    if (!readers_) {
+      if (readers_pending_) {
+        CreateReaders();
+      } else {
+        readers_ = std::make_unique<Readers>();
+      }
+    }
+    return *readers_;
+  }
+  void CreateReaders();
+  void CreateFenBi(Readers& r);
+  void CreateDayhq(Readers& r);
+  std::shared_ptr<Imin> CreateMinSeries(Readers& r, int32_t period);
+
   std::shared_ptr<IBaseZiLiao> context_;
-  std::shared_ptr<IChuQuan> chu_quan_;
-  std::shared_ptr<Icw0> cw0_;
-  std::shared_ptr<IDayhq> dayhq_;
-  std::string code_;  // trimmed, decoded
+  std::unique_ptr<Readers> readers_;
   // Trimmed bytes as stored: the key of the index searches, which compare bytes, not text (two
   // codes that are not valid CP936 can decode to the same text).
   std::string code_raw_;
-  // Trimmed CP936 bytes; decoded on the first GetName (most stocks are never shown).
-  std::string name_raw_;
-  std::optional<std::string> name_;
-  std::shared_ptr<IFenBi> fen_bi_;
-  std::shared_ptr<Ihq0> hq0_;
-  std::shared_ptr<Imin> min1_;
-  // The calendar series by CalendarPeriod (kWeek first), made on request.
-  std::array<std::shared_ptr<IDayhq>, 4> calendar_;
+  // The code as text when it differs from the stored bytes (codes are ASCII in practice).
+  std::string code_text_;
+  // Trimmed CP936 bytes until the first GetName decodes them in place (most stocks are never
+  // shown).
+  std::string name_;
+  int64_t record_base_ = 0;
+  int32_t slot_ = 0;
+  uint8_t ex_rights_count_ = 0;  // read at creation: the records a stock has are those of its load
+  bool readers_pending_ = false;
+  bool code_decoded_ = false;  // code_text_ holds the code
+  bool name_decoded_ = false;
 };
 
 }  // namespace vavazav::data::catalog

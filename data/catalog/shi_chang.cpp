@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
@@ -17,69 +19,82 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-// Count bytes are taken from pieces of this many per-stock blocks (about 280 KiB a read).
-constexpr int32_t kBlocksPerRead = 128;
+// stkInfo60.dat is read in pieces of this many per-stock blocks (for their count bytes) and of
+// this many stock records: each piece under 128 KiB, so that the two buffers stay in the heap and
+// their pages are faulted in once, not once per piece.
+constexpr int32_t kBlocksPerRead = 56;
+constexpr int32_t kRecordsPerRead = 448;
 
 // stkInfo60.dat read in few large reads instead of three small ones per stock. A slot whose bytes
 // lie past the end of what could be read gets no prefetched part; the stock then reads it itself
-// and fails (or not) exactly as the per-stock reads would.
+// and fails (or not) exactly as the per-stock reads would. The count bytes are one in every
+// 2,227 bytes of the blocks; reading the blocks whole costs a tenth of reading each byte alone
+// (a system call each), and a mapping is ruled out (the other application may truncate the file).
 class InfoPrefetcher {
  public:
   InfoPrefetcher(FileStream& info, int64_t record_base, int32_t count)
-      : info_(info), record_base_(record_base), length_(info.Size()) {
-    // The records region, bounded by the file: a count the file cannot hold sizes nothing.
-    if (record_base_ >= 0 && record_base_ < length_) {
-      const int64_t wanted =
-          std::min<int64_t>(int64_t{count} * kStockRecordSize, length_ - record_base_);
-      records_.resize(static_cast<size_t>(wanted));
-      info_.Seek(record_base_);
-      records_.resize(info_.Read(records_.data(), records_.size()));
-    }
-  }
+      : info_(info), record_base_(record_base), count_(count), length_(info.Size()) {}
 
   StockPrefetch For(int32_t slot) {
     StockPrefetch result;
-    const int64_t at = int64_t{slot} * kStockRecordSize;
-    if (at + kCodeSize + kNameSize <= static_cast<int64_t>(records_.size())) {
+    if (slot < records_first_ || slot >= records_first_ + kRecordsPerRead) ReadRecords(slot);
+    const int64_t at = int64_t{slot - records_first_} * kStockRecordSize;
+    if (at + kCodeSize + kNameSize <= static_cast<int64_t>(records_got_)) {
       std::array<char, kCodeSize + kNameSize> record;
       std::copy_n(records_.data() + at, record.size(), record.data());
       result.record = record;
     }
-    if (slot < counts_first_ || slot >= counts_first_ + static_cast<int32_t>(counts_.size())) {
-      ReadCounts(slot);
-    }
+    if (slot < counts_first_ || slot >= counts_first_ + kBlocksPerRead) ReadCounts(slot);
     const size_t k = static_cast<size_t>(slot - counts_first_);
     if (k < counts_.size() && counts_valid_[k]) result.ex_rights_count = counts_[k];
     return result;
   }
 
  private:
+  void ReadRecords(int32_t first) {
+    records_first_ = first;
+    records_got_ = 0;
+    // The records region, bounded by the file: a count the file cannot hold sizes nothing.
+    const int64_t begin = record_base_ + int64_t{first} * kStockRecordSize;
+    if (record_base_ < 0 || begin >= length_) return;
+    const int64_t wanted = std::min<int64_t>(
+        int64_t{std::min(kRecordsPerRead, count_ - first)} * kStockRecordSize, length_ - begin);
+    if (wanted <= 0) return;
+    records_.resize(static_cast<size_t>(kRecordsPerRead * kStockRecordSize));
+    info_.Seek(begin);
+    records_got_ = info_.Read(records_.data(), static_cast<size_t>(wanted));
+  }
+
   void ReadCounts(int32_t first) {
     counts_first_ = first;
     counts_.assign(kBlocksPerRead, 0);
     counts_valid_.assign(kBlocksPerRead, false);
     const int64_t begin = ExRightsCountOffset(first);
-    int64_t bytes = (kBlocksPerRead - 1) * kStockBlockSize + 1;
+    const int32_t blocks = std::min(kBlocksPerRead, count_ - first);
+    int64_t bytes = (blocks - 1) * kStockBlockSize + 1;
     bytes = std::min(bytes, length_ - begin);
     if (bytes <= 0) return;
-    buffer_.resize(static_cast<size_t>(bytes));
+    buffer_.resize(static_cast<size_t>((kBlocksPerRead - 1) * kStockBlockSize + 1));
     info_.Seek(begin);
-    const size_t got = info_.Read(buffer_.data(), buffer_.size());
-    for (int32_t k = 0; k < kBlocksPerRead; ++k) {
+    const size_t got = info_.Read(buffer_.data(), static_cast<size_t>(bytes));
+    for (int32_t k = 0; k < blocks; ++k) {
       const size_t at = static_cast<size_t>(k * kStockBlockSize);
       if (at >= got) break;
-      counts_[k] = buffer_[at];
-      counts_valid_[k] = true;
+      counts_[static_cast<size_t>(k)] = buffer_[at];
+      counts_valid_[static_cast<size_t>(k)] = true;
     }
   }
 
   FileStream& info_;
   int64_t record_base_;
+  int32_t count_;
   int64_t length_;
   std::vector<char> records_;
-  int32_t counts_first_ = 0;
+  int32_t records_first_ = -kRecordsPerRead;  // no piece read yet
+  size_t records_got_ = 0;
   std::vector<uint8_t> counts_;
   std::vector<bool> counts_valid_;
+  int32_t counts_first_ = -kBlocksPerRead;
   std::vector<uint8_t> buffer_;
 };
 
@@ -102,6 +117,7 @@ TShiChang::~TShiChang() {
 }
 
 void TShiChang::ReleaseStocks() {
+  code_table_.clear();
   while (!stocks_.empty()) stocks_.pop_back();
 }
 
@@ -127,23 +143,48 @@ void TShiChang::LoadStocks() {
                                     static_cast<size_t>(kCodeSize + kNameSize));
   }
 
+  // The stocks create their readers when first asked for; the readers' index searches would have
+  // failed at the first stock for an index its file cannot hold, so the load still fails then, in
+  // the order the first stock's readers search the files.
+  for (FileStream* indexed : {files->GetReportStream(), files->GetDayStream(),
+                              files->GetMin1Stream(), files->GetMinStream()}) {
+    if (indexed != nullptr) store::CheckIndexHeader(*indexed);
+  }
+
   ResetOnExit clear_working(working_stock_);
-  // Every stock's readers search the four indexes: one header check per file for the whole load.
-  store::IndexTrustScope trust({files->GetReportStream(), files->GetDayStream(), files->GetMinStream(),
-                         files->GetMin1Stream()});
   InfoPrefetcher prefetch(*info, record_base, count);
+  auto block = std::make_shared<std::vector<TGuPiao>>();
+  block->reserve(static_cast<size_t>(count));  // never moves: the stocks are pointed into
+  stocks_.reserve(static_cast<size_t>(count));
+  size_t places = 16;
+  while (places < 2 * static_cast<size_t>(count)) places *= 2;
+  code_table_.assign(places, -1);
   for (int32_t slot = 0; slot < count; ++slot) {
     const StockPrefetch bytes = prefetch.For(slot);
-    working_stock_ = std::make_shared<TGuPiao>(context_, slot, record_base, &bytes);
+    block->emplace_back(context_, slot, record_base, &bytes);
+    working_stock_ = std::shared_ptr<IGuPiao>(block, &block->back());
     stocks_.push_back(working_stock_);
+    int32_t& place = code_table_[PlaceOf(block->back().code())];
+    if (place < 0) place = slot;  // a later slot with the same code is never found
   }
 }
 
+const std::string& TShiChang::CodeOf(int32_t slot) const {
+  // Every stock of the list is a TGuPiao of the load's block.
+  return static_cast<const TGuPiao*>(stocks_[static_cast<size_t>(slot)].get())->code();
+}
+
+size_t TShiChang::PlaceOf(std::string_view code) const {
+  const size_t mask = code_table_.size() - 1;
+  size_t at = std::hash<std::string_view>{}(code) & mask;
+  while (code_table_[at] >= 0 && CodeOf(code_table_[at]) != code) at = (at + 1) & mask;
+  return at;
+}
+
 std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
-  for (const auto& stock : stocks_) {
-    if (stock->GetCode() == code) return stock;
-  }
-  return nullptr;
+  if (code_table_.empty()) return nullptr;
+  const int32_t slot = code_table_[PlaceOf(code)];
+  return slot < 0 ? nullptr : stocks_[static_cast<size_t>(slot)];
 }
 
 std::string TShiChang::GetName() { return context_->GetName(); }

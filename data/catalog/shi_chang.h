@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/ivek.h"
@@ -34,12 +35,20 @@ class TShiChang : public IShiChang {
  private:
   void LoadStocks();
   void ReleaseStocks();
+  const std::string& CodeOf(int32_t slot) const;
+  // The place of `code` in code_table_: where it is, or the free place where it would go.
+  size_t PlaceOf(std::string_view code) const;
 
   std::shared_ptr<IBaseZiLiao> context_;
   // The stock being created or compared; empty between operations so that it never keeps a stock
   // of an earlier list alive.
   std::shared_ptr<IGuPiao> working_stock_;
+  // The stocks point into one block per load (one allocation instead of one per stock); a stock
+  // handed out keeps its block alive.
   std::vector<std::shared_ptr<IGuPiao>> stocks_;
+  // Open addressing over the stocks' codes: the first slot with each code, as a scan in slot
+  // order would find it; -1 marks a free place. A power of two of at least twice the stocks.
+  std::vector<int32_t> code_table_;
   int32_t info_stamp_ = 0;
   std::shared_ptr<platform::FileSystem> file_system_;
 };

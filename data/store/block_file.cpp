@@ -93,24 +93,36 @@ int32_t RecordsPerBlock(int32_t block_size, int32_t record_size) {
       std::nearbyint(static_cast<double>(block_size) / static_cast<double>(record_size)));
 }
 
+struct IndexHeader {
+  int32_t stamp = 0;
+  int32_t count = 0;
+};
+
+IndexHeader ReadIndexHeader(FileStream& stream) {
+  uint8_t header[kHeaderFieldsSize];
+  stream.Seek(kChangeStampOffset);
+  stream.ReadExact(header, sizeof header);
+  const IndexHeader result{platform::LoadI32(header), platform::LoadI32(header + 4)};
+  // An index the file cannot hold would fail at its first entry past the end; it fails at
+  // once, so that no search reads (or waits on) more than the file's size.
+  if (result.count > 0 &&
+      kHeaderSize + int64_t{result.count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
+    throw platform::StreamReadError(stream.name(),
+                                    kHeaderSize + int64_t{result.count - 1} * kEntrySize,
+                                    static_cast<size_t>(kEntryCodeSize));
+  }
+  return result;
+}
+
 }  // namespace
+
+void CheckIndexHeader(FileStream& stream) { ReadIndexHeader(stream); }
 
 EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
   IndexCache& cache = CacheOf(stream);
   if (!(cache.valid && cache.trust_depth > 0 && cache.checked_in_scope)) {
     cache.checked_in_scope = false;
-    uint8_t header[kHeaderFieldsSize];
-    stream.Seek(kChangeStampOffset);
-    stream.ReadExact(header, sizeof header);
-    const int32_t stamp = platform::LoadI32(header);
-    const int32_t count = platform::LoadI32(header + 4);
-    // An index the file cannot hold would fail at its first entry past the end; it fails at
-    // once, so that no search reads (or waits on) more than the file's size.
-    if (count > 0 &&
-        kHeaderSize + int64_t{count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
-      throw platform::StreamReadError(stream.name(), kHeaderSize + int64_t{count - 1} * kEntrySize,
-                                      static_cast<size_t>(kEntryCodeSize));
-    }
+    const auto [stamp, count] = ReadIndexHeader(stream);
     const bool stale = !cache.valid || stamp != cache.change_stamp || count != cache.entry_count ||
                        (cache.readable < cache.Wanted() && stream.Size() != cache.file_size);
     if (stale) Rebuild(stream, cache, stamp, count);

@@ -46,6 +46,11 @@ struct EntrySearch {
 // ChangeStamp or EntryCount reads it again.
 EntrySearch FindIndexEntry(FileStream& stream, std::string_view code);
 
+// The header part of FindIndexEntry alone: the 8-byte read of ChangeStamp and EntryCount and the
+// check that the file can hold the index; raises as FindIndexEntry would. Once it passed, a search
+// of the unchanged file can fail only if the file shrinks meanwhile.
+void CheckIndexHeader(FileStream& stream);
+
 // While a scope is alive (a market loading its stocks), lookups on the given streams trust the
 // index read at their first lookup instead of re-reading the 8-byte header every time. Null
 // streams are ignored.

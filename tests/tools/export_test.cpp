@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -767,6 +768,33 @@ TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), pipe), 0);
   EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
   EXPECT_EQ(pipe.out, "");
+}
+
+// Several threads write the files; what reaches stderr, and every file, is what one thread makes.
+TEST_F(ExportTest, AllOnThreadsWritesWhatOneThreadWrites) {
+  const auto run = [](int threads, const std::string& out, bool terminal) {
+    tools::ExportOptions options;
+    options.request.kind = view::Kind::kDay;
+    options.request.adjust = true;
+    options.all = true;
+    options.out_dir = out;
+    options.threads = threads;
+    StringConsole console(terminal);
+    EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), console), 0) << console.err;
+    // The summary's seconds and the progress line's differ from run to run.
+    return std::regex_replace(console.err, std::regex("[0-9]+\\.[0-9] s"), "N s");
+  };
+  const std::string one = scratch_.path() + "/one";
+  const std::string four = scratch_.path() + "/four";
+  const std::string serial = run(1, one, false);
+  EXPECT_EQ(run(4, four, false), serial);
+  EXPECT_THAT(serial, HasSubstr("written: 4, skipped: 4, failed: 0"));
+  EXPECT_EQ(FilesIn(four), FilesIn(one));
+  for (const std::string& name : FilesIn(one)) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFileBytes(four + "/" + name), ReadFileBytes(one + "/" + name));
+  }
+  EXPECT_THAT(run(3, four, true), HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
 }
 
 TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {

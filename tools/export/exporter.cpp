@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,14 +23,20 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/keep_at_exit.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/direct_export.h"
 #include "tools/export/output_file.h"
 #include "view/live_watch.h"
 #include "view/presenters.h"
 #include "view/request.h"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
@@ -62,6 +71,10 @@ constexpr std::array<KindName, 7> kKinds = {{
 constexpr std::string_view kKindNames =
     "quote, ticks, day, minute, finance, exrights, dividends, stocks";
 constexpr std::string_view kStocksHelp = "every market's stocks: market,slot,code,name (no KEY)";
+
+// --all uses at most this many threads by default: beyond it the disk is the limit, and each
+// thread's catalog costs memory.
+constexpr unsigned kMaxAllThreads = 8;
 
 // How often the progress line of --all is redrawn.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -316,51 +329,54 @@ class UsedNames {
   std::map<std::string, std::string> keys_;
 };
 
-// One stock of --all: checks its file name, presents it and writes its file.
-Outcome ExportStock(ExportOptions& one, const std::shared_ptr<data::IZongLi>& catalog,
-                    const std::string& market_name, int32_t slot,
-                    const std::shared_ptr<data::IGuPiao>& stock, Progress& progress,
-                    UsedNames& used, std::string& bytes) {
-  const std::string code = stock->GetCode();
-  const std::string key = market_name + code;
-  const std::string shown_key = OneLine(key);  // safe as a file name, but maybe very long
-  const std::string where = "slot " + platform::IntText(slot) + " of " + OneLine(market_name);
-  if (!IsSafeFileStem(code) || !IsSafeFileStem(key)) {
-    progress.Say("warning: skipped " + where + ": code \"" + OneLine(code) +
-                 "\" is not safe in a file name");
-    return Outcome::kSkipped;
+// One stock of --all as the checks leave it: what to write where, or why not.
+struct AllEntry {
+  int32_t market = 0;
+  int32_t slot = 0;
+  std::string code;
+  std::string key;
+  std::string name;  // the file's
+  bool has_stock = false;  // an empty slot only counts for the progress
+  bool to_write = false;
+  // Filled by the thread that wrote the file (or at the checks for a skipped stock), read by the
+  // main thread once `done` is set under the lock.
+  Outcome outcome = Outcome::kSkipped;
+  std::string message;
+  bool done = false;
+};
+
+// Checks a stock's file name and key in slot order: the warnings of skipped stocks, and the
+// names taken, are decided before any file is written.
+void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& catalog,
+                const std::string& market_name, const std::shared_ptr<data::IGuPiao>& stock,
+                UsedNames& used) {
+  entry.code = stock->GetCode();
+  entry.key = market_name + entry.code;
+  const std::string where =
+      "slot " + platform::IntText(entry.slot) + " of " + OneLine(market_name);
+  entry.done = true;
+  entry.outcome = Outcome::kSkipped;
+  if (!IsSafeFileStem(entry.code) || !IsSafeFileStem(entry.key)) {
+    entry.message = "warning: skipped " + where + ": code \"" + OneLine(entry.code) +
+                    "\" is not safe in a file name";
+    return;
   }
   // The presenters find stocks by key; a second stock with the same code (or a market the key
   // cannot name) would export another stock's data under this name.
-  const std::shared_ptr<data::IGuPiao> found = catalog->FindStock(key);
+  const std::shared_ptr<data::IGuPiao> found = catalog.FindStock(entry.key);
   if (found != stock) {
-    progress.Say("warning: skipped " + where + ": the key " + shown_key +
-                 (found ? " finds another stock (duplicate code)" : " finds no stock"));
-    return Outcome::kSkipped;
+    entry.message = "warning: skipped " + where + ": the key " + OneLine(entry.key) +
+                    (found ? " finds another stock (duplicate code)" : " finds no stock");
+    return;
   }
-  const std::string name = key + (one.format == OutputFormat::kCsv ? ".csv" : ".tsv");
-  if (const std::string* first = used.Claim(name, key)) {
-    progress.Say("warning: skipped " + where + ": the file name " + OneLine(name) +
-                 " differs only in case from the one of " + OneLine(*first));
-    return Outcome::kSkipped;
+  entry.name = entry.key + (options.format == OutputFormat::kCsv ? ".csv" : ".tsv");
+  if (const std::string* first = used.Claim(entry.name, entry.key)) {
+    entry.message = "warning: skipped " + where + ": the file name " + OneLine(entry.name) +
+                    " differs only in case from the one of " + OneLine(*first);
+    return;
   }
-  try {
-    view::StringGrid grid;
-    one.request.key = key;
-    view::Present(one.request, catalog, grid);
-    bytes.clear();
-    if (one.bom) bytes.append(kUtf8Bom);
-    AppendGrid(bytes, grid, one.format);
-  } catch (const std::exception& e) {
-    progress.Say("failed: " + shown_key + ": " + OneLine(e.what()));
-    return Outcome::kFailed;
-  }
-  std::string error;
-  if (!WriteFileAtomically(one.out_dir, name, bytes, error)) {
-    progress.Say("failed: " + shown_key + ": " + OneLine(error));
-    return Outcome::kFailed;
-  }
-  return Outcome::kWritten;
+  entry.done = false;
+  entry.to_write = true;
 }
 
 // The stock's file is done: its bars and ticks need not stay in memory while the other stocks
@@ -447,50 +463,197 @@ void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& c
 
 }  // namespace
 
+namespace {
+
+// One worker of --all: its own catalog over the same files (the data layer is single-threaded:
+// streams, index caches and series belong to one catalog), its own buffer.
+class AllWorker {
+ public:
+  AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog)
+      : options_(options), catalog_(std::move(catalog)) {}
+
+  // Formats the entry's stock and writes its file; sets outcome and message.
+  void Export(AllEntry& entry) {
+    entry.outcome = Outcome::kFailed;
+    const std::string shown_key = OneLine(entry.key);
+    const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(entry.market);
+    const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(entry.slot) : nullptr;
+    // A worker's own catalog was loaded after the one the checks used: a stock list rewritten
+    // in between may hold another stock at the slot.
+    if (!stock || stock->GetCode() != entry.code ||
+        market->GetName() + entry.code != entry.key) {
+      entry.message = "failed: " + shown_key +
+                      ": data changed while reading: the stock list changed during the export";
+      return;
+    }
+    try {
+      bytes_.clear();
+      if (options_.bom) bytes_.append(kUtf8Bom);
+      view::Request request = options_.request;
+      request.key = entry.key;
+      if (WritesDirectly(request)) {
+        AppendDirectly(bytes_, *stock, request, options_.format);
+      } else {
+        view::StringGrid grid;
+        view::Present(request, catalog_, grid);
+        AppendGrid(bytes_, grid, options_.format);
+      }
+    } catch (const std::exception& e) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
+      ReleaseSeries(*stock);
+      return;
+    }
+    ReleaseSeries(*stock);
+    std::string error;
+    if (!WriteFileAtomically(options_.out_dir, entry.name, bytes_, error)) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(error);
+      return;
+    }
+    entry.outcome = Outcome::kWritten;
+  }
+
+ private:
+  const ExportOptions& options_;
+  std::shared_ptr<data::IZongLi> catalog_;
+  std::string bytes_;  // reused: one stock's file at a time
+};
+
+// The cores this process may run on (taskset and containers limit them on Linux).
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  }
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+int WorkerCount(const ExportOptions& options, size_t jobs) {
+  int wanted = options.threads;
+  if (wanted <= 0) wanted = static_cast<int>(std::min(UsableCores(), kMaxAllThreads));
+  return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::max(wanted, 1)), 1,
+                                             std::max<size_t>(jobs, 1)));
+}
+
+}  // namespace
+
 void Console::Wait(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                     Console& console) {
-  std::vector<std::shared_ptr<data::IShiChang>> markets;
-  int total = 0;
-  for (int32_t m = 0; m < catalog->GetMarketCount(); ++m) {
-    if (auto market = catalog->GetMarket(m)) {
-      total += market->GetStockCount();
-      markets.push_back(std::move(market));
+                     Console& console, const platform::Environment* env) {
+  std::vector<AllEntry> entries;
+  {
+    UsedNames used;
+    for (int32_t m = 0; m < catalog->GetMarketCount(); ++m) {
+      const std::shared_ptr<data::IShiChang> market = catalog->GetMarket(m);
+      if (!market) continue;
+      const std::string market_name = market->GetName();
+      const int32_t stocks = market->GetStockCount();
+      for (int32_t slot = 0; slot < stocks; ++slot) {
+        AllEntry& entry = entries.emplace_back();
+        entry.market = m;
+        entry.slot = slot;
+        if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
+          entry.has_stock = true;
+          CheckStock(entry, options, *catalog, market_name, stock, used);
+        } else {
+          entry.done = true;
+        }
+      }
+    }
+  }
+  std::vector<AllEntry*> jobs;
+  for (AllEntry& entry : entries) {
+    if (entry.to_write) jobs.push_back(&entry);
+  }
+
+  // The first worker uses the checked catalog; the others load their own, here, before any
+  // thread starts (the environment's registry and file system are then used by this thread
+  // only). Discovery's messages were shown for the first one.
+  std::vector<std::unique_ptr<AllWorker>> workers;
+  workers.push_back(std::make_unique<AllWorker>(options, catalog));
+  const int wanted = env != nullptr ? WorkerCount(options, jobs.size()) : 1;
+  for (int w = 1; w < wanted; ++w) {
+    platform::Environment quiet = *env;
+    quiet.messages = nullptr;
+    try {
+      auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
+      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
+      workers.push_back(std::make_unique<AllWorker>(options, std::move(own)));
+    } catch (const std::exception&) {
+      break;  // fewer workers; the checked catalog still exports every stock
     }
   }
 
-  AllSummary summary;
-  Progress progress(console, total);
-  ExportOptions one = options;  // the same request, stock by stock
-  std::string bytes;            // reused: one stock's file at a time
-  UsedNames used;
-  int done = 0;
-  for (const auto& market : markets) {
-    const std::string market_name = market->GetName();
-    const int32_t stocks = market->GetStockCount();
-    for (int32_t slot = 0; slot < stocks; ++slot) {
-      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
-        switch (ExportStock(one, catalog, market_name, slot, stock, progress, used, bytes)) {
-          case Outcome::kWritten:
-            ++summary.written;
-            break;
-          case Outcome::kSkipped:
-            ++summary.skipped;
-            break;
-          case Outcome::kFailed:
-            ++summary.failed;
-            break;
-        }
-        ReleaseSeries(*stock);
+  std::mutex lock;
+  std::condition_variable finished;
+  std::atomic<size_t> next_job{0};
+  std::vector<std::thread> threads;
+  // However this function ends, no thread outlives what it works on: the jobs left are dropped.
+  struct Joiner {
+    std::atomic<size_t>& next;
+    size_t end;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      next.store(end);
+      for (std::thread& t : threads) {
+        if (t.joinable()) t.join();
       }
-      progress.Update(++done);
+    }
+  } joiner{next_job, jobs.size(), threads};
+  const bool inline_jobs = workers.size() == 1;
+  if (!inline_jobs) {
+    for (auto& worker : workers) {
+      threads.emplace_back([&, w = worker.get()] {
+        for (size_t j; (j = next_job.fetch_add(1)) < jobs.size();) {
+          AllEntry& entry = *jobs[j];
+          w->Export(entry);
+          {
+            const std::lock_guard<std::mutex> hold(lock);
+            entry.done = true;
+          }
+          finished.notify_one();
+        }
+      });
     }
   }
+
+  // Messages, counts and progress in slot order, as stocks finish: the same lines in the same
+  // order whatever the threads do.
+  AllSummary summary;
+  Progress progress(console, static_cast<int>(entries.size()));
+  int done = 0;
+  for (AllEntry& entry : entries) {
+    if (inline_jobs && entry.to_write) {
+      workers.front()->Export(entry);
+    } else if (entry.to_write) {
+      std::unique_lock<std::mutex> hold(lock);
+      finished.wait(hold, [&entry] { return entry.done; });
+    }
+    if (entry.has_stock) {
+      if (!entry.message.empty()) progress.Say(entry.message);
+      switch (entry.outcome) {
+        case Outcome::kWritten:
+          ++summary.written;
+          break;
+        case Outcome::kSkipped:
+          ++summary.skipped;
+          break;
+        case Outcome::kFailed:
+          ++summary.failed;
+          break;
+      }
+    }
+    progress.Update(++done);
+  }
+  for (std::thread& t : threads) t.join();
   progress.Finish();
   console.Err("written: " + platform::IntText(summary.written) +
               ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
               platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
+  // The workers' catalogs go with the workers, at the end of the program when it skips that.
+  for (size_t w = 1; w < workers.size(); ++w) platform::KeepAtExit(std::move(workers[w]));
   return summary;
 }
 
@@ -515,7 +678,12 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         return kExitFailure;
       }
     }
-    std::shared_ptr<data::IZongLi> catalog = std::make_shared<data::catalog::TZongLi>(env);
+    // However the run ends, the catalog goes as KeepAtExit says (with the process, in programs).
+    struct Owner {
+      std::shared_ptr<data::IZongLi> catalog;
+      ~Owner() { platform::KeepAtExit(std::move(catalog)); }
+    } owner{std::make_shared<data::catalog::TZongLi>(env)};
+    std::shared_ptr<data::IZongLi>& catalog = owner.catalog;
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
     std::vector<InfoState> loaded = InfoStates(*catalog);
 
@@ -529,18 +697,20 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       return kExitOk;
     }
     if (options.all) {
-      return ExportAll(options, catalog, console).failed > 0 ? kExitFailure : kExitOk;
+      return ExportAll(options, catalog, console, &env).failed > 0 ? kExitFailure : kExitOk;
     }
     // The presenters answer a label for an unknown key; a script needs the exit status. A stock
     // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
     // then the list is loaded once more, and a file still changing is told apart from a key that
     // names no stock.
-    if (!catalog->FindStock(options.request.key)) {
+    std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
+    if (!stock) {
       std::vector<InfoState> now = InfoStates(*catalog);
       if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
         catalog = std::make_shared<data::catalog::TZongLi>(env);
         loaded = InfoStates(*catalog);
-        if (!catalog->FindStock(options.request.key)) {
+        stock = catalog->FindStock(options.request.key);
+        if (!stock) {
           const std::vector<InfoState> after = InfoStates(*catalog);
           if (after != loaded || StampsMoved(*catalog, after)) {
             console.Err("data changed while reading: stkInfo60.dat kept changing while " +
@@ -550,13 +720,18 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         }
       }
     }
-    if (!catalog->FindStock(options.request.key)) {
+    if (!stock) {
       console.Err("no stock: " + OneLine(options.request.key) + "\n");
       return kExitNoStock;
     }
-    view::StringGrid grid;
-    const std::string label = view::Present(options.request, catalog, grid);
-    AppendGrid(out, grid, options.format);
+    std::string label;
+    if (WritesDirectly(options.request)) {
+      label = AppendDirectly(out, *stock, options.request, options.format);
+    } else {
+      view::StringGrid grid;
+      label = view::Present(options.request, catalog, grid);
+      AppendGrid(out, grid, options.format);
+    }
     console.Err("label: " + OneLine(label) + "\n");
     console.Out(out);
     if (options.watch_seconds > 0) Watch(options, catalog, console);

@@ -45,6 +45,8 @@ struct ExportOptions {
   bool bom = false;
   bool all = false;
   std::string out_dir;
+  // --all: the threads that format and write the files; 0: one per core, at most 8.
+  int threads = 0;
   // --watch SECONDS (quote and ticks): after the grid, every SECONDS the grid again whenever the
   // stock's data changed, until interrupted. 0: print once.
   int32_t watch_seconds = 0;
@@ -88,8 +90,10 @@ struct AllSummary {
 // --all --out DIR: one file per stock of every market, DIR/<market><code>.csv (.tsv for tsv).
 // Each file is written under a temporary name and renamed when complete. A stock whose code is
 // unsafe as a file name, or whose key finds another stock (a duplicate code), is skipped with a
-// warning; a stock that raises is reported and counted as failed.
+// warning; a stock that raises is reported and counted as failed. With `env` (the catalog's own),
+// stocks are written by several threads, each over a catalog of its own loaded from `env`; the
+// warnings, failures and progress still come in slot order, from the calling thread.
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                     Console& console);
+                     Console& console, const platform::Environment* env = nullptr);
 
 }  // namespace vavazav::tools

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/keep_at_exit.h"
 #include "tools/export/exporter.h"
 
 #ifdef _WIN32
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
 #endif
   // UTF-8 arguments on every platform (on Windows from the wide command line).
   vavazav::platform::CommandLine command_line(argc, argv);
+  // The catalogs (tens of thousands of objects) go with the process.
+  vavazav::platform::SkipTeardownAtExit();
   StdioConsole console;
   int status = vavazav::tools::ExporterMain(command_line.argc(), command_line.argv(), console);
   if (std::fflush(stdout) != 0 || console.failed()) {

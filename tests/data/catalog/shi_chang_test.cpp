@@ -286,6 +286,41 @@ TEST_F(ShiChangTest, LoadingReadsInLargePiecesNotPerStock) {
   EXPECT_LT(platform::FileStream::TotalReadCalls() - before, 100u);
 }
 
+// A list of many pieces: every slot's code, name and count byte come from its own record and
+// block, across the ends of the pieces the load reads; the code table finds the first slot of
+// every code, duplicates and codes that collide included.
+TEST_F(ShiChangTest, ALongListKeepsEverySlotsRecordAndFindsEveryCode) {
+  constexpr int kStocks = 3000;
+  const auto NameOf = [](int i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'N');
+    return name;
+  };
+  MarketData described;
+  described.capacity = 3200;
+  for (int i = 0; i < kStocks; ++i) {
+    // Every 7th slot repeats the code of the slot before it.
+    const int code = i % 7 == 6 ? i - 1 : i;
+    StockData s = Stock(std::to_string(100000 + code), NameOf(i));
+    s.ex_rights_count = static_cast<uint8_t>(i % 3 == 0 ? 1 + i % 5 : 0);
+    described.stocks.push_back(std::move(s));
+  }
+  auto market = Create(WriteMarket(described));
+  ASSERT_EQ(market->GetStockCount(), kStocks);
+  for (int i = 0; i < kStocks; ++i) {
+    SCOPED_TRACE(i);
+    const auto stock = market->GetStock(i);
+    const int first = i % 7 == 6 ? i - 1 : i;
+    EXPECT_EQ(stock->GetCode(), std::to_string(100000 + first));
+    EXPECT_EQ(stock->GetName(), NameOf(i));
+    EXPECT_EQ(market->FindStock(stock->GetCode()), market->GetStock(first));
+    EXPECT_EQ(stock->GetChuQuan() != nullptr, i % 3 == 0);
+  }
+  for (const std::string absent : {"099999", "103000", "10000", "1000000", ""}) {
+    EXPECT_EQ(market->FindStock(absent), nullptr) << absent;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Re-pointing and closing
 
