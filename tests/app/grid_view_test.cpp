@@ -49,7 +49,8 @@ void Fill(view::StringGrid& grid, int rows, int cols, const std::string& corner)
   grid.SetRowCount(rows);
   grid.SetColCount(cols);
   grid.SetCell(0, 0, corner);
-  for (int c = 1; c < cols; ++c) grid.SetCell(c, 0, "H" + std::to_string(c));
+  // Appended rather than concatenated: GCC 12 at -O3 warns falsely (-Wrestrict) on "H" + string.
+  for (int c = 1; c < cols; ++c) grid.SetCell(c, 0, std::string("H").append(std::to_string(c)));
   for (int r = 1; r < rows; ++r) {
     grid.SetCell(0, r, std::to_string(r));
     for (int c = 1; c < cols; ++c) grid.SetCell(c, r, std::to_string(r) + "," + std::to_string(c));
