@@ -531,37 +531,8 @@ std::string TForm1::KindName() const {
 }
 
 std::string TForm1::TitleFor(const view::Request& request, const std::string& name) const {
-  std::string kind;
-  switch (request.kind) {
-    case view::Kind::kQuote:
-      kind = "最新行情";
-      break;
-    case view::Kind::kTicks:
-      kind = "分笔";
-      break;
-    case view::Kind::kExRights:
-      kind = "除权";
-      break;
-    case view::Kind::kFinance:
-      kind = "财务";
-      break;
-    case view::Kind::kDividends:
-      kind = "分红送配";
-      break;
-    case view::Kind::kDay:
-      kind = (request.count == 1 ? std::string() : platform::IntText(request.count)) + "日线";
-      break;
-    case view::Kind::kMinute:
-      kind = platform::IntText(request.count) + "分钟";
-      break;
-  }
-  if (request.kind == view::Kind::kDay && request.period) {
-    kind = view::ChartPeriodText(view::Request{view::Kind::kDay, {}, 1, false, {}, request.period});
-  }
-  if (view::IsBarKind(request.kind) && request.adjust) {
-    kind += request.direction == data::AdjustMode::kBackward ? " (后复权)" : " (前复权)";
-  }
-  return std::string(kTitle) + " — " + name + " " + platform::UpperAZ(request.key) + " " + kind;
+  return std::string(kTitle) + " — " + name + " " + platform::UpperAZ(request.key) + " " +
+         view::RequestText(request);
 }
 
 std::string TForm1::StatusFor(const view::Request& request, double ms) const {

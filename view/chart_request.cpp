@@ -47,39 +47,14 @@ ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& 
     if (!series) return {};
     data = ChartFromSeries(*series, stock->GetChuQuan().get(), daily);
   }
-  data.title = stock->GetName() + " " + platform::Trim(request.key) + " " +
-               ChartPeriodText(request);
+  data.title =
+      stock->GetName() + " " + platform::Trim(request.key) + " " + ChartPeriodText(request);
   return data;
 }
 
 std::string ChartPeriodText(const Request& request) {
-  if (request.kind == Kind::kTicks) return "分笔";
-  if (!IsBarKind(request.kind)) return {};
-  std::string text;
-  if (request.kind == Kind::kDay && request.period) {
-    switch (*request.period) {
-      case data::CalendarPeriod::kWeek:
-        text = "周线";
-        break;
-      case data::CalendarPeriod::kMonth:
-        text = "月线";
-        break;
-      case data::CalendarPeriod::kQuarter:
-        text = "季线";
-        break;
-      case data::CalendarPeriod::kYear:
-        text = "年线";
-        break;
-    }
-  } else if (request.kind == Kind::kDay) {
-    text = request.count == 1 ? "日线" : platform::IntText(request.count) + "日线";
-  } else {
-    text = platform::IntText(request.count) + "分钟线";
-  }
-  if (request.adjust) {
-    text += request.direction == data::AdjustMode::kBackward ? " (后复权)" : " (前复权)";
-  }
-  return text;
+  if (request.kind != Kind::kTicks && !IsBarKind(request.kind)) return {};
+  return RequestText(request);
 }
 
 }  // namespace vavazav::view

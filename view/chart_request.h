@@ -24,8 +24,7 @@ constexpr bool HasChart(Kind kind) { return IsBarKind(kind) || kind == Kind::kTi
 // missing series. Raises what the readers raise.
 ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog);
 
-// What the request shows, for titles: "日线", "5日线", "周线", "15分钟线", with " (前复权)" or
-// " (后复权)" when the bars are adjusted; "分笔" for the ticks; "" for kinds without a chart.
+// The chart's title words: RequestText for the bars and the ticks, "" for kinds without a chart.
 std::string ChartPeriodText(const Request& request);
 
 }  // namespace vavazav::view

@@ -33,6 +33,11 @@ struct Request {
 // Whether the kind is shown by the bar presenter (and so reads count and adjust).
 constexpr bool IsBarKind(Kind kind) { return kind == Kind::kDay || kind == Kind::kMinute; }
 
+// What the request shows, in the words of the window's title and the chart's: "最新行情", "分笔",
+// "除权", "财务", "分红送配", "日线", "5日线", "周线", "月线", "季线", "年线", "15分钟", with
+// " (前复权)" or " (后复权)" when bars are adjusted.
+std::string RequestText(const Request& request);
+
 // Runs the presenter of the request's kind: fills `grid` and returns the text for the label.
 // Raises what the presenter raises.
 std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,

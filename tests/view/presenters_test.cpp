@@ -50,8 +50,8 @@ bool IsStep(const std::string& call) {
                                                "GetChuQuan", "GetCount", "Refresh",  "GetName"};
   const std::string name = call.substr(0, call.find('('));
   return kSteps.count(name) > 0 || name == "GetDayhq" || name == "GetMin" ||
-         name.starts_with("GetCalendarSeries") ||
-         name == "SetChuQuanEnabled" || name == "SetChuQuanMode" || name == "SelectRecord";
+         name.starts_with("GetCalendarSeries") || name == "SetChuQuanEnabled" ||
+         name == "SetChuQuanMode" || name == "SelectRecord";
 }
 
 // What a run of column reads folds into: "columns x N", or "columns(i) x N" when the run reads
@@ -807,6 +807,32 @@ TEST(ElapsedMsTextTest, RoundsToNearestTiesToEvenAndDropsTheSign) {
     SCOPED_TRACE(c.us);
     EXPECT_EQ(ElapsedMsText(duration_cast<steady_clock::duration>(microseconds(c.us))), c.text);
   }
+}
+
+// The words the window's title and the chart's give to a request: the adjustment's direction
+// only for bars, whatever the check box says for the other kinds.
+TEST(RequestTextTest, NamesKindPeriodAndDirection) {
+  using data::AdjustMode;
+  using data::CalendarPeriod;
+  struct Case {
+    Request request;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{Kind::kQuote, "SZ000001", 1, true}, "最新行情"},
+      {{Kind::kTicks, "SZ000001", 1, true}, "分笔"},
+      {{Kind::kExRights, "SZ000001"}, "除权"},
+      {{Kind::kFinance, "SZ000001"}, "财务"},
+      {{Kind::kDividends, "SZ000001", 1, true}, "分红送配"},
+      {{Kind::kDay, "SZ000001"}, "日线"},
+      {{Kind::kDay, "SZ000001", 5, true}, "5日线 (前复权)"},
+      {{Kind::kDay, "SZ000001", 1, true, AdjustMode::kBackward, CalendarPeriod::kWeek},
+       "周线 (后复权)"},
+      {{Kind::kDay, "SZ000001", 1, false, AdjustMode::kBackward, CalendarPeriod::kQuarter}, "季线"},
+      {{Kind::kMinute, "SZ000001", 15, true, AdjustMode::kBackward}, "15分钟 (后复权)"},
+      {{Kind::kMinute, "SZ000001"}, "1分钟"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RequestText(c.request), c.text);
 }
 
 }  // namespace
