@@ -40,7 +40,8 @@ struct Event {
 double TenTimesShortest(float value) {
   if (!std::isfinite(value) || value == 0) return 10.0 * static_cast<double>(value);
   char text[40];
-  auto [end, ec] = std::to_chars(text, text + sizeof text - 8, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(text, text + sizeof text - 8, value, std::chars_format::scientific);
   (void)ec;
   // "d.ddde(+|-)xx": keep the mantissa, write the exponent plus one after it.
   const std::string_view written(text, static_cast<size_t>(end - text));
@@ -78,15 +79,29 @@ std::string Description(const Event& e) {
   return text;
 }
 
-// What a price p before the event becomes: (p + f) / m, computed as the bar adjustment does.
+// The decimal a float32 reads as, as the nearest double: 0.3, where widening gives
+// 0.300000011920929.
+double Decimal(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char text[40];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  (void)ec;
+  double result = 0;
+  std::from_chars(text, end, result);
+  return result;
+}
+
+// What a price p before the event becomes: (p + f) / m, as the bar adjustment computes it.
 std::string AdjustmentText(const Event& e) {
-  double f = -static_cast<double>(e.dividend);
+  // From the figures' decimals, as the other columns show them: 22.9 × 0.3 is 6.87 there, where
+  // the widened float32 values give 6.8700004 even after rounding to float32.
+  double f = -Decimal(e.dividend);
   double m = 1;
   if (e.bonus != 0 || e.rights != 0) {
-    f = static_cast<double>(e.rights_price) * e.rights - e.dividend;
-    m = static_cast<double>(e.rights) + 1 + e.bonus;
+    f = Decimal(e.rights_price) * Decimal(e.rights) - Decimal(e.dividend);
+    m = Decimal(e.rights) + 1 + Decimal(e.bonus);
   }
-  // As float32, the precision of the figures it comes from: 1.5, not 1.50000002235174.
+  // As float32, the precision of the figures it comes from: 1.5, not 1.5000000000000002.
   const float shift = static_cast<float>(f);
   const float divisor = static_cast<float>(m);
   const bool shifted = shift != 0;

@@ -33,8 +33,7 @@ constexpr char kName[] = "平安银行";
 // record last selected.
 class DatedExRights : public test::FakeExRights {
  public:
-  DatedExRights(CallLog* log, std::vector<test::ExRightsValues> records,
-                std::vector<int32_t> dates)
+  DatedExRights(CallLog* log, std::vector<test::ExRightsValues> records, std::vector<int32_t> dates)
       : FakeExRights(log, std::move(records)), dates_(std::move(dates)) {}
   bool SelectRecord(int32_t i) override {
     const bool selected = FakeExRights::SelectRecord(i);
@@ -58,10 +57,8 @@ struct Record {
 
 // In file order; not in date order, and two on one day.
 const Record kRecords[] = {
-    {1000, {"2019-06-01", 0.3f, 0, 0, 0.2f}},
-    {3000, {"2021-05-20", 0, 0, 0, 0.35f}},
-    {2000, {"2020-07-01", 0, 0.2f, 8.5f, 0}},
-    {3000, {"2021-05-20 (2)", 0.5f, 0.3f, 5.6f, 0.1f}},
+    {1000, {"2019-06-01", 0.3f, 0, 0, 0.2f}}, {3000, {"2021-05-20", 0, 0, 0, 0.35f}},
+    {2000, {"2020-07-01", 0, 0.2f, 8.5f, 0}}, {3000, {"2021-05-20 (2)", 0.5f, 0.3f, 5.6f, 0.1f}},
     {500, {"2018-01-02", 0, 0, 0, 0}},
 };
 
@@ -132,9 +129,9 @@ TEST_F(DividendsTest, ReadsEachRecordOnceAfterTheCount) {
   stock_->ex_rights = std::make_shared<DatedExRights>(
       &log_, std::vector<test::ExRightsValues>{kRecords[0].values}, std::vector<int32_t>{1000});
   PresentDividends(kKey, grid_, catalog_);
-  EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)",
-                                "GetDate", "GetDateText", "GetBonusRatio", "GetRightsRatio",
-                                "GetRightsPrice", "GetDividend", "GetName"));
+  EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)", "GetDate",
+                                "GetDateText", "GetBonusRatio", "GetRightsRatio", "GetRightsPrice",
+                                "GetDividend", "GetName"));
 }
 
 TEST_F(DividendsTest, ExactStyleShowsTenTimesTheStoredValues) {
@@ -142,9 +139,9 @@ TEST_F(DividendsTest, ExactStyleShowsTenTimesTheStoredValues) {
   platform::SetNumberStyle(platform::NumberStyle::kExact);
   PresentDividends(kKey, grid_, catalog_);
   // The figures widen the stored floats; the description and the adjustment stay readable.
-  EXPECT_THAT(Row(1), ElementsAre("2021-05-20 (2)", "5", "3.00000011920929", "5.59999990463257",
-                                  "1.00000001490116", "10送5股配3股派1元 配股价5.6元",
-                                  "(p+1.58)/1.8"));
+  EXPECT_THAT(Row(1),
+              ElementsAre("2021-05-20 (2)", "5", "3.00000011920929", "5.59999990463257",
+                          "1.00000001490116", "10送5股配3股派1元 配股价5.6元", "(p+1.58)/1.8"));
   EXPECT_EQ(grid_.Cell(4, 2), "3.49999994039536");
 }
 
@@ -180,6 +177,29 @@ TEST_F(DividendsTest, TheAdjustmentShownIsTheOneTheBarsApply) {
     const size_t p = head.find('p');
     if (p + 1 < head.size() && head[p + 1] != ')') shift = std::stod(head.substr(p + 1));
     EXPECT_NEAR((20.0 + shift) / divisor, bar.Close, 1e-5);
+  }
+}
+
+// The step is written from the figures' decimals, so it reads as a person would work it out.
+TEST_F(DividendsTest, TheStepReadsAsTheFiguresDecimals) {
+  struct Case {
+    test::ExRightsValues values;
+    const char* step;
+  };
+  const Case cases[] = {
+      {{"a", 0, 0.3f, 22.9f, 0}, "(p+6.87)/1.3"},
+      {{"b", 0, 0.2f, 8.39f, 0}, "(p+1.678)/1.2"},
+      {{"c", 0, 0.1f, 75.08f, 0}, "(p+7.508)/1.1"},
+      {{"d", 0, 0.3f, 1.32f, 0}, "(p+0.396)/1.3"},
+      {{"e", 0.1f, 0.2f, 12.39f, 0.219f}, "(p+2.259)/1.3"},
+      {{"f", 0, 0, 0, 0.219f}, "p-0.219"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    stock_->ex_rights = std::make_shared<DatedExRights>(
+        &log_, std::vector<test::ExRightsValues>{c.values}, std::vector<int32_t>{1000});
+    PresentDividends(kKey, grid_, catalog_);
+    EXPECT_EQ(grid_.Cell(6, 1), c.step);
   }
 }
 
