@@ -17,20 +17,13 @@
 
 #include "platform/text.h"
 #include "tests/support/installation.h"
+#include "tests/tools/string_console.h"
 #include "tools/export/exporter.h"
 
 namespace vavazav::test {
 namespace {
 
 using namespace std::chrono;
-
-class StringConsole : public tools::Console {
- public:
-  void Out(std::string_view bytes) override { out.append(bytes); }
-  void Err(std::string_view bytes) override { err.append(bytes); }
-  bool ErrIsTerminal() override { return false; }
-  std::string out, err;
-};
 
 // One printed bar, its prices at float32 as stored.
 struct Bar {
@@ -79,7 +72,8 @@ std::vector<Bar> ParseBars(const std::string& csv) {
   std::vector<Bar> bars;
   size_t start = csv.find("\r\n");  // after the header row
   EXPECT_NE(start, std::string::npos);
-  for (size_t end; start != std::string::npos && (end = csv.find("\r\n", start + 2)) != std::string::npos;
+  for (size_t end;
+       start != std::string::npos && (end = csv.find("\r\n", start + 2)) != std::string::npos;
        start = end) {
     const std::vector<std::string> c = Cells(csv.substr(start + 2, end - start - 2));
     EXPECT_EQ(c.size(), 8u);

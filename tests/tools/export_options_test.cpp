@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/tools/string_console.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
 #include "view/request.h"
@@ -23,14 +24,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-class StringConsole : public tools::Console {
- public:
-  void Out(std::string_view bytes) override { out.append(bytes); }
-  void Err(std::string_view bytes) override { err.append(bytes); }
-  bool ErrIsTerminal() override { return false; }
-  std::string out, err;
-};
 
 struct Result {
   int status = 0;

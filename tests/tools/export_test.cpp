@@ -15,16 +15,15 @@
 
 #include "data/catalog/zong_li.h"
 #include "platform/text.h"
-#include "tests/support/installation.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/string_console.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
 #include "view/columns.h"
 #include "view/request.h"
 #include "view/string_grid.h"
-
-#include "tests/tools/run_program.h"
 
 #ifdef _WIN32
 #include "platform/win32.h"
@@ -152,7 +151,8 @@ class ExportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    main_ = new WrittenInstallation(WriteInstallation(MainInstallation(), dir_->path() + "/prefix"));
+    main_ =
+        new WrittenInstallation(WriteInstallation(MainInstallation(), dir_->path() + "/prefix"));
   }
   static void TearDownTestSuite() {
     delete main_;
@@ -217,9 +217,9 @@ TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
   EXPECT_EQ(plain.exit_status, 0) << plain.err;
   EXPECT_THAT(plain.out, HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98,6.98,100,698\r\n" + bar));
   EXPECT_EQ(Export({"--numbers", "short", "day", "SH600000"}).out, plain.out);
-  EXPECT_THAT(Export({"--numbers=exact", "day", "SH600000"}).out,
-              HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" +
-                        bar));
+  EXPECT_THAT(
+      Export({"--numbers=exact", "day", "SH600000"}).out,
+      HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" + bar));
   EXPECT_THAT(Export({"exrights", "SZ000001"}).out, HasSubstr("\r\n2023-06-01,0.3,0,0,0\r\n"));
 #ifndef _WIN32
   // The decimal separator of the system formats stays (the C library's locale; Windows takes
@@ -370,8 +370,8 @@ TEST_F(ExportTest, HelpAndVersion) {
   ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* word : {"Examples", "quote", "ticks", "day", "minute", "finance", "exrights",
-                           "stocks", "--registry", "--format", "--system-formats", "--numbers", "--count",
-                           "--adjust", "--bom", "--all", "--out", "--version"}) {
+                           "stocks", "--registry", "--format", "--system-formats", "--numbers",
+                           "--count", "--adjust", "--bom", "--all", "--out", "--version"}) {
     EXPECT_THAT(help.out, HasSubstr(word));
   }
   ProgramResult version = Run({"--version"});
@@ -435,11 +435,10 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
     std::string err;  // the whole of stderr, or a part of it when it ends with '*'
   };
   const Case cases[] = {
-      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr,
-       "无Korvel路径\n"},
+      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr, "无Korvel路径\n"},
       {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr, "无市场\n"},
-      {"missing day.dat", [](Installation& s) { s.markets[1].omit_files = {"day.dat"}; },
-       nullptr, "day.dat*"},
+      {"missing day.dat", [](Installation& s) { s.markets[1].omit_files = {"day.dat"}; }, nullptr,
+       "day.dat*"},
       {"truncated stkInfo60.dat", nullptr,
        [](const WrittenInstallation& w) {
          TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
@@ -544,7 +543,8 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 3);
   EXPECT_THAT(r.err, HasSubstr("failed: SZ000002: Stream read error: "));
-  EXPECT_THAT(r.err, ::testing::AnyOf(HasSubstr("/SZ/day.dat\"\n"), HasSubstr("\\SZ\\day.dat\"\n")));
+  EXPECT_THAT(r.err,
+              ::testing::AnyOf(HasSubstr("/SZ/day.dat\"\n"), HasSubstr("\\SZ\\day.dat\"\n")));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
   EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
 }
@@ -665,18 +665,6 @@ TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
   EXPECT_EQ(failed.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
 }
-
-class StringConsole : public tools::Console {
- public:
-  explicit StringConsole(bool terminal) : terminal_(terminal) {}
-  void Out(std::string_view bytes) override { out.append(bytes); }
-  void Err(std::string_view bytes) override { err.append(bytes); }
-  bool ErrIsTerminal() override { return terminal_; }
-  std::string out, err;
-
- private:
-  bool terminal_;
-};
 
 // stkInfo60.dat as a writer in the middle of a rewrite leaves it: its length is off by a part
 // of a slot, so the record base (which follows the length) misses the records. `settle_after`:
