@@ -59,8 +59,10 @@ int32_t StoredBars::Update(platform::FileStream* stream, AdjustMode mode, IChuQu
     int32_t stored = 0;
     if (has_entry_) {
       const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
-      // The raw records are only passed through: one buffer per thread serves every series.
-      thread_local std::vector<uint8_t> raw;
+      // The raw records are only passed through. A local buffer, not one per thread: the
+      // Windows toolchain's thread-local objects with destructors corrupt the heap when a
+      // thread of --all ends.
+      std::vector<uint8_t> raw;
       store::ReadRecords(*stream, state.blocks, n, block_size_, kBarRecordSize, raw);
       stored = static_cast<int32_t>(raw.size() / kBarRecordSize);
       fresh.resize(static_cast<size_t>(stored) + static_cast<size_t>(room));

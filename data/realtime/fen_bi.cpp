@@ -123,9 +123,9 @@ void TFenBi::Reload() {
   if (stamp == creation_stamp_ && count == loaded_count_) return;
 
   const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
-  // The raw records are only passed through: one buffer per thread serves every reader, so a
-  // loaded reader keeps only its expanded ticks.
-  thread_local std::vector<uint8_t> record_bytes;
+  // The raw records are only passed through, so a loaded reader keeps only its expanded ticks
+  // (a local buffer: see the bar series for why not one per thread).
+  std::vector<uint8_t> record_bytes;
   store::ReadRecords(*stream, state.blocks, state.count, store::kReportBlockSize,
                        kTickRecordSize, record_bytes);
   // Everything is built aside and swapped in at the end: a failed read above leaves the ticks
