@@ -28,23 +28,6 @@ using data::bars::Bar;
 
 const int32_t kToday = kDay + 12 * kOneDay;  // 2024-03-13, a Wednesday
 
-std::vector<Bar> BarsOf(data::Imin& series) {
-  std::vector<Bar> out;
-  const int32_t n = series.GetCount();
-  for (int32_t i = 1; i <= n; ++i) {
-    Bar bar;
-    bar.Time = series.GetTime(i);
-    bar.Open = series.GetOpen(i);
-    bar.High = series.GetHigh(i);
-    bar.Low = series.GetLow(i);
-    bar.Close = series.GetClose(i);
-    bar.Volume = series.GetVolume(i);
-    bar.Amount = series.GetAmount(i);
-    out.push_back(bar);
-  }
-  return out;
-}
-
 BarData Day(int32_t time, float price) {
   BarData b;
   b.time = time;

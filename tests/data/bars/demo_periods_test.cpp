@@ -14,6 +14,7 @@
 
 #include "data/bars/series.h"
 #include "data/ivek.h"
+#include "tests/data/bars/fakes.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 
@@ -27,23 +28,6 @@ using data::bars::Bar;
 struct Session {
   int64_t open, close;  // minutes of the day
 };
-
-std::vector<Bar> BarsOf(data::Imin& series) {
-  std::vector<Bar> out;
-  const int32_t n = series.GetCount();
-  for (int32_t i = 1; i <= n; ++i) {
-    Bar bar;
-    bar.Time = series.GetTime(i);
-    bar.Open = series.GetOpen(i);
-    bar.High = series.GetHigh(i);
-    bar.Low = series.GetLow(i);
-    bar.Close = series.GetClose(i);
-    bar.Volume = series.GetVolume(i);
-    bar.Amount = series.GetAmount(i);
-    out.push_back(bar);
-  }
-  return out;
-}
 
 // Groups of consecutive equal keys; `stamp` gives the bar's time (nothing: the last base bar's).
 struct Keyed {

@@ -105,25 +105,6 @@ Bar MakeBar(int32_t time, float p, float volume = 100, float amount = 1000) {
   return bar;
 }
 
-// The bars of a series through its interface.
-std::vector<Bar> BarsOf(IDayhq& series) {
-  std::vector<Bar> out;
-  const int32_t n = series.GetCount();
-  for (int32_t i = 1; i <= n; ++i) {
-    Bar bar;
-    bar.Time = series.GetTime(i);
-    bar.Open = series.GetOpen(i);
-    bar.High = series.GetHigh(i);
-    bar.Low = series.GetLow(i);
-    bar.Close = series.GetClose(i);
-    bar.Volume = series.GetVolume(i);
-    bar.Amount = series.GetAmount(i);
-    bar.Tail = {series.GetTailByte0(i), series.GetTailByte1(i), 0, 0};
-    out.push_back(bar);
-  }
-  return out;
-}
-
 std::vector<int32_t> TimesOf(Imin& series) {
   std::vector<int32_t> out;
   const int32_t n = series.GetCount();
@@ -146,7 +127,7 @@ TEST(DuoDayTest, GroupsOfNFromTheOldestCombineTheirBars) {
   base->bars[3].Amount = 16777216.0f;
   const auto series = CreateDuoDay(2, base);
   EXPECT_EQ(series->GetPeriod(), 2);
-  const std::vector<Bar> bars = BarsOf(*series);
+  const std::vector<Bar> bars = test::BarsWithTails(*series);
   ASSERT_EQ(bars.size(), 3u);
 
   EXPECT_EQ(bars[0].Time, kDay0 + kOneDay);  // the group's last day
@@ -162,7 +143,7 @@ TEST(DuoDayTest, GroupsOfNFromTheOldestCombineTheirBars) {
   EXPECT_EQ(bars[1].High, 10.0f);
   EXPECT_EQ(bars[1].Volume, 16777216.0f + 1.0f);  // not representable: rounds to 2^24
   base->bars[3].Volume = 2.0f;
-  EXPECT_EQ(BarsOf(*series)[1].Volume, 16777218.0f);
+  EXPECT_EQ(test::BarsWithTails(*series)[1].Volume, 16777218.0f);
 
   EXPECT_EQ(bars[2], MakeBar(kDay0 + 4 * kOneDay, 11));  // a group of one is its bar
 }
@@ -237,7 +218,7 @@ TEST(CalendarDayTest, GroupsFollowTheCalendar) {
     }
     const auto series = CreateCalendarDay(c.period, base);
     EXPECT_EQ(series->GetPeriod(), 0);
-    const std::vector<Bar> bars = BarsOf(*series);
+    const std::vector<Bar> bars = test::BarsWithTails(*series);
     ASSERT_EQ(bars.size(), c.group_of.back() + 1);
     for (size_t g = 0; g < bars.size(); ++g) {
       SCOPED_TRACE(g);

@@ -15,6 +15,34 @@
 
 namespace vavazav::test {
 
+// The bars of a series through its interface: time, prices, volume and amount.
+inline std::vector<data::bars::Bar> BarsOf(data::Imin& series) {
+  std::vector<data::bars::Bar> out;
+  const int32_t n = series.GetCount();
+  for (int32_t i = 1; i <= n; ++i) {
+    data::bars::Bar bar;
+    bar.Time = series.GetTime(i);
+    bar.Open = series.GetOpen(i);
+    bar.High = series.GetHigh(i);
+    bar.Low = series.GetLow(i);
+    bar.Close = series.GetClose(i);
+    bar.Volume = series.GetVolume(i);
+    bar.Amount = series.GetAmount(i);
+    out.push_back(bar);
+  }
+  return out;
+}
+
+// The same with a daily series' two tail bytes.
+inline std::vector<data::bars::Bar> BarsWithTails(data::IDayhq& series) {
+  std::vector<data::bars::Bar> out = BarsOf(series);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto n = static_cast<int32_t>(i) + 1;
+    out[i].Tail = {series.GetTailByte0(n), series.GetTailByte1(n), 0, 0};
+  }
+  return out;
+}
+
 // The latest quote: only the fields the daily series reads, and a count of Refresh calls.
 class FakeQuote : public data::Ihq0 {
  public:
