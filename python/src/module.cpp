@@ -28,6 +28,7 @@
 #include "platform/text.h"
 #include "python/src/float_widening.h"
 #include "python/src/series_request.h"
+#include "view/stock_listing.h"
 
 namespace py = pybind11;
 
@@ -441,20 +442,14 @@ class Catalog {
     {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
-      for (int32_t m = 0; m < root_->GetMarketCount(); ++m) {
-        std::shared_ptr<data::IShiChang> market = root_->GetMarket(m);
-        if (!market) continue;
-        const std::string market_name = market->GetName();
-        const int32_t stocks = market->GetStockCount();
-        for (int32_t slot = 0; slot < stocks; ++slot) {
-          std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-          if (!stock) continue;
-          markets.push_back(market_name);
-          slots.push_back(slot);
-          codes.push_back(stock->GetCode());
-          names.push_back(stock->GetName());
-        }
-      }
+      // As the exporter's listing: a stock whose code is empty is left out.
+      view::ForEachListedStock(*root_,
+                               [&](const std::string& market, int32_t slot, data::IGuPiao& stock) {
+                                 markets.push_back(market);
+                                 slots.push_back(slot);
+                                 codes.push_back(stock.GetCode());
+                                 names.push_back(stock.GetName());
+                               });
     }
     py::list market_list(markets.size());
     py::list code_list(codes.size());

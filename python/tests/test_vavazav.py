@@ -181,6 +181,18 @@ def test_data_layer_errors_become_data_error(tmp_path):
         vavazav.open(registry=tmp_path / "missing.reg")
 
 
+def test_listing_leaves_out_a_stock_whose_code_is_empty(tmp_path):
+    registry = write_installation(tmp_path / "blank", stocks=2)
+    info = next((tmp_path / "blank").rglob("SZ/stkInfo60.dat"))
+    data = info.read_bytes()
+    at = data.index(b"000002")
+    info.write_bytes(data[:at] + b"\0" * 6 + data[at + 6:])  # a record caught mid-write
+    listing = vavazav.open(registry=registry).stocks()
+    assert "000002" not in set(listing.code)
+    assert (listing.code != "").all()
+    assert len(listing) == 3
+
+
 def test_a_stock_outlives_its_catalog(tmp_path):
     registry = write_installation(tmp_path / "own", stocks=2)
     cat = vavazav.open(registry=registry)

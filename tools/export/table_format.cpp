@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/text.h"
+#include "view/stock_listing.h"
 
 namespace vavazav::tools {
 
@@ -110,33 +112,24 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
     AppendField(out, header, format);
   }
   AppendLineEnd(out, format);
-  const int32_t markets = catalog.GetMarketCount();
-  for (int32_t m = 0; m < markets; ++m) {
-    std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
-    if (!market) continue;
-    const std::string market_name = market->GetName();
-    const int32_t stocks = market->GetStockCount();
-    for (int32_t slot = 0; slot < stocks; ++slot) {
-      std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-      if (!stock) continue;
-      const std::string code = stock->GetCode();
-      if (code.empty()) {
+  view::ForEachListedStock(
+      catalog,
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao& stock) {
+        AppendTextField(out, market_name, format);
+        AppendSeparator(out, format);
+        AppendField(out, platform::IntText(slot), format);
+        AppendSeparator(out, format);
+        AppendTextField(out, stock.GetCode(), format);
+        AppendSeparator(out, format);
+        AppendTextField(out, stock.GetName(), format);
+        AppendLineEnd(out, format);
+      },
+      [&](const std::string& market_name, int32_t slot) {
         if (warn) {
           warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
                ": the code is empty");
         }
-        continue;
-      }
-      AppendTextField(out, market_name, format);
-      AppendSeparator(out, format);
-      AppendField(out, platform::IntText(slot), format);
-      AppendSeparator(out, format);
-      AppendTextField(out, code, format);
-      AppendSeparator(out, format);
-      AppendTextField(out, stock->GetName(), format);
-      AppendLineEnd(out, format);
-    }
-  }
+      });
 }
 
 }  // namespace vavazav::tools

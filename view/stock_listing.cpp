@@ -1,0 +1,29 @@
+#include "view/stock_listing.h"
+
+#include <memory>
+
+namespace vavazav::view {
+
+void ForEachListedStock(
+    data::IZongLi& catalog,
+    const std::function<void(const std::string&, int32_t, data::IGuPiao&)>& visit,
+    const std::function<void(const std::string&, int32_t)>& skipped) {
+  const int32_t markets = catalog.GetMarketCount();
+  for (int32_t m = 0; m < markets; ++m) {
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    if (!market) continue;
+    const std::string market_name = market->GetName();
+    const int32_t stocks = market->GetStockCount();
+    for (int32_t slot = 0; slot < stocks; ++slot) {
+      const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
+      if (!stock) continue;
+      if (stock->GetCode().empty()) {
+        if (skipped) skipped(market_name, slot);
+        continue;
+      }
+      visit(market_name, slot, *stock);
+    }
+  }
+}
+
+}  // namespace vavazav::view

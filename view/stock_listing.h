@@ -1,0 +1,22 @@
+#pragma once
+
+// The walk over every market's stocks that the listings share: the exporter's `stocks`, the
+// window's completer and the Python module's cat.stocks().
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "data/ivek.h"
+
+namespace vavazav::view {
+
+// Calls `visit(market name, slot, stock)` for every stock of every market, in market and slot
+// order. Slots without a stock are left out, and so are stocks whose code is empty (a stock
+// list caught in the middle of a write): those go to `skipped(market name, slot)` when given.
+void ForEachListedStock(
+    data::IZongLi& catalog,
+    const std::function<void(const std::string&, int32_t, data::IGuPiao&)>& visit,
+    const std::function<void(const std::string&, int32_t)>& skipped = nullptr);
+
+}  // namespace vavazav::view
