@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/float_formatter.h"
+#include "platform/float_widening.h"
 #include "platform/text.h"
 #include "view/presenters.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using platform::NumberStyle;
 using platform::ShortFloatText;
+using platform::WidenShortest;
 
 constexpr int kColumns = 7;
 constexpr std::array<const char*, kColumns> kHeaders = {
@@ -79,27 +81,15 @@ std::string Description(const Event& e) {
   return text;
 }
 
-// The decimal a float32 reads as, as the nearest double: 0.3, where widening gives
-// 0.300000011920929.
-double Decimal(float value) {
-  if (!std::isfinite(value)) return static_cast<double>(value);
-  char text[40];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  (void)ec;
-  double result = 0;
-  std::from_chars(text, end, result);
-  return result;
-}
-
 // What a price p before the event becomes: (p + f) / m, as the bar adjustment computes it.
 std::string AdjustmentText(const Event& e) {
   // From the figures' decimals, as the other columns show them: 22.9 × 0.3 is 6.87 there, where
   // the widened float32 values give 6.8700004 even after rounding to float32.
-  double f = -Decimal(e.dividend);
+  double f = -WidenShortest(e.dividend);
   double m = 1;
   if (e.bonus != 0 || e.rights != 0) {
-    f = Decimal(e.rights_price) * Decimal(e.rights) - Decimal(e.dividend);
-    m = Decimal(e.rights) + 1 + Decimal(e.bonus);
+    f = WidenShortest(e.rights_price) * WidenShortest(e.rights) - WidenShortest(e.dividend);
+    m = WidenShortest(e.rights) + 1 + WidenShortest(e.bonus);
   }
   // As float32, the precision of the figures it comes from: 1.5, not 1.5000000000000002.
   const float shift = static_cast<float>(f);

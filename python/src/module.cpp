@@ -23,10 +23,10 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/float_widening.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "python/src/float_widening.h"
 #include "python/src/series_request.h"
 #include "view/stock_listing.h"
 
@@ -39,6 +39,8 @@ namespace {
 // The data layer runs on one thread at a time; every stock of a catalog shares its streams and
 // its ex-rights switch, so one lock guards the whole catalog. It is taken with the GIL released.
 using Lock = std::shared_ptr<std::mutex>;
+using platform::WidenShortest;
+using platform::WidenShortestByText;
 
 // Discovery's messages ("无Korvel路径", "无市场") become the text of the error open() raises.
 class CollectingSink : public platform::MessageSink {

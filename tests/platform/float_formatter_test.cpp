@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/float_widening.h"
 #include "platform/text.h"
 
 namespace vavazav::platform {
@@ -185,8 +186,8 @@ TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
       {0.00009999f, "9.999E-5"},
       {1e-7f, "1E-7"},
       {-1.5e-5f, "-1.5E-5"},
-      {1e14f, "100000000000000"},  // 100000000376832 stored
-      {999999986991104.0f, "1E15"},   // 1e15f: the decimal is 10^15, out of the fixed range
+      {1e14f, "100000000000000"},    // 100000000376832 stored
+      {999999986991104.0f, "1E15"},  // 1e15f: the decimal is 10^15, out of the fixed range
       {1e16f, "1E16"},
       {std::numeric_limits<float>::max(), "3.4028235E38"},
       {std::numeric_limits<float>::min(), "1.1754944E-38"},
@@ -242,6 +243,25 @@ TEST_F(ShortFloatFormatterTest, TheExactStyleComesBackUnchanged) {
   EXPECT_EQ(cells_.Text(6.98f), "6.98000001907349");
   EXPECT_EQ(platform::FloatText(6.98f), "6.98000001907349");
   EXPECT_EQ(platform::ShortFloatText(6.98f), "6.98");
+}
+
+// A float32 widened to the double of its shortest text: the exact integer path agrees with
+// the text over a spread of bit patterns across the whole range (NaNs aside, whose payloads the
+// text does not keep), and a price such as 6.98f becomes 6.98.
+TEST(WidenShortestTest, TheExactPathAgreesWithTheText) {
+  EXPECT_EQ(WidenShortest(6.98f), 6.98);
+  EXPECT_EQ(WidenShortest(-10.23f), -10.23);
+  EXPECT_EQ(WidenShortest(1e15f), 1e15);
+  int mismatches = 0;
+  for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += 4093) {
+    const float f = std::bit_cast<float>(static_cast<uint32_t>(b));
+    if (std::isnan(f)) continue;
+    const double fast = WidenShortest(f);
+    if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(WidenShortestByText(f))) {
+      ADD_FAILURE() << std::hex << b;
+      if (++mismatches > 10) break;
+    }
+  }
 }
 
 }  // namespace

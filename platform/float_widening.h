@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vavazav::python {
+namespace vavazav::platform {
 
 // A float32 as the double of its shortest text: std::to_chars(float), read back with
 // std::from_chars(double). A price stored as 6.98f becomes the double 6.98, not
@@ -11,4 +11,4 @@ double WidenShortest(float value);
 // The same through the text always: the reference the fast path is checked against.
 double WidenShortestByText(float value);
 
-}  // namespace vavazav::python
+}  // namespace vavazav::platform

@@ -1,11 +1,11 @@
-#include "python/src/float_widening.h"
+#include "platform/float_widening.h"
 
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 
-namespace vavazav::python {
+namespace vavazav::platform {
 
 namespace {
 
@@ -152,4 +152,4 @@ double WidenShortest(float value) {
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace vavazav::python
+}  // namespace vavazav::platform
