@@ -11,12 +11,12 @@
 
 namespace vavazav::view {
 
-// Calls `visit(market name, slot, stock)` for every stock of every market, in market and slot
+// Calls `visit(market name, slot, code, stock)` for every stock of every market, in market and slot
 // order. Slots without a stock are left out, and so are stocks whose code is empty (a stock
 // list caught in the middle of a write): those go to `skipped(market name, slot)` when given.
-void ForEachListedStock(
-    data::IZongLi& catalog,
-    const std::function<void(const std::string&, int32_t, data::IGuPiao&)>& visit,
-    const std::function<void(const std::string&, int32_t)>& skipped = nullptr);
+void ForEachListedStock(data::IZongLi& catalog,
+                        const std::function<void(const std::string&, int32_t, const std::string&,
+                                                 data::IGuPiao&)>& visit,
+                        const std::function<void(const std::string&, int32_t)>& skipped = nullptr);
 
 }  // namespace vavazav::view

@@ -445,13 +445,13 @@ class Catalog {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
       // As the exporter's listing: a stock whose code is empty is left out.
-      view::ForEachListedStock(*root_,
-                               [&](const std::string& market, int32_t slot, data::IGuPiao& stock) {
-                                 markets.push_back(market);
-                                 slots.push_back(slot);
-                                 codes.push_back(stock.GetCode());
-                                 names.push_back(stock.GetName());
-                               });
+      view::ForEachListedStock(*root_, [&](const std::string& market, int32_t slot,
+                                           const std::string& code, data::IGuPiao& stock) {
+        markets.push_back(market);
+        slots.push_back(slot);
+        codes.push_back(code);
+        names.push_back(stock.GetName());
+      });
     }
     py::list market_list(markets.size());
     py::list code_list(codes.size());

@@ -114,12 +114,13 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
   AppendLineEnd(out, format);
   view::ForEachListedStock(
       catalog,
-      [&](const std::string& market_name, int32_t slot, data::IGuPiao& stock) {
+      [&](const std::string& market_name, int32_t slot, const std::string& code,
+          data::IGuPiao& stock) {
         AppendTextField(out, market_name, format);
         AppendSeparator(out, format);
         AppendField(out, platform::IntText(slot), format);
         AppendSeparator(out, format);
-        AppendTextField(out, stock.GetCode(), format);
+        AppendTextField(out, code, format);
         AppendSeparator(out, format);
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
