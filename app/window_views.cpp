@@ -113,10 +113,8 @@ void TForm1::Represent() {
   if (!shown_) return;
   const view::Request request = *shown_;
   // The place in the grid and its sort survive; the chart keeps its zoom.
-  const QHeaderView* cols = strngrd1_->horizontalHeader();
-  const bool sorted = cols->isSortIndicatorShown();
-  const int sort_section = cols->sortIndicatorSection();
-  const Qt::SortOrder sort_order = cols->sortIndicatorOrder();
+  const std::optional<int> sort_section = strngrd1_->SortedSection();
+  const Qt::SortOrder sort_order = strngrd1_->SortedOrder();
   const ViewPosition position = SaveViewPosition(*strngrd1_);
   representing_ = true;
   try {
@@ -126,8 +124,8 @@ void TForm1::Represent() {
     throw;
   }
   representing_ = false;
-  if (sorted && sort_section < strngrd1_->model()->columnCount()) {
-    strngrd1_->Sort(sort_section, sort_order);
+  if (sort_section && *sort_section < strngrd1_->model()->columnCount()) {
+    strngrd1_->Sort(*sort_section, sort_order);
   }
   RestoreViewPosition(*strngrd1_, position);
 }

@@ -491,7 +491,8 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
+  EXPECT_THAT(errors_[0],
+              AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
@@ -642,12 +643,13 @@ TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
       code->setText(QStringLiteral("00000"));
       completer->setCompletionPrefix(code->text());
       completer->complete();
-      completer->popup()->setCurrentIndex(completer->completionModel()->index(
-          completer->completionModel()->match(completer->completionModel()->index(0, 0),
-                                              Qt::DisplayRole, QStringLiteral("600000"))
-              .value(0)
-              .row(),
-          0));
+      completer->popup()->setCurrentIndex(
+          completer->completionModel()->index(completer->completionModel()
+                                                  ->match(completer->completionModel()->index(0, 0),
+                                                          Qt::DisplayRole, QStringLiteral("600000"))
+                                                  .value(0)
+                                                  .row(),
+                                              0));
     }
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_FALSE(completer->popup()->isVisible());
@@ -768,11 +770,16 @@ TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
   EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
 }
 
-// A header click sorts (numbers as numbers), a second one reverses, the corner restores.
+// A header click sorts (numbers as numbers), a second one reverses, a third sorts ascending
+// again; the corner restores the presenter's order and selects nothing. Real clicks: the header
+// flips its own indicator before it reports the click.
 TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   Request("rb5", "000001");
   GridView* view = window_->Grid();
+  QHeaderView* header = view->horizontalHeader();
   const auto column = [&](int c) {
     std::vector<std::string> out;
     for (int r = 0; r < view->model()->rowCount(); ++r) {
@@ -783,28 +790,44 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   const auto first_row_header = [&] {
     return view->model()->headerData(0, Qt::Vertical).toString().toStdString();
   };
+  const auto click = [&](int section) {
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
   // 最新价, newest tick first.
   ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
-  EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   // The sort mark gets room of its own beside the header text.
-  EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_GT(header->sectionSize(2), Grid().ColWidth(3));
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  click(1);  // another column starts ascending
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   QAbstractButton* corner =
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
-  corner->click();
+  QTest::mouseClick(corner, Qt::LeftButton);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   EXPECT_EQ(first_row_header(), "3");
-  EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
-  // A new presentation comes in the presenter's order.
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+  EXPECT_FALSE(view->selectionModel()->hasSelection());
+  // A new presentation comes in the presenter's order, and a click sorts ascending.
+  click(2);
+  click(2);
   Request("rb5", "000001");
   EXPECT_EQ(first_row_header(), "3");
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the
