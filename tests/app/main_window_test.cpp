@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -828,6 +830,66 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   EXPECT_EQ(first_row_header(), "3");
   click(2);
   EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+}
+
+// Every choice on the panel presents at once, as 确定 would, by real clicks and keys; Enter in
+// 多日线数 presents too; 日线 after 15分 starts again at one day.
+TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb4", "000001");
+  ASSERT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  QComboBox* periods = Find<QComboBox>("cbb1");
+  QComboBox* modes = Find<QComboBox>("cbb2");
+  QLineEdit* count = Find<QLineEdit>("lbledt2");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* title;
+  };
+  const auto click = [this](const char* name) {
+    return [this, name] { QTest::mouseClick(Find<QWidget>(name), Qt::LeftButton); };
+  };
+  const auto key = [](QWidget* widget, Qt::Key k) {
+    return [widget, k] { QTest::keyClick(widget, k); };
+  };
+  const Step steps[] = {
+      {"分笔", click("rb5"), "平安银行 SZ000001 分笔"},
+      {"日线", click("rb1"), "平安银行 SZ000001 日线"},
+      {"除权", click("chk1"), "平安银行 SZ000001 日线 (前复权)"},
+      {"后复权", key(modes, Qt::Key_Down), "平安银行 SZ000001 日线 (后复权)"},
+      {"周", key(periods, Qt::Key_Down), "平安银行 SZ000001 周线 (后复权)"},
+      {"除权 off", click("chk1"), "平安银行 SZ000001 周线"},
+      {"15分",
+       [&] {
+         for (int i = 0; i < 4; ++i) QTest::keyClick(periods, Qt::Key_Up);
+       },
+       "平安银行 SZ000001 15分钟"},
+      {"日线 after 15分", click("rb1"), "平安银行 SZ000001 日线"},
+      {"多日线数 Enter",
+       [&] {
+         count->selectAll();
+         QTest::keyClicks(count, QStringLiteral("3"));
+         QTest::keyClick(count, Qt::Key_Return);
+       },
+       "平安银行 SZ000001 3日线"},
+      {"上海", click("rb10"), "上证指数 SH000001 3日线"},
+      {"深圳", click("rb9"), "平安银行 SZ000001 3日线"},
+      {"财务", click("rb6"), "平安银行 SZ000001 财务"},
+      {"分红送配", click("rb7"), "平安银行 SZ000001 分红送配"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(Title(), std::string("vavazav — ") + step.title);
+  }
+  EXPECT_EQ(periods->currentIndex(), -1);  // no item names 3 days
+  Find<QRadioButton>("rb2")->click();
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 3分钟");
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(count->text().toStdString(), "3");  // n days stay n days: no item was shown
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the

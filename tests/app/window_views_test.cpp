@@ -151,7 +151,7 @@ class WindowViewsTest : public ::testing::Test {
   void Request(const char* kind, const char* count = "1", bool adjust = false,
                const char* period = nullptr, AdjustMode direction = AdjustMode::kForward,
                const char* code = "000001", const char* market = "rb9") {
-    Find<QRadioButton>(kind)->click();
+    Find<QRadioButton>(kind)->setChecked(true);
     Find<QRadioButton>(market)->setChecked(true);
     Find<QLineEdit>("lbledt1")->setText(QString::fromUtf8(code));
     Find<QLineEdit>("lbledt2")->setText(QString::fromUtf8(count));
