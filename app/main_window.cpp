@@ -314,6 +314,9 @@ void TForm1::FormCreate() {
     status_->showMessage(QString::fromStdString(
         platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
         platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
+    // The remembered request (the form's defaults on a first start) is shown at once, so the
+    // window never opens on an empty grid when the installation is there.
+    btn1Click();
   }
 }
 

@@ -162,6 +162,8 @@ void TForm1::RestoreViewSettings(QSettings& s) {
     }
   }
   views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
+  views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
+                          QStringLiteral("chart"));
 }
 
 void TForm1::SaveViewSettings(QSettings& s) const {
@@ -175,6 +177,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
+  s.setValue(QStringLiteral("view/tab"),
+             views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }
 
 }  // namespace vavazav::app

@@ -126,6 +126,16 @@ class WindowTest : public ::testing::Test {
     window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
   }
 
+  // A window whose owner has no installation to give it: nothing is read or presented.
+  void StartWithoutInstallation() {
+    UiHooks hooks;
+    hooks.show_message = [this](QWidget*, const std::string& text) {
+      sink_->messages.push_back(text);
+    };
+    hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    window_ = std::make_unique<TForm1>(catalog_, hooks);
+  }
+
   template <typename T>
   T* Find(const char* name) const {
     T* child = window_->findChild<T*>(QString::fromLatin1(name));
@@ -167,7 +177,7 @@ class WindowTest : public ::testing::Test {
 // "at left, top" with an optional "; width × height". Without a size, a control is as large as
 // its caption needs.
 TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
-  Start();
+  StartWithoutInstallation();  // nothing presented: the designer's captions
   struct Control {
     const char* name;
     const char* kind;
@@ -378,7 +388,6 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
 TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   Start();
   EXPECT_THAT(sink_->messages, IsEmpty());
-  EXPECT_EQ(Status(), "2 个市场，4 只股票");
   struct Case {
     const char* kind;
     int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
@@ -731,9 +740,12 @@ TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The window opens on the form's defaults (1-minute bars of SZ000001) when nothing is
+// remembered; every presentation names what it shows.
 TEST_F(WindowTest, TheTitleNamesWhatIsShown) {
   Start();
-  EXPECT_EQ(Title(), "Form1");
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 1分钟");
+  EXPECT_THAT(Status(), StartsWith("共 2 行 · "));
   struct Case {
     const char* kind;
     bool adjust;
