@@ -12,10 +12,15 @@ pandas Timestamps in the market's local time, as stored. Every DataFrame has Eng
 snake_case columns and, in ``df.attrs["labels"]``, the viewer's Chinese header of each column.
 """
 
+from __future__ import annotations
+
+import datetime as _datetime
 import os as _os
 import sys as _sys
 
 import numpy as _np
+
+import typing as _typing
 
 from vavazav import _arguments, _build
 
@@ -31,7 +36,18 @@ except ImportError:
             % (_build.PYTHON + _sys.version_info[:2])) from None
     raise
 
-__version__ = _build.VERSION
+__version__: str = _build.VERSION
+
+# The annotations are for type checkers only (never evaluated), so their names stay out of the
+# module: dir(vavazav) shows its interface.
+del annotations
+if _typing.TYPE_CHECKING:
+    from typing import Any, Dict, Iterable, Iterator, List, Optional, Union
+
+    import pandas
+
+    # What start and end accept.
+    TimeBound = Union[None, str, _datetime.date, _datetime.datetime, _np.datetime64]
 
 # vavazav.open() is the entry point, but a star import must not shadow the built-in open().
 __all__ = ["Catalog", "Stock", "DataError", "LABELS"]
@@ -154,7 +170,7 @@ def _not_found(error, registry):
                      f"reads the installation of another prefix)")
 
 
-def open(registry=None):  # noqa: A001 - the module's entry point, vavazav.open()
+def open(registry: Union[None, str, _os.PathLike] = None) -> Catalog:  # noqa: A001 - the module's entry point, vavazav.open()
     """Open the catalog of an installation.
 
     registry: None for the platform's registry, as the viewer reads it (on Linux the Wine
@@ -187,7 +203,7 @@ class Catalog:
     ``len(cat)`` counts the listed stocks and ``for stock in cat`` visits them in listing order.
     """
 
-    def __init__(self, core):
+    def __init__(self, core: _core.Catalog) -> None:
         self._open = core
 
     @property
@@ -196,24 +212,24 @@ class Catalog:
             raise ValueError("the catalog is closed")
         return self._open
 
-    def close(self):
+    def close(self) -> None:
         """Drops the catalog's files; stocks taken from it stay usable."""
         self._open = None
 
-    def __enter__(self):
+    def __enter__(self) -> Catalog:
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, *exception: Any) -> bool:
         self.close()
         return False
 
     @property
-    def markets(self):
+    def markets(self) -> List[str]:
         """The market names in registry order, for example ['SZ', 'SH']."""
         return self._core.markets()
 
     @property
-    def inst_path(self):
+    def inst_path(self) -> str:
         """The installation directory as the registry names it."""
         return self._core.inst_path()
 
@@ -222,7 +238,7 @@ class Catalog:
         keys = [m + c for m, c in zip(markets, codes)]
         return keys, markets, slots, codes, names
 
-    def stocks(self):
+    def stocks(self) -> pandas.DataFrame:
         """Every stock, in listing order: a DataFrame with the columns key ("SZ000001"),
         market (categorical), slot, code and name."""
         pd = _pandas()
@@ -245,7 +261,7 @@ class Catalog:
                            f"{found[0].market + code!r}")
         return found[0] if found else None
 
-    def stock(self, key):
+    def stock(self, key: str) -> Stock:
         """The stock of a key: "SZ000001" (market, then code; the market case-insensitive, blanks
         around the key ignored), "000001.SZ", or a bare code "000001" that one market has.
         KeyError when there is none (or when several markets have a bare code)."""
@@ -254,26 +270,27 @@ class Catalog:
             raise KeyError(key)
         return Stock(found)
 
-    def __getitem__(self, key):
+    def __getitem__(self, key: str) -> Stock:
         return self.stock(key)
 
-    def __contains__(self, key):
+    def __contains__(self, key: object) -> bool:
         try:
             return self._find(key) is not None
         except (KeyError, TypeError):
             return False
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self._core.listing()[0])
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[Stock]:
         for key in self._listing()[0]:
             found = self._core.find(key)
             if found is not None:
                 yield Stock(found)
 
-    def bars(self, keys=None, kind="day", start=None, end=None, adjust=None, count=1,
-             period=None):
+    def bars(self, keys: Union[None, str, Iterable[str]] = None, kind: str = "day",
+             start: TimeBound = None, end: TimeBound = None, adjust: Optional[str] = None,
+             count: int = 1, period: Optional[str] = None) -> pandas.DataFrame:
         """The bars of many stocks as one long DataFrame indexed by (key, time), in the order
         of the keys, each stock's bars oldest first; columns as Stock.bars().
 
@@ -320,26 +337,26 @@ class Stock:
     Catalog is dropped. Every time series takes start and end (inclusive; a date, a datetime,
     a pandas Timestamp or an ISO text; an end given as a date includes that whole day)."""
 
-    def __init__(self, core):
+    def __init__(self, core: _core.Stock) -> None:
         self._core = core
 
     @property
-    def code(self):
+    def code(self) -> str:
         """The stock code, for example "000001"."""
         return self._core.code
 
     @property
-    def name(self):
+    def name(self) -> str:
         """The stock's name."""
         return self._core.name
 
     @property
-    def market(self):
+    def market(self) -> str:
         """The market name, for example "SZ"."""
         return self._core.market
 
     @property
-    def key(self):
+    def key(self) -> str:
         """Market and code, for example "SZ000001"."""
         return self.market + self.code
 
@@ -349,14 +366,18 @@ class Stock:
         mask = _arguments.within(rows["time"], *bounds)
         return rows if mask is None else rows[mask]
 
-    def bars_numpy(self, kind="day", *, count=1, adjust=None, period=None, start=None, end=None):
+    def bars_numpy(self, kind: str = "day", *, count: int = 1, adjust: Optional[str] = None,
+                   period: Optional[str] = None, start: TimeBound = None,
+                   end: TimeBound = None) -> _np.ndarray:
         """The bars as a numpy structured array (time datetime64[s], open, high, low, close,
         volume, amount float64), oldest first; the one copy made from the data layer.
         Arguments as for bars()."""
         return self._bars_array(_arguments.bar_request(kind, count, adjust, period),
                                 _arguments.time_bounds(start, end))
 
-    def bars(self, kind="day", *, count=1, adjust=None, period=None, start=None, end=None):
+    def bars(self, kind: str = "day", *, count: int = 1, adjust: Optional[str] = None,
+             period: Optional[str] = None, start: TimeBound = None,
+             end: TimeBound = None) -> pandas.DataFrame:
         """The bar series as a DataFrame indexed by a DatetimeIndex named "time", oldest first,
         with the columns open, high, low, close, volume, amount.
 
@@ -383,7 +404,7 @@ class Stock:
         frame.attrs["labels"] = dict(_BAR_LABELS)
         return frame
 
-    def ticks(self, *, start=None, end=None):
+    def ticks(self, *, start: TimeBound = None, end: TimeBound = None) -> pandas.DataFrame:
         """The ticks of the day indexed by time, oldest first: trade_count, price,
         current_volume, is_buy, ask_price_1..5, bid_price_1..5, ask_volume_1..5,
         bid_volume_1..5, volume and amount (both cumulative over the day)."""
@@ -392,7 +413,7 @@ class Stock:
         return _frame(names, arrays, _TICK_LABELS, time_columns=("time",), index="time",
                       mask=mask)
 
-    def quote(self):
+    def quote(self) -> Dict[str, Any]:
         """The latest quote, read afresh, as a dict (time a pandas Timestamp); empty when the
         stock has none. LABELS["quote"] holds the headers; quote_frame() gives a DataFrame."""
         values = self._core.quote()
@@ -400,7 +421,7 @@ class Stock:
             values["time"] = _pandas().Timestamp(int(values["time"]), unit="s")
         return values
 
-    def quote_frame(self):
+    def quote_frame(self) -> pandas.DataFrame:
         """The latest quote, read afresh, as a one-row DataFrame indexed by time (no rows when
         the stock has none)."""
         pd = _pandas()
@@ -413,7 +434,8 @@ class Stock:
         frame.attrs["labels"] = {name: _QUOTE_LABELS[name] for name in names}
         return frame
 
-    def exrights(self, *, start=None, end=None):
+    def exrights(self, *, start: TimeBound = None,
+                 end: TimeBound = None) -> pandas.DataFrame:
         """The ex-rights records in file order, indexed by date: bonus_ratio, rights_ratio
         (shares per share held), rights_price and dividend (yuan per share)."""
         names, arrays = self._core.exrights()
@@ -422,7 +444,7 @@ class Stock:
         return _frame(names, arrays, _EXRIGHTS_LABELS, time_columns=("date",), index="date",
                       mask=mask)
 
-    def finance(self):
+    def finance(self) -> pandas.DataFrame:
         """The financial data as a one-row DataFrame: report_date, update_date, listing_date
         (datetime64; NaT where the stored number is no valid yyyymmdd date) and the 48 figures
         in the viewer's order."""
