@@ -265,6 +265,21 @@ void TForm1::BuildControls() {
   for (size_t i = 1; i < std::size(ours); ++i) setTabOrder(ours[i - 1], ours[i]);
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
+  PresentOnEveryChoice();
+}
+
+void TForm1::PresentOnEveryChoice() {
+  // A choice on the panel presents at once, as 确定 would; only the user's own choices (clicked,
+  // activated), so the window setting its controls presents nothing.
+  const auto present = [this] { Guarded([this] { btn1Click(); }); };
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           rb1_, rb2_, rb4_, rb5_, rb8_, rb6_, rb7_, rb9_, rb10_, chk1_}) {
+    connect(button, &QAbstractButton::clicked, this, present);
+  }
+  // After the combo wrote 日线/分钟 and 多日线数 (its own connection comes first).
+  connect(periods_->PeriodBox(), &QComboBox::activated, this, present);
+  connect(periods_->ModeBox(), &QComboBox::activated, this, present);
+  connect(lbledt2_, &QLineEdit::returnPressed, btn1_, [this] { btn1_->click(); });
 }
 
 void TForm1::Guarded(const std::function<void()>& body) {
@@ -299,6 +314,9 @@ void TForm1::FormCreate() {
     status_->showMessage(QString::fromStdString(
         platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
         platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
+    // The remembered request (the form's defaults on a first start) is shown at once, so the
+    // window never opens on an empty grid when the installation is there.
+    btn1Click();
   }
 }
 

@@ -115,6 +115,7 @@ class TForm1 : public QWidget {
  private:
   void BuildControls();
   void BuildViews(QBoxLayout& layout);
+  void PresentOnEveryChoice();
   void PresentationBegins();
   void PresentationDone(const view::Request& request);
   // The period item, direction, number style and chart settings.

@@ -13,7 +13,7 @@ namespace {
 struct PeriodItem {
   const char* caption;
   bool daily;
-  int count;                                  // 多日线数 it stands for
+  int count;                                   // 多日线数 it stands for
   std::optional<data::CalendarPeriod> period;  // calendar items only
 };
 
@@ -100,6 +100,13 @@ void PeriodControls::Follow(bool from_count) {
   if (!daily && !minute_->isChecked()) return;
   const int current = period_->currentIndex();
   if (!from_count && daily && current >= 0 && kItems[static_cast<size_t>(current)].period) return;
+  // From an item of the other bar kind (日线 after 15分): that count means nothing here, so the
+  // bars start again at one day or one minute.
+  if (!from_count && current >= 0 && kItems[static_cast<size_t>(current)].daily != daily) {
+    writing_ = true;
+    count_->setText(QStringLiteral("1"));
+    writing_ = false;
+  }
   bool ok = false;
   const int count = count_->text().trimmed().toInt(&ok);
   int found = -1;

@@ -113,10 +113,8 @@ void TForm1::Represent() {
   if (!shown_) return;
   const view::Request request = *shown_;
   // The place in the grid and its sort survive; the chart keeps its zoom.
-  const QHeaderView* cols = strngrd1_->horizontalHeader();
-  const bool sorted = cols->isSortIndicatorShown();
-  const int sort_section = cols->sortIndicatorSection();
-  const Qt::SortOrder sort_order = cols->sortIndicatorOrder();
+  const std::optional<int> sort_section = strngrd1_->SortedSection();
+  const Qt::SortOrder sort_order = strngrd1_->SortedOrder();
   const ViewPosition position = SaveViewPosition(*strngrd1_);
   representing_ = true;
   try {
@@ -126,8 +124,8 @@ void TForm1::Represent() {
     throw;
   }
   representing_ = false;
-  if (sorted && sort_section < strngrd1_->model()->columnCount()) {
-    strngrd1_->Sort(sort_section, sort_order);
+  if (sort_section && *sort_section < strngrd1_->model()->columnCount()) {
+    strngrd1_->Sort(*sort_section, sort_order);
   }
   RestoreViewPosition(*strngrd1_, position);
 }
@@ -164,6 +162,8 @@ void TForm1::RestoreViewSettings(QSettings& s) {
     }
   }
   views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
+  views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
+                          QStringLiteral("chart"));
 }
 
 void TForm1::SaveViewSettings(QSettings& s) const {
@@ -177,6 +177,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
+  s.setValue(QStringLiteral("view/tab"),
+             views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }
 
 }  // namespace vavazav::app

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +126,16 @@ class WindowTest : public ::testing::Test {
     window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
   }
 
+  // A window whose owner has no installation to give it: nothing is read or presented.
+  void StartWithoutInstallation() {
+    UiHooks hooks;
+    hooks.show_message = [this](QWidget*, const std::string& text) {
+      sink_->messages.push_back(text);
+    };
+    hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    window_ = std::make_unique<TForm1>(catalog_, hooks);
+  }
+
   template <typename T>
   T* Find(const char* name) const {
     T* child = window_->findChild<T*>(QString::fromLatin1(name));
@@ -165,7 +177,7 @@ class WindowTest : public ::testing::Test {
 // "at left, top" with an optional "; width × height". Without a size, a control is as large as
 // its caption needs.
 TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
-  Start();
+  StartWithoutInstallation();  // nothing presented: the designer's captions
   struct Control {
     const char* name;
     const char* kind;
@@ -376,7 +388,6 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
 TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   Start();
   EXPECT_THAT(sink_->messages, IsEmpty());
-  EXPECT_EQ(Status(), "2 个市场，4 只股票");
   struct Case {
     const char* kind;
     int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
@@ -491,7 +502,8 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
+  EXPECT_THAT(errors_[0],
+              AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
@@ -642,12 +654,13 @@ TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
       code->setText(QStringLiteral("00000"));
       completer->setCompletionPrefix(code->text());
       completer->complete();
-      completer->popup()->setCurrentIndex(completer->completionModel()->index(
-          completer->completionModel()->match(completer->completionModel()->index(0, 0),
-                                              Qt::DisplayRole, QStringLiteral("600000"))
-              .value(0)
-              .row(),
-          0));
+      completer->popup()->setCurrentIndex(
+          completer->completionModel()->index(completer->completionModel()
+                                                  ->match(completer->completionModel()->index(0, 0),
+                                                          Qt::DisplayRole, QStringLiteral("600000"))
+                                                  .value(0)
+                                                  .row(),
+                                              0));
     }
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_FALSE(completer->popup()->isVisible());
@@ -727,9 +740,12 @@ TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The window opens on the form's defaults (1-minute bars of SZ000001) when nothing is
+// remembered; every presentation names what it shows.
 TEST_F(WindowTest, TheTitleNamesWhatIsShown) {
   Start();
-  EXPECT_EQ(Title(), "Form1");
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 1分钟");
+  EXPECT_THAT(Status(), StartsWith("共 2 行 · "));
   struct Case {
     const char* kind;
     bool adjust;
@@ -768,11 +784,16 @@ TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
   EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
 }
 
-// A header click sorts (numbers as numbers), a second one reverses, the corner restores.
+// A header click sorts (numbers as numbers), a second one reverses, a third sorts ascending
+// again; the corner restores the presenter's order and selects nothing. Real clicks: the header
+// flips its own indicator before it reports the click.
 TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   Request("rb5", "000001");
   GridView* view = window_->Grid();
+  QHeaderView* header = view->horizontalHeader();
   const auto column = [&](int c) {
     std::vector<std::string> out;
     for (int r = 0; r < view->model()->rowCount(); ++r) {
@@ -783,28 +804,104 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   const auto first_row_header = [&] {
     return view->model()->headerData(0, Qt::Vertical).toString().toStdString();
   };
+  const auto click = [&](int section) {
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
   // 最新价, newest tick first.
   ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
-  EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   // The sort mark gets room of its own beside the header text.
-  EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_GT(header->sectionSize(2), Grid().ColWidth(3));
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  click(1);  // another column starts ascending
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   QAbstractButton* corner =
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
-  corner->click();
+  QTest::mouseClick(corner, Qt::LeftButton);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   EXPECT_EQ(first_row_header(), "3");
-  EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
-  // A new presentation comes in the presenter's order.
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+  EXPECT_FALSE(view->selectionModel()->hasSelection());
+  // A new presentation comes in the presenter's order, and a click sorts ascending.
+  click(2);
+  click(2);
   Request("rb5", "000001");
   EXPECT_EQ(first_row_header(), "3");
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+}
+
+// Every choice on the panel presents at once, as 确定 would, by real clicks and keys; Enter in
+// 多日线数 presents too; 日线 after 15分 starts again at one day.
+TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb4", "000001");
+  ASSERT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  QComboBox* periods = Find<QComboBox>("cbb1");
+  QComboBox* modes = Find<QComboBox>("cbb2");
+  QLineEdit* count = Find<QLineEdit>("lbledt2");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* title;
+  };
+  const auto click = [this](const char* name) {
+    return [this, name] { QTest::mouseClick(Find<QWidget>(name), Qt::LeftButton); };
+  };
+  const auto key = [](QWidget* widget, Qt::Key k) {
+    return [widget, k] { QTest::keyClick(widget, k); };
+  };
+  const Step steps[] = {
+      {"分笔", click("rb5"), "平安银行 SZ000001 分笔"},
+      {"日线", click("rb1"), "平安银行 SZ000001 日线"},
+      {"除权", click("chk1"), "平安银行 SZ000001 日线 (前复权)"},
+      {"后复权", key(modes, Qt::Key_Down), "平安银行 SZ000001 日线 (后复权)"},
+      {"周", key(periods, Qt::Key_Down), "平安银行 SZ000001 周线 (后复权)"},
+      {"除权 off", click("chk1"), "平安银行 SZ000001 周线"},
+      {"15分",
+       [&] {
+         for (int i = 0; i < 4; ++i) QTest::keyClick(periods, Qt::Key_Up);
+       },
+       "平安银行 SZ000001 15分钟"},
+      {"日线 after 15分", click("rb1"), "平安银行 SZ000001 日线"},
+      {"多日线数 Enter",
+       [&] {
+         count->selectAll();
+         QTest::keyClicks(count, QStringLiteral("3"));
+         QTest::keyClick(count, Qt::Key_Return);
+       },
+       "平安银行 SZ000001 3日线"},
+      {"上海", click("rb10"), "上证指数 SH000001 3日线"},
+      {"深圳", click("rb9"), "平安银行 SZ000001 3日线"},
+      {"财务", click("rb6"), "平安银行 SZ000001 财务"},
+      {"分红送配", click("rb7"), "平安银行 SZ000001 分红送配"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(Title(), std::string("vavazav — ") + step.title);
+  }
+  EXPECT_EQ(periods->currentIndex(), -1);  // no item names 3 days
+  Find<QRadioButton>("rb2")->click();
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 3分钟");
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(count->text().toStdString(), "3");  // n days stay n days: no item was shown
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the
