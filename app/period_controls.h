@@ -5,7 +5,6 @@
 
 #include "data/ivek.h"
 
-class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -31,10 +30,9 @@ class PeriodControls : public QObject {
   Q_OBJECT
 
  public:
-  // Creates both combos on `panel`: the period at the right of `count`, the mode at the right of
-  // `adjust`.
-  PeriodControls(QWidget* panel, QRadioButton* daily, QRadioButton* minute, QLineEdit* count,
-                 QCheckBox* adjust);
+  // Creates both combos on `panel`; the panel's layout puts the period right of `count` and the
+  // mode right of 除权.
+  PeriodControls(QWidget* panel, QRadioButton* daily, QRadioButton* minute, QLineEdit* count);
 
   // The calendar period of the request: only while 日线 is checked and the combo shows one.
   std::optional<data::CalendarPeriod> Period() const;

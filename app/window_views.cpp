@@ -46,11 +46,10 @@ LiveRefresh::ChangeTest WatchChanges(const std::shared_ptr<data::IZongLi>& catal
 }  // namespace
 
 void TForm1::BuildViews(QBoxLayout& layout) {
-  periods_ = new PeriodControls(pnl1_, rb1_, rb2_, lbledt2_, chk1_);
+  periods_ = new PeriodControls(pnl1_, rb1_, rb2_, lbledt2_);
 
   chk2_ = new QCheckBox(QString::fromUtf8("自动刷新"), pnl1_);
   chk2_->setObjectName(QStringLiteral("chk2"));
-  chk2_->setGeometry(592, 56, chk2_->sizeHint().width(), 17);
 
   views_ = new ChartPane(strngrd1_, this);
   layout.addWidget(views_, 1);
