@@ -131,8 +131,7 @@ def main():
     if not glob.glob(os.path.join(out, "*.csv")):
         subprocess.run([a.export, "--registry", reg, "--all", "--out", out, "day"], check=True,
                        stderr=subprocess.DEVNULL)
-    listing = vavazav.open(registry=reg).stocks()
-    keys = list(listing.market + listing.code)
+    keys = list(vavazav.open(registry=reg).stocks().key)
     folders = [(os.path.basename(p), p) for p in
                sorted(glob.glob(os.path.join(a.work, "loop", "drive_c", "*", "data", "*")))]
 
@@ -153,6 +152,15 @@ def main():
     first, second = paired(module_loop, csv_loop, 2)
     figures.append(figure("  the same loop", first, second, None,
                           "pandas.read_csv of the exporter's files, dates parsed"))
+
+    def panel():
+        with vavazav.open(registry=reg) as cat:
+            return cat.bars()
+
+    rows = len(panel())
+    first, second = paired(panel, lambda: numpy_day_frames(folders), 3)
+    figures.append(figure("cat.bars() panel of every stock's daily bars (%d rows)" % rows, first,
+                          second, None, "plain numpy reader -> DataFrames"))
     json.dump({"figures": figures, "core": core}, sys.stdout, indent=1)
     print()
 
