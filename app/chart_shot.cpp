@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QImage>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,7 +35,8 @@ int main(int argc, char** argv) {
   const int height = argc > 5 ? std::atoi(argv[5]) : 600;
   const int crosshair = argc > 6 ? std::atoi(argv[6]) : -1;
   try {
-    auto root = std::make_shared<vavazav::data::catalog::TZongLi>();
+    auto root =
+        std::make_shared<vavazav::data::catalog::TZongLi>(vavazav::platform::NativeEnvironment());
     if (!root->Load()) {
       std::fputs("vavazav-chart-shot: no installation\n", stderr);
       return 1;
