@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/dividends.h"
+
 namespace vavazav::view {
 namespace {
 
@@ -25,24 +27,11 @@ void QuoteInto(data::Ihq0* quote, ChartData& data) {
   data.limit_down = quote->GetLimitDown();
 }
 
-std::string Number(double v, int decimals) {
-  std::string s = FixedText(v, decimals);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  return s;
-}
-
 }  // namespace
 
-std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
-                         double dividend) {
-  std::string text = "除权 " + DateText(date);
-  if (bonus != 0) text += " 送" + Number(bonus, 4);
-  if (rights != 0) text += " 配" + Number(rights, 4) + "@" + Number(rights_price, 3);
-  if (dividend != 0) text += " 派" + Number(dividend, 4);
-  return text;
+std::string ExRightsText(int32_t date, float bonus, float rights, float rights_price,
+                         float dividend) {
+  return "除权 " + DateText(date) + " " + EventDescription(bonus, rights, rights_price, dividend);
 }
 
 ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool daily) {

@@ -20,8 +20,9 @@ ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLi
 // The intraday chart from 1-minute bars: the bars of the newest day of the series.
 ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context);
 
-// The text of an ex-rights record for a tooltip, e.g. "除权 2026-06-18 送0.3 配0.1@5.20 派0.12".
-std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
-                         double dividend);
+// The text of an ex-rights record for a tooltip, per 10 shares as 分红送配 writes it:
+// "除权 2026-06-18 10送2股派0.2元".
+std::string ExRightsText(int32_t date, float bonus, float rights, float rights_price,
+                         float dividend);
 
 }  // namespace vavazav::view
