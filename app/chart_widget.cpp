@@ -14,10 +14,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
-
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -35,9 +34,10 @@ const QColor kPriceLine(30, 80, 200);
 const QColor kAverageLine(235, 150, 0);
 const QColor kCrosshair(90, 90, 90);
 const QColor kMaColors[] = {QColor(240, 150, 0), QColor(200, 0, 200), QColor(0, 140, 220),
-                            QColor(90, 160, 0), QColor(120, 80, 40), QColor(0, 0, 0)};
+                            QColor(90, 160, 0),  QColor(120, 80, 40), QColor(0, 0, 0)};
 // An indicator's lines in order (DIF DEA, K D J, RSI6 RSI12 RSI24, BOLL UB LB).
 const QColor kLineColors[] = {QColor(40, 40, 40), QColor(240, 150, 0), QColor(200, 0, 200)};
+const QColor kBollColors[] = {QColor(60, 60, 60), QColor(0, 160, 170), QColor(150, 90, 200)};
 const QColor kGuide(170, 170, 170);
 constexpr double kMarkerSize = 14;
 
@@ -55,15 +55,15 @@ QColor LineColor(size_t k) { return kLineColors[k % (sizeof kLineColors / sizeof
 
 // The colour of overlay line k: the MAs', then BOLL's three.
 QColor OverlayColor(const view::ChartIndicators& list, size_t k) {
-  return k < list.MaCount() ? MaColor(k) : LineColor(k - list.MaCount());
+  return k < list.MaCount() ? MaColor(k) : kBollColors[(k - list.MaCount()) % 3];
 }
 
 // A line over the visible bars, broken where it has no value; smooth while the points lie apart,
 // aliased with a one-pixel pen when dense (many times faster and alike to the eye).
 void DrawLine(QPainter& p, const view::ChartModel& model, const std::vector<double>& values,
               const view::ChartScale& scale, const view::ChartRect& pane, const QColor& colour) {
-  const int first = model.First(), last = std::min(model.LastVisible(),
-                                                   static_cast<int>(values.size()));
+  const int first = model.First(),
+            last = std::min(model.LastVisible(), static_cast<int>(values.size()));
   const bool smooth = (last - first) * 2 < pane.w;
   p.setRenderHint(QPainter::Antialiasing, smooth);
   p.setPen(QPen(colour, smooth ? 1.2 : 1));
@@ -111,9 +111,9 @@ QRectF MarkerBox(const view::ChartModel& model, const view::MarkerPos& m) {
 
 ChartWidget::ChartWidget(QWidget* parent)
     : QWidget(parent),
-      model_([this](std::string_view s) {
-        return fontMetrics().horizontalAdvance(Q(std::string(s)));
-      }, fontMetrics().height()) {
+      model_(
+          [this](std::string_view s) { return fontMetrics().horizontalAdvance(Q(std::string(s))); },
+          fontMetrics().height()) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -219,7 +219,8 @@ void ChartWidget::PaintFrame(QPainter& p) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(R(price).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
   p.drawRect(R(volume).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
-  for (const view::ChartRect& r : subs) p.drawRect(R(r).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
+  for (const view::ChartRect& r : subs)
+    p.drawRect(R(r).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
 
   // Value labels: prices left of the pane (and % on the right in the intraday chart).
   const double label_right = price.x - 5;
@@ -364,8 +365,7 @@ void ChartWidget::PaintBars(QPainter& p) {
     x += fm.horizontalAdvance(t) + 12;
   }
   if (at >= 0) {
-    DrawValues(p, x, baseline, price.Right(),
-               list.OverlayValues(at, model_.Data().price_decimals),
+    DrawValues(p, x, baseline, price.Right(), list.OverlayValues(at, model_.Data().price_decimals),
                [&](size_t k) { return OverlayColor(list, k); });
   }
 }
@@ -462,7 +462,8 @@ void ChartWidget::PaintIntraday(QPainter& p) {
   limit(data.limit_down, kDown);
 
   const size_t from = axis.FirstBar();
-  const bool smooth = static_cast<double>(data.bars.size() - std::min(from, data.bars.size())) * 2 < price.w;
+  const bool smooth =
+      static_cast<double>(data.bars.size() - std::min(from, data.bars.size())) * 2 < price.w;
   p.setRenderHint(QPainter::Antialiasing, smooth);
   const QPen price_pen(kPriceLine, smooth ? 1.3 : 1), average_pen(kAverageLine, smooth ? 1.3 : 1);
   const auto& average = model_.AveragePrice();
@@ -544,10 +545,11 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
   std::vector<Axis> axes = {
       {&price,
        [&](double y) {
-         return Q(view::FixedText(model_.PriceScale().ValueAt(y, price),
-                                  model_.Data().price_decimals));
+         return Q(
+             view::FixedText(model_.PriceScale().ValueAt(y, price), model_.Data().price_decimals));
        }},
-      {&volume, [&](double y) { return Q(model_.VolumeLabel(model_.VolumeScale().ValueAt(y, volume))); }}};
+      {&volume,
+       [&](double y) { return Q(model_.VolumeLabel(model_.VolumeScale().ValueAt(y, volume))); }}};
   for (size_t k = 0; k < subs.size() && k < model_.Indicators().Panes().size(); ++k) {
     const view::ChartScale& sc = model_.Indicators().Panes()[k].scale;
     axes.push_back({&subs[k], [&, k](double y) {
@@ -596,7 +598,8 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
 }
 
 void ChartWidget::Changed(int old_crosshair) {
-  if (model_.Crosshair() != old_crosshair) emit crosshairMoved(model_.DataIndexAt(model_.Crosshair()));
+  if (model_.Crosshair() != old_crosshair)
+    emit crosshairMoved(model_.DataIndexAt(model_.Crosshair()));
   update();
 }
 
@@ -663,16 +666,36 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
   const int old = model_.Crosshair();
   mouse_y_ = -1;
   switch (event->key()) {
-    case Qt::Key_Left: model_.MoveCrosshair(-1); break;
-    case Qt::Key_Right: model_.MoveCrosshair(1); break;
-    case Qt::Key_Up: model_.Zoom(1); break;
-    case Qt::Key_Down: model_.Zoom(-1); break;
-    case Qt::Key_Home: model_.ScrollToStart(); break;
-    case Qt::Key_End: model_.ScrollToEnd(); break;
-    case Qt::Key_Escape: model_.ClearCrosshair(); break;
-    case Qt::Key_PageUp: emit stepStock(-1); return;
-    case Qt::Key_PageDown: emit stepStock(1); return;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      model_.MoveCrosshair(-1);
+      break;
+    case Qt::Key_Right:
+      model_.MoveCrosshair(1);
+      break;
+    case Qt::Key_Up:
+      model_.Zoom(1);
+      break;
+    case Qt::Key_Down:
+      model_.Zoom(-1);
+      break;
+    case Qt::Key_Home:
+      model_.ScrollToStart();
+      break;
+    case Qt::Key_End:
+      model_.ScrollToEnd();
+      break;
+    case Qt::Key_Escape:
+      model_.ClearCrosshair();
+      break;
+    case Qt::Key_PageUp:
+      emit stepStock(-1);
+      return;
+    case Qt::Key_PageDown:
+      emit stepStock(1);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   Changed(old);
 }
@@ -703,9 +726,9 @@ void ChartWidget::contextMenuEvent(QContextMenuEvent* event) {
 void ChartWidget::CopyImage() { QApplication::clipboard()->setImage(Render(size())); }
 
 void ChartWidget::SaveImage() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为 PNG"),
-                                                    QStringLiteral("chart.png"),
-                                                    QStringLiteral("PNG (*.png)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("另存为 PNG"), QStringLiteral("chart.png"),
+                                   QStringLiteral("PNG (*.png)"));
   if (path.isEmpty()) return;
   if (!Render(size()).save(path, "PNG")) {
     QMessageBox::warning(this, QStringLiteral("vavazav"), QStringLiteral("无法保存 ") + path);

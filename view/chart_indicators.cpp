@@ -15,8 +15,8 @@ using analysis::Indicator;
 
 bool IsPaneIndicator(Indicator i) {
   return std::find(std::begin(ChartIndicators::kPaneIndicators),
-                   std::end(ChartIndicators::kPaneIndicators), i) !=
-         std::end(ChartIndicators::kPaneIndicators);
+                   std::end(ChartIndicators::kPaneIndicators),
+                   i) != std::end(ChartIndicators::kPaneIndicators);
 }
 
 std::string Joined(const std::vector<int>& values) {
@@ -38,11 +38,16 @@ void Widen(const std::vector<double>& values, int first, int last, double& lo, d
 
 std::string IndicatorCaption(Indicator indicator) {
   switch (indicator) {
-    case Indicator::kMa: return "MA";
-    case Indicator::kMacd: return "MACD";
-    case Indicator::kKdj: return "KDJ";
-    case Indicator::kRsi: return "RSI";
-    case Indicator::kBoll: return "BOLL";
+    case Indicator::kMa:
+      return "MA";
+    case Indicator::kMacd:
+      return "MACD";
+    case Indicator::kKdj:
+      return "KDJ";
+    case Indicator::kRsi:
+      return "RSI";
+    case Indicator::kBoll:
+      return "BOLL";
   }
   return {};
 }
@@ -143,17 +148,22 @@ void ChartIndicators::ScalePanes(int first, int last, const std::vector<ChartRec
     }
     const int target = std::max(1, static_cast<int>(rects[p].h / std::max(1, spacing)));
     pane.scale = MakeScale(lo, hi, target, pane.indicator != Indicator::kRsi);
+    // RSI's grid at its guides and the middle, whatever the pane's height.
+    if (pane.indicator == Indicator::kRsi) pane.scale.ticks = {20, 50, 80};
   }
 }
 
 std::string ChartIndicators::Caption(Indicator indicator) const {
   const analysis::Params& p = params_;
   switch (indicator) {
-    case Indicator::kMa: return "MA(" + Joined(p.ma) + ")";
+    case Indicator::kMa:
+      return "MA(" + Joined(p.ma) + ")";
     case Indicator::kMacd:
       return "MACD(" + Joined({p.macd_fast, p.macd_slow, p.macd_signal}) + ")";
-    case Indicator::kKdj: return "KDJ(" + Joined({p.kdj_n, p.kdj_m1, p.kdj_m2}) + ")";
-    case Indicator::kRsi: return "RSI(" + Joined(p.rsi) + ")";
+    case Indicator::kKdj:
+      return "KDJ(" + Joined({p.kdj_n, p.kdj_m1, p.kdj_m2}) + ")";
+    case Indicator::kRsi:
+      return "RSI(" + Joined(p.rsi) + ")";
     case Indicator::kBoll: {
       std::string width = FixedText(p.boll_width, 2);
       while (width.back() == '0') width.pop_back();
@@ -166,8 +176,8 @@ std::string ChartIndicators::Caption(Indicator indicator) const {
 
 namespace {
 
-std::vector<LineValue> ValuesOf(const std::vector<analysis::Line>& lines, size_t from,
-                                size_t to, int index, int decimals) {
+std::vector<LineValue> ValuesOf(const std::vector<analysis::Line>& lines, size_t from, size_t to,
+                                int index, int decimals) {
   std::vector<LineValue> out;
   for (size_t k = from; k < to && k < lines.size(); ++k) {
     const std::vector<double>& v = lines[k].values;

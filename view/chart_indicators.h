@@ -18,8 +18,8 @@ struct ChartBar;
 struct IndicatorPane {
   analysis::Indicator indicator = analysis::Indicator::kMacd;
   std::vector<analysis::Line> lines;
-  bool histogram = false;       // the last line as bars up and down from 0 (MACD)
-  std::vector<double> guides;   // values with a dotted line (RSI 20 and 80, MACD 0)
+  bool histogram = false;      // the last line as bars up and down from 0 (MACD)
+  std::vector<double> guides;  // values with a dotted line (RSI 20 and 80, MACD 0)
   ChartScale scale;
   int decimals = 2;
 };

@@ -192,7 +192,8 @@ void ChartModel::ComputeIntraday() {
   const int half = std::max(1, static_cast<int>(price_h / kGridSpacing / 2));
   for (int k = -half; k <= half; ++k) price_scale_.ticks.push_back(reference + dev * k / half);
   price_scale_.decimals = std::clamp(data_.price_decimals, 0, 4);
-  volume_scale_ = view::VolumeScale(intraday_.VolumeTop(), std::max(1, static_cast<int>(volume_h / 30)));
+  volume_scale_ =
+      view::VolumeScale(intraday_.VolumeTop(), std::max(1, static_cast<int>(volume_h / 30)));
 
   int left_w = 0, right_w = 0;
   for (double t : price_scale_.ticks) {
@@ -383,8 +384,8 @@ std::vector<AxisLabel> ChartModel::TimeLabels() const {
   for (const IntradayDay& d : data_.days) day_times.push_back(d.time);
   if (day_times.size() > static_cast<size_t>(IntradayModel::kMaxDays))
     day_times.erase(day_times.begin(), day_times.end() - IntradayModel::kMaxDays);
-  return intraday_.TimeLabels(panes_.price, [this](std::string_view s) { return Width(s); },
-                              day_times);
+  return intraday_.TimeLabels(
+      panes_.price, [this](std::string_view s) { return Width(s); }, day_times);
 }
 
 std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
@@ -437,12 +438,11 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
     // Clock labels name the day where one begins.
     auto label_of = [&](int i) {
       const int32_t t = data_.bars[static_cast<size_t>(i)].time;
-      if (clock_level &&
-          (i == 0 || FloorDiv(data_.bars[static_cast<size_t>(i - 1)].time, kDay) != FloorDiv(t, kDay)))
+      if (clock_level && (i == 0 || FloorDiv(data_.bars[static_cast<size_t>(i - 1)].time, kDay) !=
+                                        FloorDiv(t, kDay)))
         return date_md(t);
       // A minute bar is stamped at the end of its interval; its slot begins at the start.
-      return clock_level ? ClockText(t - shift, false)
-                         : text(t);
+      return clock_level ? ClockText(t - shift, false) : text(t);
     };
     const double widest = Width(label_of(starts.front()));
     // The finest level where half the neighbours leave room (a short unit before a break may
@@ -450,8 +450,7 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
     size_t fitting = 0;
     for (size_t s = 1; s < starts.size(); ++s)
       if ((starts[s] - starts[s - 1]) * slot >= widest + kLabelGap) ++fitting;
-    if (starts.size() > 1 && fitting * 2 < starts.size() - 1 && li + 1 < levels.size())
-      continue;
+    if (starts.size() > 1 && fitting * 2 < starts.size() - 1 && li + 1 < levels.size()) continue;
     double last_right = -std::numeric_limits<double>::infinity();
     for (int i : starts) {
       const std::string t = label_of(i);
@@ -486,7 +485,6 @@ std::vector<AxisLabel> ChartModel::BarTimeLabels() const {
   return out;
 }
 
-
 std::vector<InfoRow> ChartModel::IntradayInfo() const {
   std::vector<InfoRow> rows;
   const int d = std::clamp(data_.price_decimals, 0, 4);
@@ -502,10 +500,11 @@ std::vector<InfoRow> ChartModel::IntradayInfo() const {
   rows.push_back({"价格", FixedText(b.close, d), SignOf(change)});
   const double avg = AveragePrice()[static_cast<size_t>(t)];
   const bool has_avg = !std::isnan(avg);
-  rows.push_back({"均价", has_avg ? FixedText(avg, d) : "—", has_avg ? SignOf(avg - reference) : 0});
+  rows.push_back(
+      {"均价", has_avg ? FixedText(avg, d) : "—", has_avg ? SignOf(avg - reference) : 0});
   rows.push_back({"涨跌", reference > 0 ? FixedText(change, d) : "—", SignOf(change)});
-  rows.push_back({"涨幅", reference > 0 ? FixedText(change / reference * 100, 2) + "%" : "—",
-                  SignOf(change)});
+  rows.push_back(
+      {"涨幅", reference > 0 ? FixedText(change / reference * 100, 2) + "%" : "—", SignOf(change)});
   rows.push_back({"成交量", WanNumber(MinuteVolume()[static_cast<size_t>(crosshair_)]), 0});
   return rows;
 }
@@ -516,7 +515,8 @@ std::vector<InfoRow> ChartModel::InfoBox() const {
   if (crosshair_ < 0 || crosshair_ >= Count()) return rows;
   const int d = std::clamp(data_.price_decimals, 0, 4);
   const ChartBar& b = data_.bars[static_cast<size_t>(crosshair_)];
-  const ChartBar* before = crosshair_ > 0 ? &data_.bars[static_cast<size_t>(crosshair_ - 1)] : nullptr;
+  const ChartBar* before =
+      crosshair_ > 0 ? &data_.bars[static_cast<size_t>(crosshair_ - 1)] : nullptr;
   const bool has_prev = before && Finite(before->close) && before->close > 0;
   const double prev = has_prev ? before->close : 0;
   const bool ok = Finite(b.close) && b.close > 0;
@@ -526,7 +526,8 @@ std::vector<InfoRow> ChartModel::InfoBox() const {
   rows.push_back({"最高", FixedText(b.high, d), has_prev ? SignOf(b.high - prev) : 0});
   rows.push_back({"最低", FixedText(b.low, d), has_prev ? SignOf(b.low - prev) : 0});
   rows.push_back({"收盘", FixedText(b.close, d), has_prev ? SignOf(change) : 0});
-  rows.push_back({"涨跌", has_prev && ok ? FixedText(change, d) : "—", has_prev && ok ? SignOf(change) : 0});
+  rows.push_back(
+      {"涨跌", has_prev && ok ? FixedText(change, d) : "—", has_prev && ok ? SignOf(change) : 0});
   rows.push_back({"涨幅", has_prev && ok ? FixedText(change / prev * 100, 2) + "%" : "—",
                   has_prev && ok ? SignOf(change) : 0});
   rows.push_back({"成交量", CompactNumber(b.volume), 0});

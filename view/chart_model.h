@@ -48,16 +48,16 @@ enum class ChartKind { kBars, kIntraday };
 
 struct ChartData {
   ChartKind kind = ChartKind::kBars;
-  bool daily = true;                  // bars: time axis by dates; else by date and time
-  int period_minutes = 1;             // minute bars: stamped at their interval's end
-  std::vector<ChartBar> bars;         // oldest first; for kIntraday the ticks or 1-minute bars
-  std::vector<ExRightsMark> marks;    // bars only
-  std::vector<ChartSession> sessions; // intraday only
-  std::vector<IntradayDay> days;      // intraday over several days, oldest first; empty: one
-  double prev_close = 0;              // intraday reference line of a single day (0: unknown)
+  bool daily = true;                   // bars: time axis by dates; else by date and time
+  int period_minutes = 1;              // minute bars: stamped at their interval's end
+  std::vector<ChartBar> bars;          // oldest first; for kIntraday the ticks or 1-minute bars
+  std::vector<ExRightsMark> marks;     // bars only
+  std::vector<ChartSession> sessions;  // intraday only
+  std::vector<IntradayDay> days;       // intraday over several days, oldest first; empty: one
+  double prev_close = 0;               // intraday reference line of a single day (0: unknown)
   double limit_up = 0, limit_down = 0;
   int price_decimals = 2;
-  std::string title;                  // UTF-8, e.g. the stock's name and code
+  std::string title;  // UTF-8, e.g. the stock's name and code
 };
 
 struct InfoRow {

@@ -53,8 +53,7 @@ void IntradayModel::Compute(const ChartData& data) {
   day_reference_.clear();
   std::vector<IntradayDay> days = data.days;
   if (days.empty()) days.push_back({0, data.prev_close, 0});
-  if (days.size() > static_cast<size_t>(kMaxDays))
-    days.erase(days.begin(), days.end() - kMaxDays);
+  if (days.size() > static_cast<size_t>(kMaxDays)) days.erase(days.begin(), days.end() - kMaxDays);
   for (const IntradayDay& d : days) {
     day_first_.push_back(std::min(d.first_bar, n));
     day_reference_.push_back(std::isfinite(d.prev_close) && d.prev_close > 0 ? d.prev_close : 0);
@@ -86,7 +85,8 @@ void IntradayModel::Compute(const ChartData& data) {
   // Amount over volume is the price times the shares a volume unit stands for (1 or 100 ...):
   // the power of ten that brings the average back onto the prices.
   double unit = 1;
-  if (price_sum > 0 && amount_sum > 0) unit = std::pow(10.0, std::round(std::log10(amount_sum / price_sum)));
+  if (price_sum > 0 && amount_sum > 0)
+    unit = std::pow(10.0, std::round(std::log10(amount_sum / price_sum)));
 
   double cum_amount = 0, cum_volume = 0;
   int day_seen = -1;
@@ -105,10 +105,11 @@ void IntradayModel::Compute(const ChartData& data) {
     if (cum_volume > 0 && cum_amount > 0) average_[i] = cum_amount / cum_volume / unit;
     bar_offset_[i] = static_cast<double>(day) * day_minutes_ + MinuteOffset(b.time);
     if (day_minutes_ > 0) {
-      const int m = day * day_minutes_ +
-                    std::clamp(static_cast<int>(std::ceil(MinuteOffset(b.time)) - 1), 0,
-                               day_minutes_ - 1);
-      if (std::isfinite(b.volume) && b.volume > 0) minute_volume_[static_cast<size_t>(m)] += b.volume;
+      const int m =
+          day * day_minutes_ +
+          std::clamp(static_cast<int>(std::ceil(MinuteOffset(b.time)) - 1), 0, day_minutes_ - 1);
+      if (std::isfinite(b.volume) && b.volume > 0)
+        minute_volume_[static_cast<size_t>(m)] += b.volume;
       if (ValidPrices(b)) {
         minute_tick_[static_cast<size_t>(m)] = static_cast<int>(i);
         last_minute[static_cast<size_t>(day)] = std::max(last_minute[static_cast<size_t>(day)], m);
@@ -194,7 +195,8 @@ std::string IntradayModel::ClockAt(int minute) const {
   const int in_day = minute - DayAt(minute) * day_minutes_;
   int clock = 0;
   for (size_t i = 0; i < sessions_.size(); ++i)
-    if (in_day >= session_start_[i]) clock = sessions_[i].open_minute + in_day - session_start_[i] + 1;
+    if (in_day >= session_start_[i])
+      clock = sessions_[i].open_minute + in_day - session_start_[i] + 1;
   return Clock(clock);
 }
 
@@ -237,7 +239,8 @@ std::vector<AxisLabel> IntradayModel::TimeLabels(const ChartRect& pane, const Te
       if (!dated || step < 60)
         for (int m = step; m < s.close_minute - s.open_minute; m += step)
           cands.push_back({base + session_start_[i] + m, Clock(s.open_minute + m)});
-      cands.push_back({base + session_start_[i] + s.close_minute - s.open_minute, Clock(s.close_minute)});
+      cands.push_back(
+          {base + session_start_[i] + s.close_minute - s.open_minute, Clock(s.close_minute)});
     }
   }
   double last_right = -std::numeric_limits<double>::infinity();

@@ -71,10 +71,10 @@ class IntradayModel {
   struct Session {
     int open_minute = 0, close_minute = 0;
   };
-  std::vector<Session> sessions_;    // close unwrapped past midnight, in order
+  std::vector<Session> sessions_;  // close unwrapped past midnight, in order
   std::vector<int> session_start_;
   int day_minutes_ = 0;
-  std::vector<size_t> day_first_;    // first bar of each day
+  std::vector<size_t> day_first_;  // first bar of each day
   std::vector<double> day_reference_;
   std::vector<int> bar_day_;
   std::vector<double> bar_offset_;

@@ -25,17 +25,16 @@ std::vector<ChartBar> Walk(int n, int32_t start = kDay0, int32_t step = kDay) {
   for (int i = 0; i < n; ++i) {
     const double c = 10 + std::sin(i * 0.3) + i * 0.01;
     const double o = c + (i % 2 ? 0.2 : -0.2);
-    bars.push_back({start + i * step, o, std::max(o, c) + 0.1, std::min(o, c) - 0.1, c,
-                    1000.0 + i, 10000.0 + i});
+    bars.push_back({start + i * step, o, std::max(o, c) + 0.1, std::min(o, c) - 0.1, c, 1000.0 + i,
+                    10000.0 + i});
   }
   return bars;
 }
 
 // Equal value for value, none where the other has none.
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
-    return x == y || (std::isnan(x) && std::isnan(y));
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
 }
 
 ChartData Daily(std::vector<ChartBar> bars) {
@@ -120,7 +119,8 @@ TEST(ChartIndicatorsTest, PanesAreChosenOnceEachAtMostThreeAndComputedByTheLibra
   for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(SameValues(pane.lines[k].values, macd[k].values));
   std::vector<std::string> overlays;
   for (const analysis::Line& l : m.Indicators().Overlays()) overlays.push_back(l.name);
-  EXPECT_EQ(overlays, (std::vector<std::string>{"MA5", "MA10", "MA20", "MA60", "BOLL", "UB", "LB"}));
+  EXPECT_EQ(overlays,
+            (std::vector<std::string>{"MA5", "MA10", "MA20", "MA60", "BOLL", "UB", "LB"}));
   EXPECT_TRUE(SameValues(m.Indicators().Overlays()[4].values,
                          analysis::Compute(Indicator::kBoll, prices)[0].values));
 
@@ -379,8 +379,8 @@ TEST(ChartIntradayTest, AverageIsInPriceUnitsAndTheScaleCentresOnThePreviousClos
   for (double shares_per_unit : {1.0, 100.0}) {
     SCOPED_TRACE(shares_per_unit);
     std::vector<ChartBar> ticks;
-    for (auto [t, p, v] : {std::tuple{At(9, 25), 10.0, 100.0}, {At(9, 31), 10.5, 300.0},
-                           {At(13, 5), 11.0, 0.0}}) {
+    for (auto [t, p, v] :
+         {std::tuple{At(9, 25), 10.0, 100.0}, {At(9, 31), 10.5, 300.0}, {At(13, 5), 11.0, 0.0}}) {
       ticks.push_back({t, p, p, p, p, v, v * p * shares_per_unit});
     }
     ChartModel m(EightPerByte);
@@ -397,8 +397,8 @@ TEST(ChartIntradayTest, AverageIsInPriceUnitsAndTheScaleCentresOnThePreviousClos
 TEST(ChartIntradayTest, CrosshairMinutesShowTheLastTickUpToThem) {
   ChartModel m(EightPerByte);
   m.SetSize(900, 500);
-  m.SetData(Intraday({Tick(At(9, 25), 10, 5), Tick(At(9, 30, 30), 10.1, 1),
-                      Tick(At(9, 33, 10), 10.3, 1)}));
+  m.SetData(Intraday(
+      {Tick(At(9, 25), 10, 5), Tick(At(9, 30, 30), 10.1, 1), Tick(At(9, 33, 10), 10.3, 1)}));
   EXPECT_EQ(m.TickAtMinute(0), 1);  // the minute to 09:31 holds the auction and 09:30:30
   EXPECT_EQ(m.TickAtMinute(2), 1);
   EXPECT_EQ(m.TickAtMinute(3), 2);
