@@ -86,6 +86,9 @@ class ChartPane : public QTabWidget {
   ChartWidget* Chart() const { return chart_; }
   // The 五档 board, shown beside the intraday chart.
   QuoteBoardWidget* Board() const { return board_; }
+  // The user's last choice of tab, which the next kind with a chart shows.
+  bool PrefersChart() const { return prefer_chart_; }
+  void SetPrefersChart(bool chart) { prefer_chart_ = chart; }
   // Selects grid row `row` (1 = the first row below the headers, in the presenter's order, also
   // while the grid is sorted) and shows the grid.
   void ShowGridRow(int row);

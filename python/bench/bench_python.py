@@ -60,7 +60,7 @@ def main():
     if not glob.glob(os.path.join(out, "*.csv")):
         subprocess.run([a.export, "--registry", reg, "--all", "--out", out, "day"], check=True,
                        stderr=subprocess.DEVNULL)
-    keys = list(vavazav.open(registry=reg).stocks().pipe(lambda f: f.market + f.code))
+    keys = list(vavazav.open(registry=reg).stocks().key)
 
     def module_loop():
         cat = vavazav.open(registry=reg)
@@ -77,6 +77,14 @@ def main():
     theirs = median_ms(csv_loop, 3)
     print(f"every stock's daily bars, {len(keys)} stocks: vavazav {ours:.0f} ms, "
           f"pandas.read_csv of the exporter's files {theirs:.0f} ms, ratio {theirs / ours:.1f}x")
+
+    def panel():
+        with vavazav.open(registry=reg) as cat:
+            return cat.bars()
+
+    rows = len(panel())
+    print(f"cat.bars() panel of every stock's daily bars, {len(keys)} stocks, {rows} rows: "
+          f"{median_ms(panel, 3):.0f} ms")
 
 
 if __name__ == "__main__":
