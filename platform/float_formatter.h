@@ -22,7 +22,7 @@ class FloatFormatter {
  private:
   NumberStyle numbers_;
   char separator_;
-  char buffer_[48];
+  char buffer_[48] = {};
   std::string fallback_;
 };
 

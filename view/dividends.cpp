@@ -57,8 +57,11 @@ double PerTen(float per_share, NumberStyle numbers) {
   return 10.0 * static_cast<double>(per_share);
 }
 
-// "10送3股配2股派2元 配股价8.5元", the parts that are not 0.
-std::string Description(const Event& e, char separator) {
+}  // namespace
+
+std::string EventDescription(float bonus, float rights, float rights_price, float dividend,
+                             char separator) {
+  const Event e{0, 0, bonus, rights, rights_price, dividend};
   const auto per_ten = [separator](float per_share) {
     return ShortFloatText(TenTimesShortest(per_share), separator);
   };
@@ -71,6 +74,8 @@ std::string Description(const Event& e, char separator) {
   if (e.rights != 0) text += " 配股价" + ShortFloatText(e.rights_price, separator) + "元";
   return text;
 }
+
+namespace {
 
 // What a price p before the event becomes: (p + f) / m, as the bar adjustment computes it.
 std::string AdjustmentText(const Event& e, char separator) {
@@ -137,7 +142,7 @@ std::string TabulateDividends(const std::string& key, const std::shared_ptr<data
     c[2].Append(PerTen(e.rights, style.numbers));
     c[3].Append(e.rights_price);
     c[4].Append(PerTen(e.dividend, style.numbers));
-    c[5].Append(Description(e, separator));
+    c[5].Append(EventDescription(e.bonus, e.rights, e.rights_price, e.dividend, separator));
     c[6].Append(AdjustmentText(e, separator));
   }
   return stock->GetName() + " " + platform::IntText(table.rows) + "条";

@@ -24,6 +24,11 @@ namespace vavazav::view {
 std::string TabulateDividends(const std::string& key, const std::shared_ptr<data::IZongLi>& catalog,
                               const platform::TextStyle& style, Table& table);
 
+// One event per 10 shares, the parts that are not 0: "10送3股配2股派2元 配股价8.5元",
+// "10送2股派0.2元"; "无送配派息" when all are 0. Always in the short style.
+std::string EventDescription(float bonus, float rights, float rights_price, float dividend,
+                             char decimal_separator = '.');
+
 // Into a grid, every column as wide as its widest text.
 std::string PresentDividends(const std::string& key, StringGrid& grid,
                              const std::shared_ptr<data::IZongLi>& catalog,
