@@ -185,8 +185,8 @@ char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separa
 
 std::string_view FloatFormatter::Text(float value) {
   static_assert(sizeof buffer_ >= kShortestDecimalRoom);
-  if (CurrentNumberStyle() == NumberStyle::kShort) {
-    const char separator = Formats().decimal_separator;
+  const char separator = separator_;
+  if (numbers_ == NumberStyle::kShort) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
     const uint32_t fraction = bits & kFractionMask;
@@ -214,7 +214,6 @@ std::string_view FloatFormatter::Text(float value) {
 
     char* out = buffer_;
     if (bits >> 31) *out++ = '-';
-    const char separator = Formats().decimal_separator;
     if (q >= 0) {
       // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
       if (q <= 40 && (m << q) < kTenTo15) {
@@ -258,7 +257,7 @@ std::string_view FloatFormatter::Text(float value) {
     }
   }
 #endif
-  fallback_ = FloatText(value);
+  fallback_ = FloatText(value, TextStyle{numbers_, TextFormats{"", "", separator_}});
   return fallback_;
 }
 
