@@ -8,16 +8,19 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "data/store/slot_identity.h"
 
 namespace vavazav::data {
 
 std::shared_ptr<ISetChuQuan> CreateSetChuQuan();                      // data/corporate
-std::shared_ptr<IChuQuan> CreateChuQuan(std::shared_ptr<IBaseZiLiao> context,
-                                        int64_t block_offset);        // data/corporate
-std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context,
-                                int64_t block_offset);                // data/corporate
-std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context,
-                                int64_t block_position);              // data/realtime
+// The readers of a slot of stkInfo60.dat check with `slot` that it still holds their stock
+// (DataChangedError otherwise); made without one they read whatever the slot holds.
+std::shared_ptr<IChuQuan> CreateChuQuan(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset,
+                                        store::SlotIdentity slot = {});  // data/corporate
+std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset,
+                                store::SlotIdentity slot = {});  // data/corporate
+std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position,
+                                store::SlotIdentity slot = {});  // data/realtime
 // `code` is the stock's trimmed code as the catalog holds it (GetCode).
 std::shared_ptr<IFenBi> CreateFenBi(std::shared_ptr<IBaseZiLiao> context,
                                     const std::string& code);         // data/realtime

@@ -15,8 +15,8 @@ Tdayhq::Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
       context_(std::move(context)),
       ex_rights_(std::move(ex_rights)),
       quote_(std::move(quote)),
-      stored_(store::kDayBlockSize, /*keep_tail=*/true) {
-  stored_.FindEntry(DayStream(), code);
+      stored_(store::kDayBlockSize, /*keep_tail=*/true, code) {
+  stored_.FindEntry(DayStream());
 }
 
 platform::FileStream* Tdayhq::DayStream() {

@@ -20,8 +20,8 @@ Tmin::Tmin(std::shared_ptr<IBaseZiLiao> context, const std::string& code, int32_
       ticks_(std::move(ticks)),
       period_(period),
       stored_(period == 1 ? store::kMin1BlockSize : store::kMinBlockSize,
-              /*keep_tail=*/false) {
-  stored_.FindEntry(Stream(), code);
+              /*keep_tail=*/false, code) {
+  stored_.FindEntry(Stream());
 }
 
 platform::FileStream* Tmin::Stream() {
