@@ -60,6 +60,9 @@ class ChartPane : public QTabWidget {
   void SetAskText(AskText ask) { ask_text_ = std::move(ask); }
 
   ChartWidget* Chart() const { return chart_; }
+  // The user's last choice of tab, which the next kind with a chart shows.
+  bool PrefersChart() const { return prefer_chart_; }
+  void SetPrefersChart(bool chart) { prefer_chart_ = chart; }
   // Selects grid row `row` (1 = the first row below the headers, in the presenter's order, also
   // while the grid is sorted) and shows the grid.
   void ShowGridRow(int row);

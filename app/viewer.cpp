@@ -42,7 +42,7 @@ int RunViewer(int argc, char** argv, const std::function<void()>& after_show) {
   const platform::Environment env{platform::MakeNativeRegistry(), platform::MakeNativeFileSystem(),
                                   messages};
   CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); }, nullptr,
-                      messages, RegistrySource(), env.files};
+                      messages, RegistrySource(), env.files, env.registry};
   // What the window remembers, in the user's settings of this program.
   QSettings settings;
   int result = 0;
