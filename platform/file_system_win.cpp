@@ -1,13 +1,11 @@
-#include "platform/file_system.h"
-
-#include "platform/win32.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/unicode.h"
+#include "platform/win32.h"
 
 namespace vavazav::platform {
 
@@ -78,11 +76,10 @@ class WinFileStream : public FileStream {
     if (!::GetFileInformationByHandle(handle_, &open)) return false;
     HANDLE fresh = OpenShared(path_);
     if (fresh == INVALID_HANDLE_VALUE) return false;
-    const bool other = ::GetFileInformationByHandle(fresh, &now) &&
-                       ::GetFileType(fresh) == FILE_TYPE_DISK &&
-                       (now.dwVolumeSerialNumber != open.dwVolumeSerialNumber ||
-                        now.nFileIndexHigh != open.nFileIndexHigh ||
-                        now.nFileIndexLow != open.nFileIndexLow);
+    const bool other =
+        ::GetFileInformationByHandle(fresh, &now) && ::GetFileType(fresh) == FILE_TYPE_DISK &&
+        (now.dwVolumeSerialNumber != open.dwVolumeSerialNumber ||
+         now.nFileIndexHigh != open.nFileIndexHigh || now.nFileIndexLow != open.nFileIndexLow);
     if (!other) {
       ::CloseHandle(fresh);
       return false;
@@ -158,9 +155,9 @@ class WinFileSystem : public FileSystem {
 
 std::shared_ptr<FileSystem> MakeNativeFileSystem(const std::string& prefix_dir) {
   // Windows cannot name dosdevices\c: (a colon in a folder name): only drive_c maps.
-  const DWORD attributes =
-      prefix_dir.empty() ? INVALID_FILE_ATTRIBUTES
-                         : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
+  const DWORD attributes = prefix_dir.empty()
+                               ? INVALID_FILE_ATTRIBUTES
+                               : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
   const bool prefix =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return std::make_shared<WinFileSystem>(prefix ? prefix_dir : std::string());

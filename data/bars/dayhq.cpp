@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "data/bars/chu_quan_adjust.h"
+#include "data/readers.h"
 #include "data/store/block_file.h"
 #include "data/store/context_streams.h"
-#include "data/readers.h"
 
 namespace vavazav::data::bars {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 
@@ -13,7 +13,9 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-FileStream* InfoStream(IBaseZiLiao& context) { return store::CurrentStream(&context, store::DataFile::kInfo); }
+FileStream* InfoStream(IBaseZiLiao& context) {
+  return store::CurrentStream(&context, store::DataFile::kInfo);
+}
 
 }  // namespace
 

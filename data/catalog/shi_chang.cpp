@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/store/block_file.h"
 #include "data/catalog/files.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/reset_on_exit.h"
 #include "data/catalog/stock_info.h"
+#include "data/store/block_file.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
 
@@ -152,8 +152,7 @@ void TShiChang::LoadStocks() {
   }
   // A count the file cannot hold fails at the first slot past its end; it fails here instead,
   // before a stock is made, so that the work done for a damaged file follows its size.
-  const int64_t last_record_end =
-      StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
+  const int64_t last_record_end = StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
   if (record_base < 0 || last_record_end > info->Size()) {
     throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
                                     static_cast<size_t>(kCodeSize + kNameSize));
@@ -192,7 +191,7 @@ const std::string& TShiChang::CodeOf(int32_t slot) const {
 
 size_t TShiChang::PlaceOf(std::string_view code) const {
   const size_t mask = code_table_.size() - 1;
-  size_t at = std::hash<std::string_view>{}(code) & mask;
+  size_t at = std::hash<std::string_view>{}(code)&mask;
   while (code_table_[at] >= 0 && CodeOf(code_table_[at]) != code) at = (at + 1) & mask;
   return at;
 }

@@ -43,7 +43,8 @@ inline constexpr int32_t kMaxStocks = 32768;
 // A length that is no whole number of slots: the other application writes whole slots, so the
 // file is in the middle of a write.
 constexpr bool IsPartialInfoLength(int64_t length) {
-  return length < kInfoHeaderSize || (length - kInfoHeaderSize) % (kStockBlockSize + kStockRecordSize) != 0;
+  return length < kInfoHeaderSize ||
+         (length - kInfoHeaderSize) % (kStockBlockSize + kStockRecordSize) != 0;
 }
 
 // The offset of stock record 0 for a file of `file_length` bytes. Evaluated in extended precision

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"

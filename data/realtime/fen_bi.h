@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "data/ivek.h"
 #include "data/store/block_file.h"
 #include "data/store/entry_locator.h"
-#include "data/ivek.h"
 
 namespace vavazav::data::realtime {
 
@@ -134,7 +134,7 @@ class TFenBi : public IFenBi {
   store::EntryLocator entry_;
   // The entry was found elsewhere or the file replaced, and the ticks of there are not loaded yet.
   bool moved_ = false;
-  std::vector<Tick> table_;     // loaded_count_ valid ticks, then spare entries
+  std::vector<Tick> table_;  // loaded_count_ valid ticks, then spare entries
   int32_t loaded_count_ = 0;
   // Scratch space of a load, kept to reuse its storage; its content means nothing between loads.
   std::vector<Tick> spare_table_;

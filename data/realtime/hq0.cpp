@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"

@@ -109,8 +109,7 @@ IndexHeader ReadIndexHeader(FileStream& stream) {
   const int32_t searched = std::min(result.count, kMaxEntries);
   if (searched > 0 &&
       kHeaderSize + int64_t{searched - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
-    throw platform::StreamReadError(stream.name(),
-                                    kHeaderSize + int64_t{searched - 1} * kEntrySize,
+    throw platform::StreamReadError(stream.name(), kHeaderSize + int64_t{searched - 1} * kEntrySize,
                                     static_cast<size_t>(kEntryCodeSize));
   }
   return result;

@@ -28,7 +28,8 @@ inline constexpr int64_t kEntryCodeSize = 10;
 inline constexpr int kBlockListSize = 25;
 // The index ends where the data begins: no more whole entries fit before kDataStart, whatever
 // EntryCount claims (a larger claim is not searched past them).
-inline constexpr int32_t kMaxEntries = static_cast<int32_t>((kDataStart - kHeaderSize) / kEntrySize);
+inline constexpr int32_t kMaxEntries =
+    static_cast<int32_t>((kDataStart - kHeaderSize) / kEntrySize);
 
 inline constexpr int32_t kReportBlockSize = 12272;  // 236 ticks of 52 bytes
 inline constexpr int32_t kDayBlockSize = 8192;      // 256 daily bars of 32 bytes

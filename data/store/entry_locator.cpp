@@ -54,8 +54,7 @@ EntryLocator::Look EntryLocator::Read(FileStream& stream) {
     look.moved = true;
     if (!has_entry_) return look;
     if (!ReadAtPlace(stream, look.state)) {
-      throw platform::DataChangedError("the index of \"" + stream.name() +
-                                       "\" is being rewritten");
+      throw platform::DataChangedError("the index of \"" + stream.name() + "\" is being rewritten");
     }
   }
   look.found = true;

@@ -588,8 +588,9 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], AllOf(StartsWith("data changed while reading: "),
-                                HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
+  EXPECT_THAT(errors_[0],
+              AllOf(StartsWith("data changed while reading: "),
+                    ::testing::HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");

@@ -157,7 +157,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketData&)> described;               // changes before writing
+  std::function<void(MarketData&)> described;          // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -297,46 +297,47 @@ INSTANTIATE_TEST_SUITE_P(
 // bound the work, and a data file that is a device: each ends at once in our error.
 INSTANTIATE_TEST_SUITE_P(
     LargeAndSpecialFiles, HostileCountsTest,
-    ::testing::Values(
-        HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
-                      SetI32(d + "/stkInfo60.dat", 12, kMax32);
-                    },
-                    true},
-        // Whole slots of a 40 GB file, and a count it can hold: more stocks than the files can
-        // give a block each.
-        HostileCase{"SparseInfoFileHoldingItsHugeStockCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/stkInfo60.dat", InfoFileSize(16000000));
-                      SetI32(d + "/stkInfo60.dat", 12, 16000000);
-                    },
-                    true},
-        // The index ends at the data start, so neither claim is searched past it.
-        HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/day.dat", int64_t{100} << 30);
-                      SetI32(d + "/day.dat", 12, kMax32);
-                    },
-                    false},
-        HostileCase{"SparseDayFileHoldingItsHugeEntryCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/day.dat", kBlockFileHeaderSize + int64_t{kMax32} * 64);
-                      SetI32(d + "/day.dat", 12, kMax32);
-                    },
-                    false},
-        HostileCase{"InfoFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/stkInfo60.dat");
-                      std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
-                    },
-                    true},
-        HostileCase{"ReportFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/Report.dat");
-                      std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
-                    },
-                    true}),
+    ::testing::Values(HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
+                                    SetI32(d + "/stkInfo60.dat", 12, kMax32);
+                                  },
+                                  true},
+                      // Whole slots of a 40 GB file, and a count it can hold: more stocks than the
+                      // files can give a block each.
+                      HostileCase{"SparseInfoFileHoldingItsHugeStockCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/stkInfo60.dat", InfoFileSize(16000000));
+                                    SetI32(d + "/stkInfo60.dat", 12, 16000000);
+                                  },
+                                  true},
+                      // The index ends at the data start, so neither claim is searched past it.
+                      HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/day.dat", int64_t{100} << 30);
+                                    SetI32(d + "/day.dat", 12, kMax32);
+                                  },
+                                  false},
+                      HostileCase{"SparseDayFileHoldingItsHugeEntryCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/day.dat",
+                                                 kBlockFileHeaderSize + int64_t{kMax32} * 64);
+                                    SetI32(d + "/day.dat", 12, kMax32);
+                                  },
+                                  false},
+                      HostileCase{"InfoFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/stkInfo60.dat");
+                                    std::filesystem::create_symlink("/dev/urandom",
+                                                                    d + "/stkInfo60.dat");
+                                  },
+                                  true},
+                      HostileCase{"ReportFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/Report.dat");
+                                    std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
+                                  },
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 

@@ -48,7 +48,8 @@ StockData IdStock(int32_t id, int32_t n, int32_t ticks) {
   s.quote.volume = static_cast<float>(id * 100000);
   s.finance.update_date = 20240100 + id;
   s.finance.figures[0] = static_cast<float>(id);
-  for (int32_t j = 0; j < id; ++j) s.ex_rights.push_back({kDay0 + (j + 2) * 86400, 0, 0, 0, 0.1f * id});
+  for (int32_t j = 0; j < id; ++j)
+    s.ex_rights.push_back({kDay0 + (j + 2) * 86400, 0, 0, 0, 0.1f * id});
   for (int32_t i = 0; i < n; ++i) {
     s.day.push_back(IdBar(id, kDay0 + i * 86400, i));
     s.min1.push_back(IdBar(id, kTickDay - 3 * 86400 + 9 * 3600 + 60 * (31 + i), i));

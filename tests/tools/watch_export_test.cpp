@@ -64,7 +64,7 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     std::function<void(MarketData&)> change;
     const char* header;    // the first header cell, once per printed grid
     const char* new_text;  // in the grid printed after the change only
-    uint64_t quiet_reads;
+    uint64_t quiet_reads;  // one of them: the stock list's stamp, looked at to find the stock
   };
   const Case cases[] = {
       {"ticks",
@@ -72,8 +72,9 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
          m.stocks[0].ticks.push_back(Tick(300));
          ++m.report_stamp;  // as a producer does when it appends
        },
-       "数量,", "\r\n301,", 2},
-      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,", 1},
+       "数量,", "\r\n301,", 3},
+      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -92,10 +93,15 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     const auto publish = [&] { WriteMarketFiles(market, w.market_dir("SZ")); };
 
     // Quiet, the writer's change, quiet, quiet.
-    WatchingConsole console({nullptr, [&] { c.change(market); publish(); }, nullptr, nullptr});
-    const std::vector<std::string> args = {"vavazav-export", "--registry", w.registry_file,
-                                           "--watch",        "3",          "--watch-limit",
-                                           "4",              c.kind,       "SZ000001"};
+    WatchingConsole console({nullptr,
+                             [&] {
+                               c.change(market);
+                               publish();
+                             },
+                             nullptr, nullptr});
+    const std::vector<std::string> args = {
+        "vavazav-export", "--registry", w.registry_file, "--watch", "3",
+        "--watch-limit",  "4",          c.kind,          "SZ000001"};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/store/block_file.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
+#include "data/store/block_file.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
