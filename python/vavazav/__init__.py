@@ -459,3 +459,7 @@ class Stock:
 
     def __repr__(self):
         return f"<vavazav.Stock {self.key} {self.name}>"
+
+
+# vavazav.indicators.macd(bars) and the others, without a separate import.
+from vavazav import indicators  # noqa: E402
