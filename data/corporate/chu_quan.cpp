@@ -38,7 +38,8 @@ int32_t TChuQuan::GetCount() {
 }
 
 std::string TChuQuan::GetDateText() {
-  return platform::DateTimeText(platform::EpochToDateTime(current_.Date));
+  return platform::DateTimeText(platform::EpochToDateTime(current_.Date),
+                                platform::DefaultFormats());
 }
 
 void TChuQuan::LoadRecords() {

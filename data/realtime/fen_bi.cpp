@@ -140,7 +140,8 @@ const Tick* TFenBi::TickAt(int32_t index) {
 
 std::string TFenBi::GetTimeText(int32_t index) {
   const Tick* t = TickAt(index);
-  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time)) : std::string();
+  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time), platform::DefaultFormats())
+           : std::string();
 }
 
 int32_t TFenBi::GetCount() {

@@ -54,7 +54,7 @@ Thq0::Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position, store::
     : context_(std::move(context)), block_position_(block_position), slot_(std::move(slot)) {}
 
 std::string Thq0::GetTimeText() {
-  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time));
+  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time), platform::DefaultFormats());
 }
 
 void Thq0::Refresh() {

@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
 
@@ -168,7 +169,6 @@ class HostileCountsTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   const HostileCase& c = GetParam();
-  platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Installation described;
   described.markets = {Market()};

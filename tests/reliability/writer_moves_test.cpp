@@ -147,7 +147,6 @@ void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 class WriterMovesTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(WriterMovesTest, ALivedCatalogShowsWhatAFreshOneShows) {
-  platform::SetFormats(platform::IsoFormats());
   const Change& change = GetParam();
   for (const Kind& kind : Kinds()) {
     if ((std::string(kind.file) == "stkInfo60.dat") != change.for_stock_list) continue;

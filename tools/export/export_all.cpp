@@ -13,7 +13,6 @@
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
 #include "tools/export/change_detection.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -21,7 +20,6 @@
 #include "tools/export/thread_pool.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -136,7 +134,11 @@ class AllWorker {
  public:
   AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog,
             const OutputFolder& folder, StagingWindow& window)
-      : options_(options), catalog_(std::move(catalog)), folder_(folder), window_(window) {}
+      : options_(options),
+        request_(StyledRequest(options)),
+        catalog_(std::move(catalog)),
+        folder_(folder),
+        window_(window) {}
 
   // Formats the entry's stock and writes its file, which the main thread names later; sets
   // outcome and message.
@@ -162,15 +164,10 @@ class AllWorker {
         }
         bytes_.clear();
         if (options_.bom) bytes_.append(kUtf8Bom);
-        view::Request request = options_.request;
-        request.key = entry.key;
-        if (WritesDirectly(request)) {
-          AppendDirectly(bytes_, *stock, request, options_.format);
-        } else {
-          view::StringGrid grid;
-          view::Present(request, catalog_, grid);
-          AppendGrid(bytes_, grid, options_.format);
-        }
+        request_.key = entry.key;
+        // --all takes the bar kinds only.
+        view::TabulateBars(*stock, request_, table_);
+        AppendTable(bytes_, table_, request_.style, options_.format);
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;
@@ -203,10 +200,12 @@ class AllWorker {
 
  private:
   const ExportOptions& options_;
+  view::Request request_;
   std::shared_ptr<data::IZongLi> catalog_;
   const OutputFolder& folder_;
   StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
+  view::Table table_;
 };
 
 // Every slot of every market in order, checked.

@@ -16,13 +16,11 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -48,8 +46,6 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     WriteUsageError(console, *problem);
     return kExitUsage;
   }
-  platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
-  platform::SetNumberStyle(options.numbers);
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
@@ -90,16 +86,12 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         });
         return;
       }
-      const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
-      found = stock != nullptr;
-      if (!stock) return;
-      if (WritesDirectly(options.request)) {
-        label = AppendDirectly(out, *stock, options.request, options.format);
-      } else {
-        view::StringGrid grid;
-        label = view::Present(options.request, catalog, grid);
-        AppendGrid(out, grid, options.format);
-      }
+      found = catalog->FindStock(options.request.key) != nullptr;
+      if (!found) return;
+      const view::Request request = StyledRequest(options);
+      view::Table table;
+      label = view::Tabulate(request, catalog, table);
+      AppendTable(out, table, request.style, options.format);
     });
     if (change) {
       console.Err(OneLine(*change) + "\n");
