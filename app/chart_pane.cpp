@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,8 +39,8 @@ std::optional<QString> AskWithDialog(QWidget* parent, const QString& current) {
   dialog.setLabelText(QString::fromUtf8("周期（如 5 10 20 60）："));
   dialog.setTextValue(current);
   if (auto* edit = dialog.findChild<QLineEdit*>()) {
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9 ,/]*")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ,/]*")), edit));
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
@@ -89,7 +91,19 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
   connect(chart_, &ChartWidget::stepStock, grid_, &GridView::StepStock);
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
     if (!switching_) prefer_chart_ = index == kChartTab;
+    if (index == kChartTab) FocusChart();
   });
+}
+
+void ChartPane::FocusChart() {
+  // The chart's keys work as soon as it is shown; only typing in an edit or a combo keeps its
+  // focus there.
+  const QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<const QLineEdit*>(focus) != nullptr ||
+      qobject_cast<const QComboBox*>(focus) != nullptr) {
+    return;
+  }
+  chart_->setFocus(Qt::OtherFocusReason);
 }
 
 void ChartPane::Clear() { chart_->SetData({}); }
@@ -107,6 +121,7 @@ void ChartPane::Show(const view::Request& request, const std::shared_ptr<data::I
   setTabEnabled(kChartTab, has_chart);
   setCurrentIndex(has_chart && prefer_chart_ ? kChartTab : kGridTab);
   switching_ = false;
+  if (currentIndex() == kChartTab) FocusChart();
 }
 
 void ChartPane::ShowGridRow(int row) {

@@ -69,6 +69,7 @@ class ChartPane : public QTabWidget {
 
  private:
   void AskMaPeriods();
+  void FocusChart();
   void CheckPreset();
 
   ChartWidget* chart_;

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStringListModel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -447,6 +449,15 @@ void TForm1::LoadStockList() {
     completions << QString::fromStdString(e.code + " " + e.name + " " + e.market);
   }
   static_cast<QStringListModel*>(completer_->model())->setStringList(completions);
+  // The list is as wide as its longest entry, not as the edit, so no name is cut.
+  QAbstractItemView* popup = completer_->popup();
+  const QFontMetrics metrics(popup->font());
+  int widest = 0;
+  for (const QString& entry : std::as_const(completions)) {
+    widest = std::max(widest, metrics.horizontalAdvance(entry));
+  }
+  popup->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup->frameWidth() +
+                         popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void TForm1::ChooseStock(const QString& completion) {

@@ -781,6 +781,19 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   EXPECT_THAT(matches("000001"),
               ::testing::UnorderedElementsAre("000001 平安银行 SZ", "000001 上证指数 SH"));
 
+  // The open list is as wide as its entries need, not as the edit.
+  window_->show();
+  QLineEdit* edit = Find<QLineEdit>("lbledt1");
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("00000"));
+  ASSERT_TRUE(completer->popup()->isVisible());
+  EXPECT_GT(completer->popup()->width(), edit->width());
+  const QFontMetrics metrics(completer->popup()->font());
+  EXPECT_GE(completer->popup()->viewport()->width(),
+            metrics.horizontalAdvance(QString::fromUtf8("600000 浦发银行 SH")));
+  completer->popup()->hide();
+
   emit completer->activated(QString::fromUtf8("000001 上证指数 SH"));
   QCoreApplication::processEvents();
   EXPECT_EQ(Code(), "000001");
