@@ -15,6 +15,7 @@
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
 #include "tools/export/direct_export.h"
+#include "tools/export/export_keys.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
@@ -50,14 +51,14 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
-    if (options.all) {
+    if (!options.out_dir.empty()) {
       // Before the catalog is built: a folder we cannot make is not worth loading for.
       std::error_code ec;
       const fs::path out_dir = platform::PathFromUtf8(options.out_dir);
       fs::create_directories(out_dir, ec);
       if (ec || !fs::is_directory(out_dir)) {
-        console.Err("cannot create folder " + OneLine(options.out_dir) + ": " +
-                    (ec ? ec.message() : std::string("not a folder")) + "\n");
+        WriteError(console, "cannot create folder " + OneLine(options.out_dir) + ": " +
+                                (ec ? ec.message() : std::string("not a folder")));
         return kExitFailure;
       }
     }
@@ -70,18 +71,29 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
     std::vector<InfoState> loaded = InfoStates(*catalog);
 
+    // The output of one export: to standard output, or complete into the file of -o.
+    const auto deliver = [&](const std::string& bytes) {
+      if (options.output_file.empty()) {
+        console.Out(bytes);
+        return true;
+      }
+      std::string error;
+      if (WriteOutputFile(options.output_file, bytes, error)) return true;
+      WriteError(console, OneLine(error));
+      return false;
+    };
     std::string out;
     if (options.bom) out.append(kUtf8Bom);
     if (options.stocks) {
       AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
-        console.Err("warning: " + OneLine(warning) + "\n");
+        WriteError(console, "warning: " + OneLine(warning));
       });
-      console.Out(out);
-      return kExitOk;
+      return deliver(out) ? kExitOk : kExitFailure;
     }
     if (options.all) {
       return ExportAll(options, catalog, console, &env).failed > 0 ? kExitFailure : kExitOk;
     }
+    if (!options.out_dir.empty()) return ExportKeys(options, catalog, console);
     // The presenters answer a label for an unknown key; a script needs the exit status. A stock
     // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
     // then the list is loaded once more, and a file still changing is told apart from a key that
@@ -96,31 +108,27 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         if (!stock) {
           const std::vector<InfoState> after = InfoStates(*catalog);
           if (after != loaded || StampsMoved(*catalog, after)) {
-            console.Err("data changed while reading: stkInfo60.dat kept changing while " +
-                        OneLine(options.request.key) + " was looked for\n");
+            WriteError(console, "data changed while reading: stkInfo60.dat kept changing while " +
+                                    OneLine(options.request.key) + " was looked for");
             return kExitFailure;
           }
         }
       }
     }
     if (!stock) {
-      console.Err("no stock: " + OneLine(options.request.key) + "\n");
+      WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
     }
-    std::string label;
-    if (WritesDirectly(options.request)) {
-      label = AppendDirectly(out, *stock, options.request, options.format);
-    } else {
-      view::StringGrid grid;
-      label = view::Present(options.request, catalog, grid);
-      AppendGrid(out, grid, options.format);
+    const std::string label = AppendRequest(out, catalog, *stock, options.request, options.format);
+    if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
+    if (!deliver(out)) return kExitFailure;
+    if (options.watch_seconds > 0) {
+      console.Flush();
+      Watch(options, catalog, console);
     }
-    console.Err("label: " + OneLine(label) + "\n");
-    console.Out(out);
-    if (options.watch_seconds > 0) Watch(options, catalog, console);
     return kExitOk;
   } catch (const std::exception& e) {
-    console.Err(OneLine(e.what()) + "\n");
+    WriteError(console, OneLine(e.what()));
     return kExitFailure;
   }
 }
