@@ -126,6 +126,7 @@ class TForm1 : public QWidget {
   void PresentationDone(const view::Request& request);
   // The period item, direction, number style and chart settings.
   void RestoreViewSettings(QSettings& s);
+  void RestoreIndicatorSettings(QSettings& s);
   void SaveViewSettings(QSettings& s) const;
   void LoadStockList();
   // Runs the request's presenter on an emptied grid and shows its text in the label; the title

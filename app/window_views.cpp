@@ -52,6 +52,9 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   chk2_->setObjectName(QStringLiteral("chk2"));
 
   views_ = new ChartPane(strngrd1_, this);
+  connect(views_, &ChartPane::intradayDaysChanged, this, [this] {
+    if (shown_ && shown_->kind == view::Kind::kTicks) Guarded([this] { Represent(); });
+  });
   layout.addWidget(views_, 1);
 
   menu_bar_ = new QMenuBar(this);
@@ -163,6 +166,18 @@ void TForm1::RestoreViewSettings(QSettings& s) {
   views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
   views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
                           QStringLiteral("chart"));
+  RestoreIndicatorSettings(s);
+}
+
+void TForm1::RestoreIndicatorSettings(QSettings& s) {
+  if (const std::optional<analysis::Params> params = ParseIndicatorParams(
+          s.value(QStringLiteral("chart/params")).toString().toStdString(), {})) {
+    views_->SetIndicatorParams(*params);
+  }
+  views_->SetIndicatorPanes(
+      PanesFromText(s.value(QStringLiteral("chart/panes")).toString().toStdString()));
+  views_->SetBoll(s.value(QStringLiteral("chart/boll"), false).toBool());
+  views_->SetIntradayDays(s.value(QStringLiteral("chart/days"), 1).toInt());
 }
 
 void TForm1::SaveViewSettings(QSettings& s) const {
@@ -176,6 +191,13 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
+  const view::ChartIndicators& indicators = views_->Chart()->Model().Indicators();
+  s.setValue(QStringLiteral("chart/panes"),
+             QString::fromStdString(PanesText(indicators.PaneChoice())));
+  s.setValue(QStringLiteral("chart/boll"), indicators.Boll());
+  s.setValue(QStringLiteral("chart/days"), views_->IntradayDays());
+  s.setValue(QStringLiteral("chart/params"),
+             QString::fromStdString(IndicatorParamsText(indicators.Params())));
   s.setValue(QStringLiteral("view/tab"),
              views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }

@@ -488,7 +488,7 @@ TEST_F(WindowViewsTest, TheViewMenuSetsMovingAveragesAndHollowCandles) {
   EXPECT_TRUE(preset("MA5/10/20/60")->isChecked());
   preset("MA5/20/60/120")->trigger();
   EXPECT_THAT(Chart()->Model().MaPeriods(), ElementsAre(5, 20, 60, 120));
-  EXPECT_EQ(Chart()->Model().MaValues().size(), 4u);
+  EXPECT_EQ(Chart()->Model().Indicators().Overlays().size(), 4u);
 
   // 自定义…: the text the user typed; a period out of range keeps the periods in force.
   std::optional<QString> answer = QStringLiteral("7, 14 30");
@@ -647,9 +647,10 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
 // and the grid's sort; a new presentation starts afresh.
 TEST_F(WindowViewsTest, ARepresentationKeepsTheChartsZoomAndTheGridsSort) {
   Request("rb1");
+  const int fresh = Chart()->Model().Slots();
   Chart()->Model().Zoom(1);
   const int visible = Chart()->Model().Slots();
-  ASSERT_LT(visible, kDays + 1);
+  ASSERT_LT(visible, fresh);
   GridView* view = window_->Grid();
   const int close = Column(Grid(), "收盘") - 1;
   view->Sort(close, Qt::AscendingOrder);
@@ -662,7 +663,7 @@ TEST_F(WindowViewsTest, ARepresentationKeepsTheChartsZoomAndTheGridsSort) {
   EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
   EXPECT_EQ(lowest(), before);
   Request("rb1");
-  EXPECT_EQ(Chart()->Model().Slots(), kDays + 1);
+  EXPECT_EQ(Chart()->Model().Slots(), fresh);
   EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
   EXPECT_THAT(errors_, IsEmpty());
 }

@@ -1,6 +1,8 @@
 // The direct bar formatter against the grid path it replaces: the same bytes and the same label
 // for every request, number style, output format and text format.
 
+#include "tools/export/direct_export.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/table_format.h"
 #include "view/request.h"
 #include "view/string_grid.h"
@@ -153,14 +154,13 @@ TEST(DirectExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
         const std::shared_ptr<data::IZongLi> by_grid = OpenCatalog(w);
         const std::shared_ptr<data::IZongLi> direct = OpenCatalog(w);
         for (const view::Request& r : requests) {
-          SCOPED_TRACE(std::string(formats_name) + " " +
-                       std::string(platform::NumberStyleName(numbers)) +
-                       (format == tools::OutputFormat::kCsv ? " csv " : " tsv ") + r.key +
-                       (r.kind == view::Kind::kDay ? " day " : " minute ") +
-                       std::to_string(r.count) + " adjust " +
-                       std::to_string(static_cast<int>(r.adjust ? r.direction
-                                                                : data::AdjustMode::kNone)) +
-                       " period " + std::to_string(r.period ? static_cast<int>(*r.period) : 0));
+          SCOPED_TRACE(
+              std::string(formats_name) + " " + std::string(platform::NumberStyleName(numbers)) +
+              (format == tools::OutputFormat::kCsv ? " csv " : " tsv ") + r.key +
+              (r.kind == view::Kind::kDay ? " day " : " minute ") + std::to_string(r.count) +
+              " adjust " +
+              std::to_string(static_cast<int>(r.adjust ? r.direction : data::AdjustMode::kNone)) +
+              " period " + std::to_string(r.period ? static_cast<int>(*r.period) : 0));
           ASSERT_TRUE(tools::WritesDirectly(r));
           view::StringGrid grid;
           const std::string grid_label = view::Present(r, by_grid, grid);

@@ -95,12 +95,17 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
   app.add_option("--out", options.out_dir,
                  "the folder for --all or several keys, one file per stock, named after the "
-                 "stock and the request (SZ000001.day.csv; created when missing)")
+                 "stock and the request (SZ000001.day.csv; created when missing; a symbolic "
+                 "link there is refused unless named as DIR/.)")
       ->type_name("DIR");
   app.add_option("-o,--output", options.output_file,
                  "write the output of one stock to FILE instead of standard output")
       ->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "no label line and no summary on stderr");
+  app.add_flag(
+      "--no-sync", [&options](int64_t) { options.sync = false; },
+      "--all, --out and -o: name each file once written, without waiting for it to reach the "
+      "disk (faster; after a crash of the machine a name may show an empty file)");
   app.add_option("KIND", kind_text, std::string(kKindNames))->required();
   std::vector<std::string> keys;
   app.add_option("KEY", keys,

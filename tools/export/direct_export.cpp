@@ -28,9 +28,9 @@ std::string AppendDirectly(std::string& out, data::IGuPiao& stock, const view::R
   // The same arguments as view::Present hands the bar presenter: minute bars know no calendar
   // period.
   const bool daily = request.kind == view::Kind::kDay;
-  const std::shared_ptr<data::Imin> series = view::SelectBarSeries(
-      stock, daily, request.count, request.adjust, request.direction,
-      daily ? request.period : std::nullopt);
+  const std::shared_ptr<data::Imin> series =
+      view::SelectBarSeries(stock, daily, request.count, request.adjust, request.direction,
+                            daily ? request.period : std::nullopt);
   if (!series) {
     // The presenter leaves the fresh grid as it is.
     AppendGrid(out, view::StringGrid(), format);

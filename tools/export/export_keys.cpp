@@ -1,9 +1,12 @@
 #include "tools/export/export_keys.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/text.h"
+#include "platform/utf8_path.h"
 #include "tools/export/direct_export.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
@@ -58,7 +61,7 @@ std::string CanonicalKey(const std::string& key, data::IGuPiao& stock) {
 }
 
 int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-               Console& console) {
+               const OutputFolder& folder, Console& console) {
   const std::vector<std::string> keys =
       options.keys.empty() ? std::vector<std::string>{options.request.key} : options.keys;
   int written = 0;
@@ -92,13 +95,19 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       continue;
     }
     std::string error;
-    if (!WriteFileAtomically(options.out_dir, name, bytes, error)) {
+    OutputFolder::Staged staged = folder.Stage(name, bytes, error);
+    if (!staged || !folder.Name(staged, name, error)) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(error));
       ++failed;
       continue;
     }
     ++written;
     if (!options.quiet) console.Err(name + ": " + OneLine(label) + "\n");
+  }
+  std::string error;
+  if (written > 0 && !folder.Finish(error)) {
+    WriteError(console, OneLine(error));
+    ++failed;
   }
   if (!options.quiet) {
     console.Err("written: " + platform::IntText(written) + ", no stock: " +
@@ -108,19 +117,30 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
   return missing > 0 ? kExitNoStock : kExitOk;
 }
 
-bool WriteOutputFile(const std::string& file, const std::string& bytes, std::string& error) {
+bool WriteOutputFile(const std::string& file, const std::string& bytes, bool durable,
+                     std::string& error) {
 #ifdef _WIN32
   const size_t slash = file.find_last_of("/\\");
 #else
   const size_t slash = file.find_last_of('/');
 #endif
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") {
     error = "-o needs a file name, not the folder " + file;
     return false;
   }
-  return WriteFileAtomically(folder, name, bytes, error);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(platform::PathFromUtf8(folder), ec)) {
+    error = "cannot create " + file + ": no folder " + folder;
+    return false;
+  }
+  // The folder is the one the user named, links and all ("/." follows a link there); the file
+  // itself is made as --all makes its files, never through a link planted at its name.
+  const std::unique_ptr<OutputFolder> open = OutputFolder::Open(folder + ".", durable, error);
+  if (!open) return false;
+  OutputFolder::Staged staged = open->Stage(name, bytes, error);
+  return staged && open->Name(staged, name, error) && open->Finish(error);
 }
 
 }  // namespace vavazav::tools

@@ -10,6 +10,7 @@
 #include "data/ivek.h"
 #include "tools/export/console.h"
 #include "tools/export/options.h"
+#include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "view/request.h"
 
@@ -33,10 +34,12 @@ std::string CanonicalKey(const std::string& key, data::IGuPiao& stock);
 // as --all names them. A key that names no stock is reported and the others are written; the
 // status is kExitFailure when a file failed, else kExitNoStock when a key named no stock.
 int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-               Console& console);
+               const OutputFolder& folder, Console& console);
 
-// -o FILE: `bytes` into FILE, written complete under a temporary name in FILE's folder, then
-// renamed. False with `error` set when it fails.
-bool WriteOutputFile(const std::string& file, const std::string& bytes, std::string& error);
+// -o FILE: `bytes` into FILE, written complete in FILE's folder (which must exist) and named
+// once whole, as --all writes its files (`durable`: on the disk first). False with `error` set
+// when it fails.
+bool WriteOutputFile(const std::string& file, const std::string& bytes, bool durable,
+                     std::string& error);
 
 }  // namespace vavazav::tools

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "tools/export/change_detection.h"
 #include "tools/export/direct_export.h"
 #include "tools/export/export_keys.h"
+#include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
@@ -51,14 +53,14 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
+    // Before the catalog is built: a folder we cannot make is not worth loading for. It is
+    // opened once; every file of the run goes into that open folder.
+    std::unique_ptr<OutputFolder> out_folder;
     if (!options.out_dir.empty()) {
-      // Before the catalog is built: a folder we cannot make is not worth loading for.
-      std::error_code ec;
-      const fs::path out_dir = platform::PathFromUtf8(options.out_dir);
-      fs::create_directories(out_dir, ec);
-      if (ec || !fs::is_directory(out_dir)) {
-        WriteError(console, "cannot create folder " + OneLine(options.out_dir) + ": " +
-                                (ec ? ec.message() : std::string("not a folder")));
+      std::string error;
+      out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
+      if (!out_folder) {
+        WriteError(console, OneLine(error));
         return kExitFailure;
       }
     }
@@ -78,7 +80,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         return true;
       }
       std::string error;
-      if (WriteOutputFile(options.output_file, bytes, error)) return true;
+      if (WriteOutputFile(options.output_file, bytes, options.sync, error)) return true;
       WriteError(console, OneLine(error));
       return false;
     };
@@ -91,9 +93,10 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       return deliver(out) ? kExitOk : kExitFailure;
     }
     if (options.all) {
-      return ExportAll(options, catalog, console, &env).failed > 0 ? kExitFailure : kExitOk;
+      return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
+                                                                                : kExitOk;
     }
-    if (!options.out_dir.empty()) return ExportKeys(options, catalog, console);
+    if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
     // The presenters answer a label for an unknown key; a script needs the exit status. A stock
     // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
     // then the list is loaded once more, and a file still changing is told apart from a key that
