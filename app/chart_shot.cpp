@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   const int crosshair = argc > 6 ? std::atoi(argv[6]) : -1;
   const std::string indicators = argc > 7 ? argv[7] : "";
   try {
-    auto root = std::make_shared<vavazav::data::catalog::TZongLi>();
+    auto root =
+        std::make_shared<vavazav::data::catalog::TZongLi>(vavazav::platform::NativeEnvironment());
     if (!root->Load()) {
       std::fputs("vavazav-chart-shot: no installation\n", stderr);
       return 1;

@@ -109,7 +109,6 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     for (const std::string& a : args) argv.push_back(a.c_str());
     EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
         << console.err;
-    platform::SetNumberStyle(platform::NumberStyle::kExact);
 
     ASSERT_EQ(console.waits.size(), 4u);
     EXPECT_EQ(console.waits[0], std::chrono::seconds(3));

@@ -7,11 +7,10 @@
 
 #include "platform/text.h"
 #include "platform/utf8_path.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
-#include "view/presenters.h"
-#include "view/string_grid.h"
+#include "view/columns.h"
+#include "view/request.h"
 
 namespace vavazav::tools {
 
@@ -45,15 +44,6 @@ std::vector<std::string> KeysOfArguments(const std::vector<std::string>& argumen
   return keys;
 }
 
-std::string AppendRequest(std::string& out, const std::shared_ptr<data::IZongLi>& catalog,
-                          data::IGuPiao& stock, const view::Request& request, OutputFormat format) {
-  if (WritesDirectly(request)) return AppendDirectly(out, stock, request, format);
-  view::StringGrid grid;
-  std::string label = view::Present(request, catalog, grid);
-  AppendGrid(out, grid, format);
-  return label;
-}
-
 std::string CanonicalKey(const std::string& key, data::IGuPiao& stock) {
   const std::string trimmed = platform::Trim(key);
   return platform::UpperAZ(trimmed.substr(0, trimmed.size() - stock.GetCode().size())) +
@@ -68,6 +58,8 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
   int missing = 0;
   int failed = 0;
   std::string bytes;
+  view::Request request = StyledRequest(options);
+  view::Table table;
   for (const std::string& key : keys) {
     const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(key);
     if (!stock) {
@@ -76,7 +68,6 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       continue;
     }
     const std::string canonical = CanonicalKey(key, *stock);
-    view::Request request = options.request;
     request.key = key;
     const std::string name = ExportFileName(canonical, request, options.format);
     if (!IsSafeFileStem(canonical)) {
@@ -88,7 +79,8 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
     try {
       bytes.clear();
       if (options.bom) bytes.append(kUtf8Bom);
-      label = AppendRequest(bytes, catalog, *stock, request, options.format);
+      label = view::Tabulate(request, catalog, table);
+      AppendTable(bytes, table, request.style, options.format);
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;

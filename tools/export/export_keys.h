@@ -21,11 +21,6 @@ namespace vavazav::tools {
 std::vector<std::string> KeysOfArguments(const std::vector<std::string>& arguments,
                                          Console& console);
 
-// What the exporter prints for the request (its key) of `stock`: the bar kinds written directly,
-// the others through the presenter's grid. Returns the label. Raises what the presenter raises.
-std::string AppendRequest(std::string& out, const std::shared_ptr<data::IZongLi>& catalog,
-                          data::IGuPiao& stock, const view::Request& request, OutputFormat format);
-
 // The key a file is named after: the market as the catalog names it and the stock's code, for
 // any spelling FindStock accepts (" sz000001 " is SZ000001).
 std::string CanonicalKey(const std::string& key, data::IGuPiao& stock);

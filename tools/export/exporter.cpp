@@ -15,14 +15,12 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/export_keys.h"
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -48,8 +46,6 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     WriteUsageError(console, *problem);
     return kExitUsage;
   }
-  platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
-  platform::SetNumberStyle(options.numbers);
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
@@ -122,7 +118,10 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
     }
-    const std::string label = AppendRequest(out, catalog, *stock, options.request, options.format);
+    const view::Request request = StyledRequest(options);
+    view::Table table;
+    const std::string label = view::Tabulate(request, catalog, table);
+    AppendTable(out, table, request.style, options.format);
     if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
     if (!deliver(out)) return kExitFailure;
     if (options.watch_seconds > 0) {
