@@ -24,6 +24,13 @@ size_t FileStream::Read(void* buffer, size_t count) {
   return got;
 }
 
+bool FileStream::ReopenIfReplaced() {
+  if (!SwapIfReplaced()) return false;
+  attachment_.reset();
+  ++generation_;
+  return true;
+}
+
 void FileStream::ReadExact(void* buffer, size_t count) {
   if (count == 0) return;
   const int64_t at = position_;

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/store/block_file.h"
 #include "data/catalog/files.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/reset_on_exit.h"
 #include "data/catalog/stock_info.h"
+#include "data/store/block_file.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
 
@@ -127,17 +127,32 @@ void TShiChang::LoadStocks() {
   FileStream* info = files->GetInfoStream();
   if (info == nullptr) return;
 
-  const int64_t record_base = RecordBase(info->Size());
+  info->ReopenIfReplaced();
+  const int64_t size = info->Size();
+  const int64_t record_base = RecordBase(size);
   uint8_t header[8];
   info->Seek(kInfoStampOffset);
   info->ReadExact(header, sizeof header);
   info_stamp_ = platform::LoadI32(header);
+  info_size_ = size;
+  info_generation_ = info->generation();
   const int32_t count = platform::LoadI32(header + 4);
+  // The other application writes whole slots: any other length is a file in the middle of a
+  // write, whose record base (it follows from the length) is not where the records are.
+  if (IsPartialInfoLength(size)) {
+    throw platform::DataChangedError("the stock list \"" + info->name() + "\" has " +
+                                     std::to_string(size) + " bytes, not whole slots");
+  }
   if (count <= 0) return;
+  // No more stocks can have a block of their own in the files (16-bit block numbers): a larger
+  // count is no stock list, whatever the file's apparent size (a sparse file may claim terabytes).
+  if (count > kMaxStocks) {
+    throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
+                                    static_cast<size_t>(kCodeSize + kNameSize));
+  }
   // A count the file cannot hold fails at the first slot past its end; it fails here instead,
   // before a stock is made, so that the work done for a damaged file follows its size.
-  const int64_t last_record_end =
-      StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
+  const int64_t last_record_end = StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
   if (record_base < 0 || last_record_end > info->Size()) {
     throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
                                     static_cast<size_t>(kCodeSize + kNameSize));
@@ -176,12 +191,44 @@ const std::string& TShiChang::CodeOf(int32_t slot) const {
 
 size_t TShiChang::PlaceOf(std::string_view code) const {
   const size_t mask = code_table_.size() - 1;
-  size_t at = std::hash<std::string_view>{}(code) & mask;
+  size_t at = std::hash<std::string_view>{}(code)&mask;
   while (code_table_[at] >= 0 && CodeOf(code_table_[at]) != code) at = (at + 1) & mask;
   return at;
 }
 
+bool TShiChang::StockListChanged() {
+  auto files = context_->GetFiles();
+  FileStream* info = files ? files->GetInfoStream() : nullptr;
+  if (info == nullptr) return false;
+  info->ReopenIfReplaced();
+  if (info->generation() != info_generation_) return true;
+  const int64_t size = info->Size();
+  if (size != info_size_ || IsPartialInfoLength(size)) return true;
+  uint8_t stamp[4];
+  info->Seek(kInfoStampOffset);
+  if (info->Read(stamp, sizeof stamp) != sizeof stamp) return true;
+  return platform::LoadI32(stamp) != info_stamp_;
+}
+
+void TShiChang::ReloadIfChanged() {
+  if (!StockListChanged()) return;
+  std::vector<std::shared_ptr<IGuPiao>> stocks;
+  std::vector<int32_t> table;
+  stocks.swap(stocks_);
+  table.swap(code_table_);
+  try {
+    LoadStocks();
+  } catch (...) {
+    // Tried again at the next FindStock (the state it compares was taken before the failure).
+    stocks_.swap(stocks);
+    code_table_.swap(table);
+    info_size_ = -1;
+    throw;
+  }
+}
+
 std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
+  ReloadIfChanged();
   if (code_table_.empty()) return nullptr;
   const int32_t slot = code_table_[PlaceOf(code)];
   return slot < 0 ? nullptr : stocks_[static_cast<size_t>(slot)];

@@ -581,14 +581,16 @@ TEST_F(WindowTest, ACountThatIsNoIntegerIsShownAfterTheSwitchWasSet) {
 TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   Start();
   Request("rb8", "000001");
-  // The other application cut the file in the middle of the quote block.
+  // The other application cut the file in the middle of the quote block: no whole number of
+  // slots, a stock list in the middle of a write.
   support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
                         support::QuoteOffset(1152, 0) + 10);
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0],
-              AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
+              AllOf(StartsWith("data changed while reading: "),
+                    ::testing::HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");

@@ -707,7 +707,8 @@ TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
                         support::QuoteOffset(1152, 0) + 10);
   window_->Live()->Check();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], ::testing::StartsWith("Stream read error"));
+  // Cut inside a slot: a stock list in the middle of a write.
+  EXPECT_THAT(errors_[0], ::testing::StartsWith("data changed while reading"));
   EXPECT_THAT(live_at_error_, ElementsAre(false));
   EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
   EXPECT_FALSE(window_->Live()->Enabled());

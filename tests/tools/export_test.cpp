@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -445,7 +446,7 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
        [](const WrittenInstallation& w) {
          TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
        },
-       "Stream read error: 30 bytes at 19301 in *"},
+       "data changed while reading: the stock list *"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -673,44 +674,58 @@ TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
 }
 
-// stkInfo60.dat as a writer in the middle of a rewrite leaves it: its length is off by a part
-// of a slot, so the record base (which follows the length) misses the records. `settle_after`:
-// the number of opens of the file after which it has its real length again (never when < 0).
+// stkInfo60.dat as a writer in the middle of a rewrite leaves it. kGrowing: its length is off
+// by a part of a slot, so the record base (which follows the length) misses the records.
+// kRestamped: whole, but every look at its stamp after the first finds another one (the writer
+// rearranging its slots while we read). `settle_after`: the number of opens of the file after
+// which it is as written again (never when < 0).
 class RewrittenInfoFiles : public platform::FileSystem {
  public:
-  RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after)
-      : real_(std::move(real)), settle_after_(settle_after) {}
+  enum class Mode { kGrowing, kRestamped };
+  RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after,
+                     Mode mode = Mode::kGrowing)
+      : real_(std::move(real)), settle_after_(settle_after), mode_(mode) {}
 
   std::unique_ptr<platform::FileStream> OpenReadShared(const std::string& name) override {
     std::unique_ptr<platform::FileStream> stream = real_->OpenReadShared(name);
     if (name.find("stkInfo60.dat") == std::string::npos) return stream;
     ++opens_;
     if (settle_after_ >= 0 && opens_ > settle_after_) return stream;
-    return std::make_unique<Growing>(std::move(stream));
+    return std::make_unique<Rewritten>(std::move(stream), mode_);
   }
   bool FileExists(const std::string& name) override { return real_->FileExists(name); }
   std::string MapName(const std::string& name) override { return real_->MapName(name); }
 
  private:
-  // Each look at the length finds the file a little longer.
-  class Growing : public platform::FileStream {
+  class Rewritten : public platform::FileStream {
    public:
-    explicit Growing(std::unique_ptr<platform::FileStream> real) : real_(std::move(real)) {}
-    int64_t Size() override { return real_->Size() + 1000 + 7 * looks_++; }
+    Rewritten(std::unique_ptr<platform::FileStream> real, Mode mode)
+        : real_(std::move(real)), mode_(mode) {}
+    int64_t Size() override {
+      return real_->Size() + (mode_ == Mode::kGrowing ? 1000 + 7 * looks_++ : 0);
+    }
 
    protected:
     size_t ReadAt(int64_t offset, void* buffer, size_t count) override {
       real_->Seek(offset);
-      return real_->Read(buffer, count);
+      const size_t got = real_->Read(buffer, count);
+      if (mode_ == Mode::kRestamped && offset <= 8 && offset + static_cast<int64_t>(got) >= 12 &&
+          stamps_++ > 0) {
+        platform::StoreI32(static_cast<uint8_t*>(buffer) + (8 - offset), 1000 + stamps_);
+      }
+      return got;
     }
 
    private:
     std::unique_ptr<platform::FileStream> real_;
+    Mode mode_;
     int64_t looks_ = 0;
+    int stamps_ = 0;
   };
 
   std::shared_ptr<platform::FileSystem> real_;
   int settle_after_;
+  Mode mode_;
   int opens_ = 0;
 };
 
@@ -728,9 +743,7 @@ TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
     std::string err;
   } cases[] = {
       {"settled at the second load", "SZ000001", 1, 0, "label: "},
-      {"still changing", "SZ000001", -1, 3,
-       "vavazav-export: data changed while reading: stkInfo60.dat kept changing while SZ000001 was "
-       "looked for\n"},
+      {"still changing", "SZ000001", -1, 3, "vavazav-export: data changed while reading: "},
       {"settled, no such stock", "SZ999999", 0, 1, "vavazav-export: no stock: SZ999999\n"},
       {"settled at the second load, no such stock", "SZ999999", 1, 1,
        "vavazav-export: no stock: SZ999999\n"},
@@ -747,6 +760,61 @@ TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
       EXPECT_EQ(console.out, Export({"day", c.key}).out);
     }
   }
+}
+
+// The writer rearranges the slots while a stock's data is read: its stamp moves. The stock is
+// read again over a fresh list; a list still changing then exits 3 ("data changed while
+// reading"), and --all fails the stock with that message, never exit 0 over data that may be
+// another stock's.
+TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int settle_after;
+    int status;
+    std::string err;  // a part of stderr
+  } cases[] = {
+      {"quote, settled at the second load", {"quote", "SZ000001"}, 1, 0, "label: "},
+      {"finance, settled at the third load", {"finance", "SZ000001"}, 2, 0, "label: "},
+      {"quote, still changing", {"quote", "SZ000001"}, -1, 3, "data changed while reading: "},
+      {"exrights, still changing", {"exrights", "SZ000001"}, -1, 3, "data changed while reading: "},
+      {"stocks, still changing", {"stocks"}, -1, 3, "data changed while reading: "},
+      {"no such stock, still changing", {"day", "SZ999999"}, -1, 3, "data changed while reading: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::ExportOptions options;
+    if (c.args[0] == "stocks") {
+      options.stocks = true;
+    } else {
+      options.request.kind = *tools::KindFromName(c.args[0]);
+      options.request.key = c.args[1];
+    }
+    platform::Environment env = EnvironmentFor(*main_);
+    env.files = std::make_shared<RewrittenInfoFiles>(env.files, c.settle_after,
+                                                     RewrittenInfoFiles::Mode::kRestamped);
+    StringConsole console(false);
+    EXPECT_EQ(tools::RunExport(options, env, console), c.status) << console.err;
+    EXPECT_THAT(console.err, HasSubstr(c.err));
+    if (c.status == 0) {
+      EXPECT_EQ(console.out, Export(c.args).out);
+    } else {
+      EXPECT_EQ(console.out, "");
+    }
+  }
+
+  tools::ExportOptions all;
+  all.request.kind = view::Kind::kDay;
+  all.all = true;
+  all.threads = 1;
+  all.out_dir = scratch_.path() + "/restamped";
+  platform::Environment env = EnvironmentFor(*main_);
+  env.files =
+      std::make_shared<RewrittenInfoFiles>(env.files, -1, RewrittenInfoFiles::Mode::kRestamped);
+  StringConsole console(false);
+  EXPECT_EQ(tools::RunExport(all, env, console), 3);
+  EXPECT_THAT(console.err, HasSubstr("data changed while reading: "));
+  EXPECT_FALSE(std::filesystem::exists(all.out_dir + "/SZ000001.csv"));
 }
 
 TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {

@@ -67,7 +67,7 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     std::function<void(MarketData&)> change;
     const char* header;    // the first header cell, once per printed grid
     const char* new_text;  // in the grid printed after the change only
-    uint64_t quiet_reads;
+    uint64_t quiet_reads;  // one of them: the stock list's stamp, looked at to find the stock
   };
   const Case cases[] = {
       {"ticks",
@@ -75,9 +75,9 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
          m.stocks[0].ticks.push_back(Tick(300));
          ++m.report_stamp;  // as a producer does when it appends
        },
-       "数量,", "\r\n301,", 2},
+       "数量,", "\r\n301,", 3},
       {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,",
-       1},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

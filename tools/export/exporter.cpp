@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -64,10 +65,9 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     struct Owner {
       std::shared_ptr<data::IZongLi> catalog;
       ~Owner() { platform::KeepAtExit(std::move(catalog)); }
-    } owner{std::make_shared<data::catalog::TZongLi>(env)};
+    } owner{LoadCatalog(env, console)};
     std::shared_ptr<data::IZongLi>& catalog = owner.catalog;
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
-    std::vector<InfoState> loaded = InfoStates(*catalog);
 
     // The output of one export: to standard output, or complete into the file of -o.
     const auto deliver = [&](const std::string& bytes) {
@@ -80,49 +80,41 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
-    std::string out;
-    if (options.bom) out.append(kUtf8Bom);
-    if (options.stocks) {
-      AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
-        WriteError(console, "warning: " + OneLine(warning));
-      });
-      return deliver(out) ? kExitOk : kExitFailure;
-    }
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
     }
     if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
-    // The presenters answer a label for an unknown key; a script needs the exit status. A stock
-    // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
-    // then the list is loaded once more, and a file still changing is told apart from a key that
-    // names no stock.
-    std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
-    if (!stock) {
-      std::vector<InfoState> now = InfoStates(*catalog);
-      if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
-        catalog = std::make_shared<data::catalog::TZongLi>(env);
-        loaded = InfoStates(*catalog);
-        stock = catalog->FindStock(options.request.key);
-        if (!stock) {
-          const std::vector<InfoState> after = InfoStates(*catalog);
-          if (after != loaded || StampsMoved(*catalog, after)) {
-            WriteError(console, "data changed while reading: stkInfo60.dat kept changing while " +
-                                    OneLine(options.request.key) + " was looked for");
-            return kExitFailure;
-          }
-        }
+    // What is printed is read again over a fresh stock list whenever the list changed while it
+    // was read (the writer may have given the stock's slot to another stock meanwhile), and a
+    // key missed while the list changes is no missing stock.
+    std::string out, label;
+    bool found = true;
+    const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
+      out.clear();
+      if (options.bom) out.append(kUtf8Bom);
+      if (options.stocks) {
+        AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+          WriteError(console, "warning: " + OneLine(warning));
+        });
+        return;
       }
+      found = catalog->FindStock(options.request.key) != nullptr;
+      if (!found) return;
+      const view::Request request = StyledRequest(options);
+      view::Table table;
+      label = view::Tabulate(request, catalog, table);
+      AppendTable(out, table, request.style, options.format);
+    });
+    if (change) {
+      WriteError(console, OneLine(*change));
+      return kExitFailure;
     }
-    if (!stock) {
+    if (!found) {
       WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
     }
-    const view::Request request = StyledRequest(options);
-    view::Table table;
-    const std::string label = view::Tabulate(request, catalog, table);
-    AppendTable(out, table, request.style, options.format);
-    if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
+    if (!options.stocks && !options.quiet) console.Err("label: " + OneLine(label) + "\n");
     if (!deliver(out)) return kExitFailure;
     if (options.watch_seconds > 0) {
       console.Flush();
