@@ -18,6 +18,7 @@
 #include "tools/export/thread_pool.h"
 #include "view/presenters.h"
 #include "view/request.h"
+#include "view/stock_listing.h"
 
 namespace vavazav::tools {
 
@@ -38,7 +39,7 @@ enum class Outcome { kWritten, kSkipped, kFailed };
 
 // One stock of --all as the checks leave it: what to write where, or why not.
 struct AllEntry {
-  int32_t market = 0;
+  std::string market;
   int32_t slot = 0;
   std::string code;
   std::string key;
@@ -84,12 +85,10 @@ class StagingWindow {
   bool open_ = false;
 };
 
-// Checks a stock's file name and key in slot order: the warnings of skipped stocks, and the
-// names taken, are decided before any file is written.
+// Checks a stock's file name and key (entry.code holds its code) in slot order: the warnings of
+// skipped stocks, and the names taken, are decided before any file is written.
 void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& catalog,
-                const std::string& market_name, const std::shared_ptr<data::IGuPiao>& stock,
-                UsedNames& used) {
-  entry.code = stock->GetCode();
+                const std::string& market_name, data::IGuPiao& stock, UsedNames& used) {
   entry.key = market_name + entry.code;
   const std::string where = "slot " + platform::IntText(entry.slot) + " of " + OneLine(market_name);
   entry.outcome = Outcome::kSkipped;
@@ -101,7 +100,7 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
   // The presenters find stocks by key; a second stock with the same code (or a market the key
   // cannot name) would export another stock's data under this name.
   const std::shared_ptr<data::IGuPiao> found = catalog.FindStock(entry.key);
-  if (found != stock) {
+  if (found.get() != &stock) {
     entry.message = "warning: skipped " + where + ": the key " + OneLine(entry.key) +
                     (found ? " finds another stock (duplicate code)" : " finds no stock");
     return;
@@ -142,7 +141,7 @@ class AllWorker {
   void Export(AllEntry& entry) {
     entry.outcome = Outcome::kFailed;
     const std::string shown_key = OneLine(entry.key);
-    const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(entry.market);
+    const std::shared_ptr<data::IShiChang> market = catalog_->FindMarket(entry.market);
     const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(entry.slot) : nullptr;
     // A worker's own catalog was loaded after the one the checks used: a stock list rewritten
     // in between may hold another stock at the slot.
@@ -155,8 +154,7 @@ class AllWorker {
       bytes_.clear();
       if (options_.bom) bytes_.append(kUtf8Bom);
       request_.key = entry.key;
-      // --all takes the bar kinds only.
-      view::TabulateBars(*stock, request_, table_);
+      view::Tabulate(*stock, request_, table_);
       AppendTable(bytes_, table_, request_.style, options_.format);
     } catch (const std::exception& e) {
       entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
@@ -188,21 +186,25 @@ class AllWorker {
 std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi& catalog) {
   std::vector<AllEntry> entries;
   UsedNames used;
-  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
-    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
-    if (!market) continue;
-    const std::string market_name = market->GetName();
-    const int32_t stocks = market->GetStockCount();
-    for (int32_t slot = 0; slot < stocks; ++slot) {
-      AllEntry& entry = entries.emplace_back();
-      entry.market = m;
-      entry.slot = slot;
-      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
-        entry.has_stock = true;
-        CheckStock(entry, options, catalog, market_name, stock, used);
-      }
+  const auto add = [&](const std::string& market_name, int32_t slot, const std::string& code,
+                       data::IGuPiao* stock) {
+    AllEntry& entry = entries.emplace_back();
+    entry.market = market_name;
+    entry.slot = slot;
+    if (stock != nullptr) {
+      entry.has_stock = true;
+      entry.code = code;
+      CheckStock(entry, options, catalog, market_name, *stock, used);
     }
-  }
+  };
+  // A stock whose code is empty is checked too: it is skipped with its warning.
+  view::ForEachListedStock(
+      catalog,
+      [&](const std::string& market_name, int32_t slot, const std::string& code,
+          data::IGuPiao& stock) { add(market_name, slot, code, &stock); },
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
+        add(market_name, slot, std::string(), stock);
+      });
   return entries;
 }
 

@@ -153,8 +153,8 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
       },
-      [&](const std::string& market_name, int32_t slot) {
-        if (warn) {
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
+        if (warn && stock != nullptr) {
           warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
                ": the code is empty");
         }
