@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "data/catalog/zong_li.h"
+#include "platform/errors.h"
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
+#include "tools/export/change_detection.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -18,7 +20,6 @@
 #include "tools/export/thread_pool.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/stock_listing.h"
 
 namespace vavazav::tools {
 
@@ -39,12 +40,13 @@ enum class Outcome { kWritten, kSkipped, kFailed };
 
 // One stock of --all as the checks leave it: what to write where, or why not.
 struct AllEntry {
-  std::string market;
+  int32_t market = 0;
   int32_t slot = 0;
   std::string code;
   std::string key;
-  std::string name;        // the file's
-  bool has_stock = false;  // an empty slot only counts for the progress
+  std::string name;                        // the file's
+  bool has_stock = false;                  // an empty slot only counts for the progress
+  std::shared_ptr<data::IGuPiao> checked;  // the stock the checks saw at the slot
   bool to_write = false;
   size_t job = 0;  // with to_write: its number among the files to write
   // Filled by the thread that wrote the file (or at the checks for a skipped stock), read by the
@@ -85,10 +87,12 @@ class StagingWindow {
   bool open_ = false;
 };
 
-// Checks a stock's file name and key (entry.code holds its code) in slot order: the warnings of
-// skipped stocks, and the names taken, are decided before any file is written.
+// Checks a stock's file name and key in slot order: the warnings of skipped stocks, and the
+// names taken, are decided before any file is written.
 void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& catalog,
-                const std::string& market_name, data::IGuPiao& stock, UsedNames& used) {
+                const std::string& market_name, const std::shared_ptr<data::IGuPiao>& stock,
+                UsedNames& used) {
+  entry.code = stock->GetCode();
   entry.key = market_name + entry.code;
   const std::string where = "slot " + platform::IntText(entry.slot) + " of " + OneLine(market_name);
   entry.outcome = Outcome::kSkipped;
@@ -100,12 +104,12 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
   // The presenters find stocks by key; a second stock with the same code (or a market the key
   // cannot name) would export another stock's data under this name.
   const std::shared_ptr<data::IGuPiao> found = catalog.FindStock(entry.key);
-  if (found.get() != &stock) {
+  if (found != stock) {
     entry.message = "warning: skipped " + where + ": the key " + OneLine(entry.key) +
                     (found ? " finds another stock (duplicate code)" : " finds no stock");
     return;
   }
-  entry.name = ExportFileName(entry.key, options.format);
+  entry.name = ExportFileName(entry.key, options.request, options.format);
   if (const std::string* first = used.Claim(entry.name, entry.key)) {
     entry.message = "warning: skipped " + where + ": the file name " + OneLine(entry.name) +
                     " differs only in case from the one of " + OneLine(*first);
@@ -141,24 +145,45 @@ class AllWorker {
   void Export(AllEntry& entry) {
     entry.outcome = Outcome::kFailed;
     const std::string shown_key = OneLine(entry.key);
-    const std::shared_ptr<data::IShiChang> market = catalog_->FindMarket(entry.market);
-    const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(entry.slot) : nullptr;
-    // A worker's own catalog was loaded after the one the checks used: a stock list rewritten
-    // in between may hold another stock at the slot.
-    if (!stock || stock->GetCode() != entry.code || market->GetName() + entry.code != entry.key) {
-      entry.message = "failed: " + shown_key +
-                      ": data changed while reading: the stock list changed during the export";
-      return;
+    // Read again while the stock list changed during the read (the writer may have given the
+    // slot to another stock meanwhile); the stock is found by its key each time, at its slot of
+    // the list as loaded again. A list that keeps changing fails the stock.
+    std::shared_ptr<data::IGuPiao> stock;
+    std::string change;
+    for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
+      if (stock) ReleaseSeries(*stock);
+      try {
+        stock = catalog_->FindStock(entry.key);
+        // A worker's own catalog was loaded after the one the checks used: a stock list
+        // rewritten in between may hold another stock under the key, or none.
+        if (!stock || stock->GetCode() != entry.code) {
+          change = std::string(platform::DataChangedError::kText) +
+                   ": the stock list changed during the export";
+          stock.reset();
+          continue;
+        }
+        bytes_.clear();
+        if (options_.bom) bytes_.append(kUtf8Bom);
+        request_.key = entry.key;
+        view::Tabulate(*stock, request_, table_);
+        AppendTable(bytes_, table_, request_.style, options_.format);
+        if (!catalog_->StockListChanged()) {
+          change.clear();
+          break;
+        }
+        change = std::string(platform::DataChangedError::kText) +
+                 ": the stock list changed while the data was read";
+      } catch (const platform::DataChangedError& e) {
+        change = e.what();
+      } catch (const std::exception& e) {
+        entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
+        if (stock) ReleaseSeries(*stock);
+        return;
+      }
     }
-    try {
-      bytes_.clear();
-      if (options_.bom) bytes_.append(kUtf8Bom);
-      request_.key = entry.key;
-      view::Tabulate(*stock, request_, table_);
-      AppendTable(bytes_, table_, request_.style, options_.format);
-    } catch (const std::exception& e) {
-      entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
-      ReleaseSeries(*stock);
+    if (!change.empty()) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(change);
+      if (stock) ReleaseSeries(*stock);
       return;
     }
     ReleaseSeries(*stock);
@@ -186,26 +211,35 @@ class AllWorker {
 std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi& catalog) {
   std::vector<AllEntry> entries;
   UsedNames used;
-  const auto add = [&](const std::string& market_name, int32_t slot, const std::string& code,
-                       data::IGuPiao* stock) {
-    AllEntry& entry = entries.emplace_back();
-    entry.market = market_name;
-    entry.slot = slot;
-    if (stock != nullptr) {
-      entry.has_stock = true;
-      entry.code = code;
-      CheckStock(entry, options, catalog, market_name, *stock, used);
+  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    if (!market) continue;
+    const std::string market_name = market->GetName();
+    const int32_t stocks = market->GetStockCount();
+    for (int32_t slot = 0; slot < stocks; ++slot) {
+      AllEntry& entry = entries.emplace_back();
+      entry.market = m;
+      entry.slot = slot;
+      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
+        entry.has_stock = true;
+        entry.checked = stock;
+        CheckStock(entry, options, catalog, market_name, stock, used);
+      }
     }
-  };
-  // A stock whose code is empty is checked too: it is skipped with its warning.
-  view::ForEachListedStock(
-      catalog,
-      [&](const std::string& market_name, int32_t slot, const std::string& code,
-          data::IGuPiao& stock) { add(market_name, slot, code, &stock); },
-      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
-        add(market_name, slot, std::string(), stock);
-      });
+  }
   return entries;
+}
+
+// Whether the checks saw one stock list: a list loaded again while they ran (finding a stock by
+// its key loads a changed list again) may have shifted the slots under them.
+bool ListStayed(const std::vector<AllEntry>& entries, data::IZongLi& catalog) {
+  if (catalog.StockListChanged()) return false;
+  for (const AllEntry& entry : entries) {
+    if (!entry.has_stock) continue;
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(entry.market);
+    if (!market || market->GetStock(entry.slot) != entry.checked) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -213,7 +247,22 @@ std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
                      const OutputFolder& folder, Console& console,
                      const platform::Environment* env) {
-  std::vector<AllEntry> entries = CheckedEntries(options, *catalog);
+  std::vector<AllEntry> entries;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      entries = CheckedEntries(options, *catalog);
+      if (ListStayed(entries, *catalog)) break;
+    } catch (const platform::DataChangedError&) {
+    }
+    if (attempt == kChangeAttempts) {
+      WriteError(console, std::string(platform::DataChangedError::kText) +
+                              ": the stock list kept changing while its stocks were checked");
+      AllSummary summary;
+      summary.failed = 1;
+      return summary;
+    }
+    console.Wait(kChangePause);
+  }
   std::vector<AllEntry*> jobs;
   for (AllEntry& entry : entries) {
     if (!entry.to_write) continue;
@@ -265,7 +314,7 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     }
     if (entry.to_write) window.Named(++named);
     if (entry.has_stock) {
-      if (!entry.message.empty()) progress.Say(entry.message);
+      if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
       switch (entry.outcome) {
         case Outcome::kWritten:
           ++summary.written;
@@ -296,9 +345,12 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     ++summary.failed;
   }
   progress.Finish();
-  console.Err("written: " + platform::IntText(summary.written) +
-              ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
-              platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
+  if (!options.quiet) {
+    console.Err("written: " + platform::IntText(summary.written) +
+                ", skipped: " + platform::IntText(summary.skipped) +
+                ", failed: " + platform::IntText(summary.failed) + " (" +
+                SecondsText(progress.Elapsed()) + " s)\n");
+  }
   // The workers' catalogs go with the workers, at the end of the program when it skips that.
   for (size_t w = 1; w < workers.size(); ++w) platform::KeepAtExit(std::move(workers[w]));
   return summary;
