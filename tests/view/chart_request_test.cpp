@@ -1,5 +1,7 @@
 // The intraday chart over several days, read from a written installation.
 
+#include "view/chart_request.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
-#include "view/chart_request.h"
 
 namespace vavazav::view {
 namespace {

@@ -291,7 +291,7 @@ TEST_F(PresentersInstallationTest, FinanceDatesFollowANewBlockOnePresentationLat
   next.figures[47] = 7.0f;  // column 51
   const auto bytes = vavazav::test::EncodeFinance(next);
   vavazav::test::PatchFile(written_.market_dir("SZ") + "/stkInfo60.dat",
-                              vavazav::test::FinanceOffset(0), bytes.data(), bytes.size());
+                           vavazav::test::FinanceOffset(0), bytes.data(), bytes.size());
 
   PresentFinance("SZ000001", grid_, catalog_);
   EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("", "20231231", "20240331", "19910403", "0.5"));
