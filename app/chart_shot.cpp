@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   const std::string indicators = argc > 7 ? argv[7] : "";
   const int zoom = argc > 8 ? std::atoi(argv[8]) : 0;
   try {
-    auto root = std::make_shared<vavazav::data::catalog::TZongLi>();
+    auto root =
+        std::make_shared<vavazav::data::catalog::TZongLi>(vavazav::platform::NativeEnvironment());
     if (!root->Load()) {
       std::fputs("vavazav-chart-shot: no installation\n", stderr);
       return 1;

@@ -561,7 +561,11 @@ void TForm1::Present(const view::Request& request) {
     strngrd1_->Present(
         [&] {
           strngrd1_->Grid().Clear();
-          text = view::Present(request, catalog_.root, strngrd1_->Grid());
+          view::Request styled = request;
+          styled.style = platform::TextStyle{number_style_, platform::DefaultFormats()};
+          strngrd1_->Model()->SetFormats(styled.style.formats);
+          text =
+              view::Present(styled, catalog_.root, strngrd1_->Grid(), &strngrd1_->Model()->Table());
         },
         request.kind);
   } catch (const std::exception& error) {

@@ -133,8 +133,6 @@ void TForm1::Represent() {
 }
 
 void TForm1::PresentationBegins() {
-  // Process-wide, and the window's texts follow the window's choice.
-  platform::SetNumberStyle(number_style_);
   shown_.reset();
   live_->Forget();
   if (!representing_) views_->Clear();

@@ -77,19 +77,10 @@ char* WriteFixed(char* out, uint64_t q, int point, char separator) {
   return out + length;
 }
 
-constexpr std::array<uint64_t, 13> kPow10Small = {1ULL,
-                                                  10ULL,
-                                                  100ULL,
-                                                  1000ULL,
-                                                  10000ULL,
-                                                  100000ULL,
-                                                  1000000ULL,
-                                                  10000000ULL,
-                                                  100000000ULL,
-                                                  1000000000ULL,
-                                                  10000000000ULL,
-                                                  100000000000ULL,
-                                                  1000000000000ULL};
+constexpr std::array<uint64_t, 13> kPow10Small = {
+    1ULL,           10ULL,           100ULL,          1000ULL,      10000ULL,
+    100000ULL,      1000000ULL,      10000000ULL,     100000000ULL, 1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL};
 
 // The short text of a normal float m * 2^-s (m with its 24 bits, 0 <= s <= 36, so 2^-13 <= |v|
 // < 2^24: fixed notation) by integer arithmetic: the fewest decimals d whose nearest decimal
@@ -151,8 +142,8 @@ char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separa
 
 std::string_view FloatFormatter::Text(float value) {
   static_assert(sizeof buffer_ >= kShortestDecimalRoom);
-  if (CurrentNumberStyle() == NumberStyle::kShort) {
-    const char separator = Formats().decimal_separator;
+  const char separator = separator_;
+  if (numbers_ == NumberStyle::kShort) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
     const uint32_t fraction = bits & kFractionMask;
@@ -180,7 +171,6 @@ std::string_view FloatFormatter::Text(float value) {
 
     char* out = buffer_;
     if (bits >> 31) *out++ = '-';
-    const char separator = Formats().decimal_separator;
     if (q >= 0) {
       // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
       if (q <= 40 && (m << q) < kTenTo15) {
@@ -224,7 +214,7 @@ std::string_view FloatFormatter::Text(float value) {
     }
   }
 #endif
-  fallback_ = FloatText(value);
+  fallback_ = FloatText(value, TextStyle{numbers_, TextFormats{"", "", separator_}});
   return fallback_;
 }
 

@@ -1,5 +1,7 @@
 #include "view/request.h"
 
+#include <utility>
+
 #include "platform/text.h"
 #include "view/dividends.h"
 #include "view/presenters.h"
@@ -49,28 +51,44 @@ std::string RequestText(const Request& request) {
   return text;
 }
 
-std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
-                    StringGrid& grid) {
+std::string Tabulate(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+                     Table& table) {
   const std::string& key = request.key;
   switch (request.kind) {
     case Kind::kQuote:
-      return PresentQuote(key, grid, catalog);
+      return TabulateQuote(key, catalog, table);
     case Kind::kTicks:
-      return PresentTicks(key, grid, catalog);
+      return TabulateTicks(key, catalog, table);
     case Kind::kDay:
-      return PresentBars(key, grid, catalog, true, request.count, request.adjust, request.direction,
-                         request.period);
     case Kind::kMinute:
-      return PresentBars(key, grid, catalog, false, request.count, request.adjust,
-                         request.direction);
+      return TabulateBars(request, catalog, table);
     case Kind::kFinance:
-      return PresentFinance(key, grid, catalog);
+      return TabulateFinance(key, catalog, table);
     case Kind::kExRights:
-      return PresentExRights(key, grid, catalog);
+      return TabulateExRights(key, catalog, table);
     case Kind::kDividends:
-      return PresentDividends(key, grid, catalog);
+      return TabulateDividends(key, catalog, request.style, table);
   }
   return {};
+}
+
+std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+                    StringGrid& grid, Table* table_out) {
+  Table table;
+  std::string label;
+  try {
+    label = Tabulate(request, catalog, table);
+  } catch (...) {
+    if (table.shaped) WriteGrid(table, request.style, grid, false);
+    if (table_out != nullptr) *table_out = std::move(table);
+    throw;
+  }
+  if (table.shaped) {
+    WriteGrid(table, request.style, grid, true,
+              request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
+  }
+  if (table_out != nullptr) *table_out = std::move(table);
+  return label;
 }
 
 }  // namespace vavazav::view

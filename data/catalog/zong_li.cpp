@@ -32,8 +32,6 @@ size_t PrefixBytes(std::string_view text, size_t n) {
 
 }  // namespace
 
-TZongLi::TZongLi() : TZongLi(platform::DefaultEnvironment()) {}
-
 TZongLi::TZongLi(platform::Environment env) : env_(std::move(env)) {
   switch_ = CreateSetChuQuan();
   Load();

@@ -15,8 +15,6 @@ namespace vavazav::data::catalog {
 // with its session times, owns the one ex-rights switch and resolves stock keys.
 class TZongLi : public IZongLi {
  public:
-  // Over platform::DefaultEnvironment().
-  TZongLi();
   // Runs the discovery once (its result is ignored; errors leave the constructor).
   explicit TZongLi(platform::Environment env);
   ~TZongLi() override;

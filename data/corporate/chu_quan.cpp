@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -37,7 +37,8 @@ int32_t TChuQuan::GetCount() {
 }
 
 std::string TChuQuan::GetDateText() {
-  return platform::DateTimeText(platform::EpochToDateTime(current_.Date));
+  return platform::DateTimeText(platform::EpochToDateTime(current_.Date),
+                                platform::DefaultFormats());
 }
 
 void TChuQuan::LoadRecords() {

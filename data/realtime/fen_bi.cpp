@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -119,15 +119,15 @@ void TFenBi::Reload() {
   // An entry may claim more ticks than its 25 blocks hold; only the addressable ones are ever
   // loaded, so the comparison is with that number (else such an entry would load on every call).
   const int32_t count = store::AddressableCount(store::ReadEntryCount(*stream, entry_position_),
-                                                  store::kReportBlockSize, kTickRecordSize);
+                                                store::kReportBlockSize, kTickRecordSize);
   if (stamp == creation_stamp_ && count == loaded_count_) return;
 
   const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
   // The raw records are only passed through, so a loaded reader keeps only its expanded ticks
   // (a local buffer: see the bar series for why not one per thread).
   std::vector<uint8_t> record_bytes;
-  store::ReadRecords(*stream, state.blocks, state.count, store::kReportBlockSize,
-                       kTickRecordSize, record_bytes);
+  store::ReadRecords(*stream, state.blocks, state.count, store::kReportBlockSize, kTickRecordSize,
+                     record_bytes);
   // Everything is built aside and swapped in at the end: a failed read above leaves the ticks
   // we hold whole.
   const int32_t n = static_cast<int32_t>(record_bytes.size() / kTickRecordSize);
@@ -151,7 +151,8 @@ const Tick* TFenBi::TickAt(int32_t index) {
 
 std::string TFenBi::GetTimeText(int32_t index) {
   const Tick* t = TickAt(index);
-  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time)) : std::string();
+  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time), platform::DefaultFormats())
+           : std::string();
 }
 
 int32_t TFenBi::GetCount() {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -51,7 +51,7 @@ Thq0::Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position)
     : context_(std::move(context)), block_position_(block_position) {}
 
 std::string Thq0::GetTimeText() {
-  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time));
+  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time), platform::DefaultFormats());
 }
 
 void Thq0::Refresh() {

@@ -407,7 +407,7 @@ class Catalog {
           std::filesystem::absolute(std::filesystem::path(*registry_file)).parent_path();
       env.files = platform::MakeNativeFileSystem(folder.string());
     } else {
-      env = platform::DefaultEnvironment();
+      env = platform::NativeEnvironment();
     }
     env.messages = sink;
     py::gil_scoped_release released;

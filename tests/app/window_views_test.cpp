@@ -119,7 +119,6 @@ class WindowViewsTest : public ::testing::Test {
   ~WindowViewsTest() override {
     window_.reset();
     catalog_.root.reset();
-    platform::SetNumberStyle(platform::NumberStyle::kExact);  // the process's default
   }
 
   void SetUp() override {
@@ -180,7 +179,9 @@ class WindowViewsTest : public ::testing::Test {
   QAction* Action(const char* name) const { return Find<QAction>(name); }
 
   // The grid the dispatch fills for a request, on its own.
-  view::StringGrid Expected(const view::Request& request) const {
+  // The grid of the request in the window's style.
+  view::StringGrid Expected(view::Request request) const {
+    request.style = {window_->GetNumberStyle(), platform::DefaultFormats()};
     view::StringGrid grid;
     view::Present(request, catalog_.root, grid);
     return grid;

@@ -435,7 +435,7 @@ TEST(NativeRegistryTest, NothingIsReadBeforeTheFirstSession) {
   dir.Write("system.reg", "not a registry\n");
   std::shared_ptr<RegistryStore> store;
   ASSERT_NO_THROW(store = MakeNativeRegistry());
-  ASSERT_NO_THROW(DefaultEnvironment());
+  ASSERT_NO_THROW(NativeEnvironment());
   EXPECT_THAT([&] { store->OpenSession(); },
               ThrowsMessage<RegistryError>(
                   StrEq(dir.path() + "/system.reg:1: not a registry file (unknown first line)")));

@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
 
@@ -157,7 +158,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketData&)> described;               // changes before writing
+  std::function<void(MarketData&)> described;          // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -168,7 +169,6 @@ class HostileCountsTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   const HostileCase& c = GetParam();
-  platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Installation described;
   described.markets = {Market()};
@@ -278,31 +278,31 @@ INSTANTIATE_TEST_SUITE_P(
 // bound the work, and a data file that is a device: each ends at once in our error.
 INSTANTIATE_TEST_SUITE_P(
     LargeAndSpecialFiles, HostileCountsTest,
-    ::testing::Values(
-        HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
-                      SetI32(d + "/stkInfo60.dat", 12, kMax32);
-                    },
-                    true},
-        HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/day.dat", int64_t{100} << 30);
-                      SetI32(d + "/day.dat", 12, kMax32);
-                    },
-                    true},
-        HostileCase{"InfoFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/stkInfo60.dat");
-                      std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
-                    },
-                    true},
-        HostileCase{"ReportFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/Report.dat");
-                      std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
-                    },
-                    true}),
+    ::testing::Values(HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
+                                    SetI32(d + "/stkInfo60.dat", 12, kMax32);
+                                  },
+                                  true},
+                      HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/day.dat", int64_t{100} << 30);
+                                    SetI32(d + "/day.dat", 12, kMax32);
+                                  },
+                                  true},
+                      HostileCase{"InfoFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/stkInfo60.dat");
+                                    std::filesystem::create_symlink("/dev/urandom",
+                                                                    d + "/stkInfo60.dat");
+                                  },
+                                  true},
+                      HostileCase{"ReportFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/Report.dat");
+                                    std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
+                                  },
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 

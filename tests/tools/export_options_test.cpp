@@ -74,8 +74,6 @@ class ExportOptionsTest : public ::testing::Test {
     delete written_;
     delete dir_;
   }
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
-
   static Result Export(std::vector<std::string> args) {
     args.insert(args.begin(), {"vavazav-export", "--registry", written_->registry_file});
     std::vector<const char*> argv;
@@ -88,8 +86,8 @@ class ExportOptionsTest : public ::testing::Test {
     return r;
   }
   // What the one dispatch answers for the request, as the exporter prints it (short numbers).
-  static std::string Presented(const view::Request& request) {
-    platform::SetNumberStyle(platform::NumberStyle::kShort);
+  static std::string Presented(view::Request request) {
+    request.style = {platform::NumberStyle::kShort, platform::IsoFormats()};
     view::StringGrid grid;
     view::Present(request, OpenCatalog(*written_), grid);
     std::string out;

@@ -158,9 +158,6 @@ class ExportTest : public ::testing::Test {
     delete main_;
     delete dir_;
   }
-  // RunExport in this process sets the number style for the whole process.
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
-
   // The program with --registry of the main installation.
   ProgramResult Export(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {"--registry", main_->registry_file});
@@ -291,10 +288,9 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
     ProgramResult r = Export(c.args);
     ASSERT_EQ(r.exit_status, 0) << r.err;
 
-    platform::SetFormats(platform::IsoFormats());
     auto catalog = std::make_shared<data::catalog::TZongLi>(EnvironmentFor(*main_));
-    platform::SetNumberStyle(tools::ExportOptions{}.numbers);  // as RunExport does
-    const view::Request request{c.kind, c.args.back(), c.count, c.adjust};
+    view::Request request{c.kind, c.args.back(), c.count, c.adjust};
+    request.style = tools::StyleOf(tools::ExportOptions{});  // as RunExport does
     view::StringGrid grid;
     view::Present(request, catalog, grid);
     std::string expected;

@@ -73,7 +73,8 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
          ++m.report_stamp;  // as a producer does when it appends
        },
        "数量,", "\r\n301,", 2},
-      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,", 1},
+      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -92,15 +93,19 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     const auto publish = [&] { WriteMarketFiles(market, w.market_dir("SZ")); };
 
     // Quiet, the writer's change, quiet, quiet.
-    WatchingConsole console({nullptr, [&] { c.change(market); publish(); }, nullptr, nullptr});
-    const std::vector<std::string> args = {"vavazav-export", "--registry", w.registry_file,
-                                           "--watch",        "3",          "--watch-limit",
-                                           "4",              c.kind,       "SZ000001"};
+    WatchingConsole console({nullptr,
+                             [&] {
+                               c.change(market);
+                               publish();
+                             },
+                             nullptr, nullptr});
+    const std::vector<std::string> args = {
+        "vavazav-export", "--registry", w.registry_file, "--watch", "3",
+        "--watch-limit",  "4",          c.kind,          "SZ000001"};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
         << console.err;
-    platform::SetNumberStyle(platform::NumberStyle::kExact);
 
     ASSERT_EQ(console.waits.size(), 4u);
     EXPECT_EQ(console.waits[0], std::chrono::seconds(3));

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/view/fakes.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
@@ -113,7 +114,6 @@ Installation SampleInstallation() {
 class PresentersInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     installation_ = SampleInstallation();
     written_ = WriteInstallation(installation_, dir_.path() + "/prefix");
     catalog_ = vavazav::test::OpenCatalog(written_);

@@ -11,7 +11,6 @@
 #include "data/catalog/zong_li.h"
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -19,7 +18,6 @@
 #include "tools/export/thread_pool.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -133,7 +131,11 @@ class AllWorker {
  public:
   AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog,
             const OutputFolder& folder, StagingWindow& window)
-      : options_(options), catalog_(std::move(catalog)), folder_(folder), window_(window) {}
+      : options_(options),
+        request_(StyledRequest(options)),
+        catalog_(std::move(catalog)),
+        folder_(folder),
+        window_(window) {}
 
   // Formats the entry's stock and writes its file, which the main thread names later; sets
   // outcome and message.
@@ -152,15 +154,10 @@ class AllWorker {
     try {
       bytes_.clear();
       if (options_.bom) bytes_.append(kUtf8Bom);
-      view::Request request = options_.request;
-      request.key = entry.key;
-      if (WritesDirectly(request)) {
-        AppendDirectly(bytes_, *stock, request, options_.format);
-      } else {
-        view::StringGrid grid;
-        view::Present(request, catalog_, grid);
-        AppendGrid(bytes_, grid, options_.format);
-      }
+      request_.key = entry.key;
+      // --all takes the bar kinds only.
+      view::TabulateBars(*stock, request_, table_);
+      AppendTable(bytes_, table_, request_.style, options_.format);
     } catch (const std::exception& e) {
       entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
       ReleaseSeries(*stock);
@@ -179,10 +176,12 @@ class AllWorker {
 
  private:
   const ExportOptions& options_;
+  view::Request request_;
   std::shared_ptr<data::IZongLi> catalog_;
   const OutputFolder& folder_;
   StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
+  view::Table table_;
 };
 
 // Every slot of every market in order, checked.

@@ -15,13 +15,11 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -47,8 +45,6 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     WriteUsageError(console, *problem);
     return kExitUsage;
   }
-  platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
-  platform::SetNumberStyle(options.numbers);
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
@@ -110,14 +106,10 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       console.Err("no stock: " + OneLine(options.request.key) + "\n");
       return kExitNoStock;
     }
-    std::string label;
-    if (WritesDirectly(options.request)) {
-      label = AppendDirectly(out, *stock, options.request, options.format);
-    } else {
-      view::StringGrid grid;
-      label = view::Present(options.request, catalog, grid);
-      AppendGrid(out, grid, options.format);
-    }
+    const view::Request request = StyledRequest(options);
+    view::Table table;
+    const std::string label = view::Tabulate(request, catalog, table);
+    AppendTable(out, table, request.style, options.format);
     console.Err("label: " + OneLine(label) + "\n");
     console.Out(out);
     if (options.watch_seconds > 0) Watch(options, catalog, console);

@@ -56,6 +56,17 @@ std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name) {
   return std::nullopt;
 }
 
+platform::TextStyle StyleOf(const ExportOptions& options) {
+  return platform::TextStyle{
+      options.numbers, options.system_formats ? platform::SystemFormats() : platform::IsoFormats()};
+}
+
+view::Request StyledRequest(const ExportOptions& options) {
+  view::Request request = options.request;
+  request.style = StyleOf(options);
+  return request;
+}
+
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
   const view::Request& r = o.request;
   if (o.all) {

@@ -56,6 +56,13 @@ struct ExportOptions {
   int32_t watch_limit = -1;
 };
 
+// The style the options ask for: --numbers, and ISO or (--system-formats) the system's formats.
+// The request's own style is not looked at.
+platform::TextStyle StyleOf(const ExportOptions& options);
+
+// The options' request with StyleOf(options) as its style.
+view::Request StyledRequest(const ExportOptions& options);
+
 // The combinations the exporter rules out; the text is the usage error.
 std::optional<std::string> CheckOptions(const ExportOptions& options);
 

@@ -105,6 +105,34 @@ void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat for
   }
 }
 
+void AppendTable(std::string& out, const view::Table& table, const platform::TextStyle& style,
+                 OutputFormat format) {
+  if (!table.shaped) {
+    AppendGrid(out, view::StringGrid(), format);
+    return;
+  }
+  const size_t cols = table.columns.size();
+  out.reserve(out.size() + static_cast<size_t>(table.rows + 1) * (cols + 1) * kBytesPerCellGuess);
+  for (size_t c = 0; c < cols; ++c) {
+    if (c > 0) AppendSeparator(out, format);
+    const char* header = table.columns[c].header;
+    if (header != nullptr && static_cast<int32_t>(c) < table.header_count) {
+      AppendField(out, header, format);
+    }
+  }
+  AppendLineEnd(out, format);
+  view::CellText cell(style);
+  for (int32_t grid_row = 1; grid_row <= table.rows; ++grid_row) {
+    const auto row = static_cast<size_t>(table.TableRow(grid_row));
+    for (size_t c = 0; c < cols; ++c) {
+      if (c > 0) AppendSeparator(out, format);
+      const view::TableColumn& column = table.columns[c];
+      if (row < column.size()) AppendField(out, cell(column, row), format);
+    }
+    AppendLineEnd(out, format);
+  }
+}
+
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn) {
   for (std::string_view header : {"market", "slot", "code", "name"}) {

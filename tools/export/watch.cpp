@@ -6,23 +6,23 @@
 
 #include "tools/export/table_format.h"
 #include "view/live_watch.h"
-#include "view/presenters.h"
-#include "view/string_grid.h"
+#include "view/request.h"
 
 namespace vavazav::tools {
 
 void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
            Console& console) {
+  const view::Request request = StyledRequest(options);
   view::LiveWatch watch(catalog);
-  watch.Watch(options.request);
+  watch.Watch(request);
   for (int32_t checks = 0; options.watch_limit < 0 || checks < options.watch_limit; ++checks) {
     console.Wait(std::chrono::seconds(options.watch_seconds));
     try {
       if (!watch.Changed()) continue;
-      view::StringGrid grid;
-      const std::string label = view::Present(options.request, catalog, grid);
+      view::Table table;
+      const std::string label = view::Tabulate(request, catalog, table);
       std::string out;
-      AppendGrid(out, grid, options.format);
+      AppendTable(out, table, request.style, options.format);
       console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
     } catch (const std::exception& e) {

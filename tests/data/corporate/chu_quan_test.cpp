@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::corporate {
@@ -24,12 +25,12 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 using vavazav::test::EncodeExRights;
 using vavazav::test::EncodeFinance;
-using vavazav::test::ExRightsOffset;
 using vavazav::test::ExRightsData;
+using vavazav::test::ExRightsOffset;
 using vavazav::test::FakeContext;
 using vavazav::test::FakeFiles;
-using vavazav::test::FinanceOffset;
 using vavazav::test::FinanceData;
+using vavazav::test::FinanceOffset;
 using vavazav::test::PatchFile;
 using vavazav::test::ReadsOf;
 using vavazav::test::TempDir;
@@ -63,7 +64,6 @@ void ExpectCurrent(IChuQuan& reader, const ExRightsData& r) {
 class ChuQuanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     // Slots 0 to 2 of a stock information file, without the header's meaning.
     WriteFileBytes(path_, std::string(ExRightsOffset(kSlot + 2), '\0'));
     files_ = std::make_shared<FakeFiles>(path_, "", "", "", "");
@@ -113,7 +113,7 @@ TEST_F(ChuQuanTest, BeforeTheFirstCountNothingIsSelectableAndNothingIsRead) {
               auto fresh = CreateChuQuan(context_, kBlock);
               EXPECT_FALSE(fresh->SelectRecord(1));
               ExpectCurrent(*fresh, ExRightsData{});
-              EXPECT_EQ(fresh->GetDateText(), "1970-01-01");
+              EXPECT_EQ(fresh->GetDateText(), test::InDefaultFormats("1970-01-01"));
             }),
             0u);
 }
@@ -125,7 +125,7 @@ TEST_F(ChuQuanTest, DateTextShowsTheTimeOnlyWhenItIsNotMidnight) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(texts[i]);
     ASSERT_TRUE(reader_->SelectRecord(i + 1));
-    EXPECT_EQ(reader_->GetDateText(), texts[i]);
+    EXPECT_EQ(reader_->GetDateText(), test::InDefaultFormats(texts[i]));
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::realtime {
@@ -68,8 +69,6 @@ std::vector<TickData> Day(int count) {
 
 class FenBiTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
-
   // Another stock comes first in the index and in block 0; ours is entry 1, its ticks from
   // block 1 on, the last ones of the file.
   void WriteReport(const std::vector<TickData>& ticks, int32_t stamp = 1,
@@ -230,9 +229,9 @@ TEST_F(FenBiTest, TimeAmountAndTextComeFromTheRecord) {
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 2);
   EXPECT_EQ(ticks->GetTime(1), t.time);
-  EXPECT_EQ(ticks->GetTimeText(1), "2024-01-02 13:00:05");
-  EXPECT_EQ(ticks->GetTimeText(2), "2024-01-02");
-  EXPECT_EQ(platform::FloatText(ticks->GetAmount(1)), "10.2299995422363");
+  EXPECT_EQ(ticks->GetTimeText(1), test::InDefaultFormats("2024-01-02 13:00:05"));
+  EXPECT_EQ(ticks->GetTimeText(2), test::InDefaultFormats("2024-01-02"));
+  EXPECT_EQ(platform::FloatText(ticks->GetAmount(1), {}), "10.2299995422363");
 }
 
 // Every indexed operation, as "did it give its out-of-range answer".
