@@ -16,6 +16,7 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -157,6 +158,7 @@ class AllWorker {
       request_.key = entry.key;
       // --all takes the bar kinds only.
       view::TabulateBars(*stock, request_, table_);
+      view::AppendIndicatorColumns(table_, options_.indicators);
       AppendTable(bytes_, table_, request_.style, options_.format);
     } catch (const std::exception& e) {
       entry.message = "failed: " + shown_key + ": " + OneLine(e.what());

@@ -18,6 +18,7 @@
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -109,6 +110,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     const view::Request request = StyledRequest(options);
     view::Table table;
     const std::string label = view::Tabulate(request, catalog, table);
+    if (view::IsBarKind(request.kind)) view::AppendIndicatorColumns(table, options.indicators);
     AppendTable(out, table, request.style, options.format);
     console.Err("label: " + OneLine(label) + "\n");
     console.Out(out);
