@@ -31,6 +31,15 @@ class StreamReadError : public Error {
   static constexpr const char* kText = "Stream read error";
 };
 
+// Data that the other application changed while we read it, so that what was read cannot be
+// shown as one stock's: "data changed while reading: <what changed>". Front-ends read again or
+// tell the user; it is never a missing stock.
+class DataChangedError : public Error {
+ public:
+  explicit DataChangedError(const std::string& what) : Error(std::string(kText) + ": " + what) {}
+  static constexpr const char* kText = "data changed while reading";
+};
+
 // A file that could not be opened: Cannot open file "NAME". REASON
 class FileOpenError : public Error {
  public:

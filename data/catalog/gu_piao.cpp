@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 
@@ -13,7 +13,9 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-FileStream* InfoStream(IBaseZiLiao& context) { return store::CurrentStream(&context, store::DataFile::kInfo); }
+FileStream* InfoStream(IBaseZiLiao& context) {
+  return store::CurrentStream(&context, store::DataFile::kInfo);
+}
 
 }  // namespace
 
@@ -38,23 +40,29 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     code_decoded_ = true;
   }
   name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
-  if (prefetch != nullptr && prefetch->ex_rights_count) {
-    ex_rights_count_ = *prefetch->ex_rights_count;
-  } else {
-    info->Seek(ExRightsCountOffset(slot));
-    info->ReadExact(&ex_rights_count_, 1);
-  }
   slot_ = slot;
   record_base_ = record_base;
   readers_pending_ = true;
 }
 
+uint8_t TGuPiao::ExRightsCount() {
+  uint8_t count = 0;
+  if (FileStream* info = InfoStream(*context_)) {
+    info->Seek(ExRightsCountOffset(slot_));
+    info->ReadExact(&count, 1);
+  }
+  return count;
+}
+
 void TGuPiao::CreateReaders() {
   // Made into locals first: a constructor that raises leaves no reader half of the set.
   auto r = std::make_unique<Readers>();
-  r->chu_quan = ex_rights_count_ != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_)) : nullptr;
-  r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_));
-  r->cw0 = CreateCw0(context_, FinanceOffset(slot_));
+  // Each reader of the slot checks that the slot still holds this stock.
+  const store::SlotIdentity slot{StockRecordOffset(record_base_, slot_), code_raw_};
+  r->chu_quan =
+      ExRightsCount() != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), slot) : nullptr;
+  r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_), slot);
+  r->cw0 = CreateCw0(context_, FinanceOffset(slot_), slot);
   r->fen_bi = data::CreateFenBi(context_, code_raw_);
   r->dayhq = data::CreateDayhq(context_, code_raw_, r->hq0, r->chu_quan);
   r->min1 = data::CreateMin(context_, code_raw_, 1, r->fen_bi, r->chu_quan);

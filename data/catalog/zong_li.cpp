@@ -127,6 +127,13 @@ void TZongLi::SetInstPath(const std::string& path) {
   Discover();
 }
 
+bool TZongLi::StockListChanged() {
+  for (const auto& market : markets_) {
+    if (market->StockListChanged()) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<IShiChang> TZongLi::GetMarket(int32_t index0) {
   if (index0 < 0 || index0 >= GetMarketCount()) return nullptr;
   return markets_[static_cast<size_t>(index0)];

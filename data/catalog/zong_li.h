@@ -27,6 +27,7 @@ class TZongLi : public IZongLi {
   void SetInstPath(const std::string& path) override;
   int32_t GetMarketCount() override { return static_cast<int32_t>(markets_.size()); }
   std::shared_ptr<IShiChang> GetMarket(int32_t index0) override;
+  bool StockListChanged() override;
 
  private:
   // Discovery from opening the product key on; the installation path is kept when already set.

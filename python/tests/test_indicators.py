@@ -17,8 +17,7 @@ def frames(cat):
     """Daily (plain and 前复权), weekly and 5-minute bars of every demo stock."""
     out = []
     listing = cat.stocks()
-    for market, code in zip(listing.market.astype(str), listing.code.astype(str)):
-        key = market + code
+    for key in listing.key:
         s = cat.stock(key)
         out.append((key + " day", s.bars("day")))
         out.append((key + " forward", s.bars("day", adjust="forward")))
@@ -110,8 +109,7 @@ def test_parameters_and_frames_of_ones_own(frames):
 def test_the_numbers_are_the_exporters_and_so_the_charts(cat, export):
     """The exporter writes the chart's indicator values (the same library over the same bars) in
     the short style, which reads back as the same double: equal to the last bit."""
-    listing = cat.stocks()
-    key = str(listing.market.iloc[0]) + str(listing.code.iloc[0])
+    key = cat.stocks().key.iloc[0]
     for options, bars in [((), cat.stock(key).bars("day")),
                           (("--adjust",), cat.stock(key).bars("day", adjust="forward")),
                           (("--count", "5"), cat.stock(key).bars("minute", count=5))]:

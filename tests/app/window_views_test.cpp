@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -326,6 +327,36 @@ TEST_F(WindowViewsTest, DoubleClickOnABarSelectsItsRowAndShowsTheGrid) {
       }
     }
   }
+}
+
+// When 图表 is shown, by a click on its tab or by a presentation on it, the chart has the
+// keys: no click into it first.
+TEST_F(WindowViewsTest, TheChartHasTheKeysWhenItsTabIsShown) {
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Request("rb1");
+  Find<QWidget>("strngrd1")->setFocus();
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  ASSERT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  ASSERT_EQ(QApplication::focusWidget(), Chart());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 2);
+
+  // A kind clicked on the panel presents on the chart, which takes the keys again.
+  QTest::mouseClick(Find<QWidget>("rb4"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  EXPECT_EQ(QApplication::focusWidget(), Chart());
+  // Typing in the code edit keeps its focus.
+  QLineEdit* code = Find<QLineEdit>("lbledt1");
+  code->setFocus();
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
 // The period combo writes 日线/分钟 and 多日线数 and follows them; the calendar periods are the
@@ -812,7 +843,8 @@ TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
                         support::QuoteOffset(1152, 0) + 10);
   window_->Live()->Check();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], ::testing::StartsWith("Stream read error"));
+  // Cut inside a slot: a stock list in the middle of a write.
+  EXPECT_THAT(errors_[0], ::testing::StartsWith("data changed while reading"));
   EXPECT_THAT(live_at_error_, ElementsAre(false));
   EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
   EXPECT_FALSE(window_->Live()->Enabled());

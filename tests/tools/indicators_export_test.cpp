@@ -186,7 +186,7 @@ TEST_F(IndicatorsExportTest, AllWritesTheColumnsIntoEachFile) {
   const Result r = Export({"--all", "--out", out, "--indicators", "macd", "day"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Result single = Export({"--indicators", "macd", "day", "SZ000001"});
-  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), single.out);
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.day.csv"), single.out);
 }
 
 }  // namespace

@@ -179,19 +179,22 @@ TEST_F(ChuQuanTest, WhileTheHeldCountIsZeroEveryCountReadsAgain) {
   ExpectCurrent(*reader_, NthRecord(1));
 }
 
-TEST_F(ChuQuanTest, ACountAboveNinetySixReadsOnIntoTheFinanceArea) {
-  FinanceData finance;
-  finance.update_date = 20240102;
-  finance.figures[0] = 1.5f;  // EarningsPerShare, at 12
-  finance.figures[1] = 2.5f;  // NetAssetsPerShare, at 16
-  const auto bytes = EncodeFinance(finance);
-  PatchFile(path_, FinanceOffset(kSlot), bytes.data(), bytes.size());
-  WriteCount(100);
-  ASSERT_EQ(reader_->GetCount(), 100);
-  ASSERT_TRUE(reader_->SelectRecord(97));  // at 4 + 96 * 20 = 1924, the finance area
-  EXPECT_EQ(reader_->GetDate(), 20240102);
-  EXPECT_EQ(reader_->GetRightsPrice(), 1.5f);
-  EXPECT_EQ(reader_->GetDividend(), 2.5f);
+// The area holds 96 records before the finance area begins: a count above it would show the
+// finance figures and the next stock's block as records.
+TEST_F(ChuQuanTest, ACountAboveNinetySixIsAReadErrorAndKeepsTheRecordsHeld) {
+  WriteArea(Records(96));
+  ASSERT_EQ(reader_->GetCount(), 96);
+  for (uint8_t count : {97, 100, 255}) {
+    SCOPED_TRACE(count);
+    WriteCount(count);
+    EXPECT_THAT([&] { reader_->GetCount(); },
+                ThrowsMessage<platform::StreamReadError>(HasSubstr("Stream read error")));
+    EXPECT_FALSE(reader_->SelectRecord(97));
+    ASSERT_TRUE(reader_->SelectRecord(96));
+    ExpectCurrent(*reader_, NthRecord(95));
+  }
+  WriteCount(3);
+  EXPECT_EQ(reader_->GetCount(), 3);
 }
 
 TEST_F(ChuQuanTest, AFailedRecordReadRaisesKeepsTheOldRecordsAndIsReadAgainNextTime) {
@@ -221,11 +224,26 @@ TEST_F(ChuQuanTest, AClosedFileSetReadsNothingAndKeepsTheCount) {
   EXPECT_EQ(no_files->GetCount(), 0);
 }
 
-TEST_F(ChuQuanTest, OnlyTheLowThirtyTwoBitsOfTheBlockOffsetAreKept) {
+#ifndef _WIN32
+// Slot 1,999,999 begins past 4 GiB; its offset held in 32 bits would read slot 70,384's block.
+TEST_F(ChuQuanTest, TheBlockOffsetIsKeptInSixtyFourBits) {
+  const int64_t far = ExRightsOffset(1999999);
+  TruncateFile(path_, far + 4 + 20 * 3);  // sparse
   WriteArea(Records(2));
-  auto reader = CreateChuQuan(context_, (int64_t{1} << 32) + kBlock);
-  EXPECT_EQ(reader->GetCount(), 2);
+  const int64_t wrapped = static_cast<int64_t>(static_cast<uint32_t>(far));
+  const uint8_t two = 2, three = 3;
+  PatchFile(path_, wrapped, &two, 1);
+  PatchFile(path_, far, &three, 1);
+  for (int i = 0; i < 3; ++i) {
+    const auto bytes = EncodeExRights(NthRecord(40 + i));
+    PatchFile(path_, far + 4 + 20 * i, bytes.data(), bytes.size());
+  }
+  auto reader = CreateChuQuan(context_, far);
+  ASSERT_EQ(reader->GetCount(), 3);
+  ASSERT_TRUE(reader->SelectRecord(3));
+  ExpectCurrent(*reader, NthRecord(42));
 }
+#endif
 
 }  // namespace
 }  // namespace vavazav::data::corporate

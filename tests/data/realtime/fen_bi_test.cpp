@@ -355,10 +355,10 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   EXPECT_EQ(ticks->GetPrice(1), 77.5f);
 }
 
-// The writer may rearrange the index (here: our entry and the other stock's swap places). Under
-// the same ChangeStamp the position found at creation is kept, whatever it now holds; under a new
-// stamp the reader searches again and shows its own ticks, or none when its entry is gone.
-TEST_F(FenBiTest, AnIndexRearrangedUnderANewStampIsSearchedAgain) {
+// The writer may rearrange the index (here: our entry and the other stock's swap places), with or
+// without a new ChangeStamp: the entry's code is checked at every look, so the reader searches
+// again and shows its own ticks, or none when its entry is gone.
+TEST_F(FenBiTest, AnIndexRearrangedIsSearchedAgainWhateverTheStamp) {
   auto swap_entries = [&] {
     std::string bytes = ReadFileBytes(path_);
     std::swap_ranges(bytes.begin() + EntryOffset(0), bytes.begin() + EntryOffset(1),
@@ -369,8 +369,8 @@ TEST_F(FenBiTest, AnIndexRearrangedUnderANewStampIsSearchedAgain) {
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 3);
   swap_entries();
-  EXPECT_EQ(ticks->GetCount(), 1);
-  EXPECT_EQ(ticks->GetPrice(1), NthTick(7).price);
+  EXPECT_EQ(ticks->GetCount(), 3);
+  EXPECT_EQ(ticks->GetPrice(3), NthTick(2).price);
 
   PatchStamp(2);
   EXPECT_EQ(ticks->GetCount(), 3);
