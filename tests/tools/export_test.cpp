@@ -670,7 +670,8 @@ TEST_F(ExportTest, ControlBytesInCodesAndNamesNeverReachTheListing) {
   Installation described;
   MarketData sz;
   sz.capacity = 100;
-  sz.stocks = {Stock("000001", std::string("AB\0CD", 5)), Stock(std::string("00") + '\0' + "001", "X"),
+  sz.stocks = {Stock("000001", std::string("AB\0CD", 5)),
+               Stock(std::string("00") + '\0' + "001", "X"),
                Stock(std::string("00\x01") + "002", "Y")};
   for (int i = 0; i < 30; ++i) sz.stocks.push_back(Stock("", "Z"));
   described.markets = {sz};
@@ -684,7 +685,7 @@ TEST_F(ExportTest, ControlBytesInCodesAndNamesNeverReachTheListing) {
                                 "\"00\\x01002\" holds control bytes\nwarning: skipped slot 3 of "
                                 "SZ: the code is empty\n"));
   EXPECT_THAT(r.err, ::testing::EndsWith("warning: skipped slot 20 of SZ: the code is empty\n"
-                              "warning: 12 more slots skipped\n"));
+                                         "warning: 12 more slots skipped\n"));
 }
 
 // A NUL inside a registry string (Wine writes it \0) reaches every message escaped, never cut
