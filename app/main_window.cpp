@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,8 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QStatusBar>
-#include <QStringListModel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -61,6 +63,10 @@ constexpr const char* kFolderMissing = "InstPath 指向的安装文件夹不存�
 // What 确定 says while the installation is not open, before the reason.
 constexpr const char* kNotOpen = "安装没有打开：";
 constexpr const char* kTitle = "vavazav";
+// The completer's entry with the pinyin initials, which it matches on.
+constexpr int kCompletionRole = Qt::UserRole + 1;
+// The initials of a name with polyphones the completer matches: the first few readings.
+constexpr size_t kInitialsVariants = 8;
 
 // The designer's font where it exists; otherwise the system's UI font, which also renders
 // Chinese through the font fallback.
@@ -255,7 +261,9 @@ void TForm1::BuildControls() {
   views_->setMinimumHeight(views_->tabBar()->sizeHint().height() +
                            (kMinimumGridRows + 1) * GridView::kRowHeight);
 
-  completer_ = new QCompleter(new QStringListModel(this), this);
+  completer_ = new QCompleter(new QStandardItemModel(this), this);
+  // Matched on the entry with the name's pinyin initials, shown without them.
+  completer_->setCompletionRole(kCompletionRole);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
   completer_->setFilterMode(Qt::MatchContains);
   completer_->setCaseSensitivity(Qt::CaseInsensitive);
@@ -287,6 +295,7 @@ void TForm1::BuildControls() {
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
   PresentOnEveryChoice();
+  BuildKeys();
 }
 
 void TForm1::LayOutPanel() {
@@ -435,24 +444,41 @@ void TForm1::LoadStockList() {
       for (int32_t slot = 0; slot < market->GetStockCount(); ++slot) {
         const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
         if (!stock || stock->GetCode().empty()) continue;
-        stocks_.push_back({market_name, stock->GetCode(), stock->GetName()});
+        stocks_.push_back(MakeStockEntry(market_name, stock->GetCode(), stock->GetName()));
       }
       std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
                        [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
     }
   }
-  QStringList completions;
-  completions.reserve(static_cast<qsizetype>(stocks_.size()));
+  auto* completions = static_cast<QStandardItemModel*>(completer_->model());
+  completions->clear();
+  QAbstractItemView* popup = completer_->popup();
+  const QFontMetrics metrics(popup->font());
+  int widest = 0;
   for (const StockEntry& e : stocks_) {
-    completions << QString::fromStdString(e.code + " " + e.name + " " + e.market);
+    const QString shown = QString::fromStdString(e.code + " " + e.name + " " + e.market);
+    auto* item = new QStandardItem(shown);
+    QString matched = shown;
+    for (const std::string& initials : InitialsVariants(e.initial_sets, kInitialsVariants)) {
+      matched += u' ' + QString::fromStdString(initials);
+    }
+    item->setData(matched, kCompletionRole);
+    completions->appendRow(item);
+    widest = std::max(widest, metrics.horizontalAdvance(shown));
   }
-  static_cast<QStringListModel*>(completer_->model())->setStringList(completions);
+  // The list is as wide as its longest entry, not as the edit, so no name is cut.
+  popup->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup->frameWidth() +
+                         popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void TForm1::ChooseStock(const QString& completion) {
   const QStringList parts = completion.split(u' ', Qt::SkipEmptyParts);
   if (parts.size() < 2) return;
-  const QString market = parts.back();
+  // The market is the last part but the initials, which the matched text ends with.
+  QString market;
+  for (const QString& part : parts) {
+    if (part == QStringLiteral("SZ") || part == QStringLiteral("SH")) market = part;
+  }
   if (market == QStringLiteral("SZ")) rb9_->setChecked(true);
   if (market == QStringLiteral("SH")) rb10_->setChecked(true);
   lbledt1_->setText(parts.front());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/live_refresh.h"
+#include "app/stock_search.h"
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
 #include "platform/file_system.h"
@@ -37,6 +38,7 @@ class ChartPane;
 class ElidedLabel;
 class GridView;
 class PeriodControls;
+class SearchPopup;
 
 // Collects discovery's messages instead of showing each in a box of its own.
 class DiscoveryMessages : public platform::MessageSink {
@@ -68,13 +70,6 @@ struct CatalogSlot {
   std::shared_ptr<platform::RegistryStore> registry;
 };
 
-// One stock as the completer and the stock stepping know it.
-struct StockEntry {
-  std::string market;  // "SZ", "SH"
-  std::string code;
-  std::string name;  // UTF-8
-};
-
 // The viewer's one window: market, code and kind of data on the panel, the grid below it. It
 // reads no data itself: it builds the stock key, sets the ex-rights switch and dispatches.
 class TForm1 : public QWidget {
@@ -98,6 +93,7 @@ class TForm1 : public QWidget {
   GridView* Grid() const { return strngrd1_; }
   QStatusBar* StatusBar() const { return status_; }
   QCompleter* CodeCompleter() const { return completer_; }
+  SearchPopup* Search() const { return search_; }
   // Both markets' stocks, each market by code; empty without a catalog.
   const std::vector<StockEntry>& Stocks() const { return stocks_; }
 
@@ -121,6 +117,12 @@ class TForm1 : public QWidget {
   void BuildControls();
   void BuildViews(QBoxLayout& layout);
   void LayOutPanel();
+  // The keyboard (app/window_keys.cpp): the search typing opens, the F-keys, F5.
+  void BuildKeys();
+  void OpenSearch(const QString& typed);
+  void ToggleViews();
+  // Presents stocks_[index] with the kind chosen.
+  void PresentStock(size_t index);
   void PresentOnEveryChoice();
   void PresentationBegins();
   void PresentationDone(const view::Request& request);
@@ -181,6 +183,7 @@ class TForm1 : public QWidget {
   QLineEdit* lbledt2_ = nullptr;
   GridView* strngrd1_ = nullptr;
 
+  SearchPopup* search_ = nullptr;
   PeriodControls* periods_ = nullptr;
   QCheckBox* chk2_ = nullptr;
   ChartPane* views_ = nullptr;

@@ -50,7 +50,7 @@ if _typing.TYPE_CHECKING:
     TimeBound = Union[None, str, _datetime.date, _datetime.datetime, _np.datetime64]
 
 # vavazav.open() is the entry point, but a star import must not shadow the built-in open().
-__all__ = ["Catalog", "Stock", "DataError", "LABELS"]
+__all__ = ["Catalog", "Stock", "DataError", "LABELS", "indicators"]
 
 DataError = _core.DataError
 DataError.__doc__ = ("A data file could not be opened or read (the data layer's message, for "

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -332,6 +333,36 @@ TEST_F(WindowViewsTest, DoubleClickOnABarSelectsItsRowAndShowsTheGrid) {
       }
     }
   }
+}
+
+// When 图表 is shown, by a click on its tab or by a presentation on it, the chart has the
+// keys: no click into it first.
+TEST_F(WindowViewsTest, TheChartHasTheKeysWhenItsTabIsShown) {
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Request("rb1");
+  Find<QWidget>("strngrd1")->setFocus();
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  ASSERT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  ASSERT_EQ(QApplication::focusWidget(), Chart());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 2);
+
+  // A kind clicked on the panel presents on the chart, which takes the keys again.
+  QTest::mouseClick(Find<QWidget>("rb4"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  EXPECT_EQ(QApplication::focusWidget(), Chart());
+  // Typing in the code edit keeps its focus.
+  QLineEdit* code = Find<QLineEdit>("lbledt1");
+  code->setFocus();
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
 // The period combo writes 日线/分钟 and 多日线数 and follows them; the calendar periods are the

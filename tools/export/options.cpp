@@ -69,18 +69,26 @@ view::Request StyledRequest(const ExportOptions& options) {
 
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
   const view::Request& r = o.request;
+  const bool several = !o.keys.empty();
   if (o.all) {
     if (o.stocks || !view::IsBarKind(r.kind))
       return "--all works with the kinds day and minute only";
     if (o.out_dir.empty()) return "--all needs --out DIR";
-    if (!r.key.empty()) return "--all exports every stock and takes no KEY";
+    if (!r.key.empty() || several) return "--all exports every stock and takes no KEY";
+    if (!o.output_file.empty()) return "--all writes one file per stock into --out, not -o";
+  } else if (o.stocks) {
+    if (!r.key.empty() || several) return "stocks lists every stock and takes no KEY";
+    if (!o.out_dir.empty()) return "stocks prints one listing: -o FILE, not --out";
   } else {
-    if (!o.out_dir.empty()) return "--out is used with --all only";
-    if (o.stocks) {
-      if (!r.key.empty()) return "stocks lists every stock and takes no KEY";
-    } else if (r.key.empty()) {
+    if (r.key.empty() && !several) {
       return "KEY is required (a market and a code, for example SZ000001)";
     }
+    if (several && o.out_dir.empty()) {
+      return "several keys need --out DIR, one file per stock";
+    }
+  }
+  if (!o.output_file.empty() && !o.out_dir.empty()) {
+    return "-o FILE names the one output file, --out DIR a folder of files: not both";
   }
   // The stock hands out no daily series for a count below 1; the caller must ask for at least
   // one day. (Minute counts below 1 select the 5-minute series, as in the viewer.)
@@ -98,6 +106,10 @@ std::optional<std::string> CheckOptions(const ExportOptions& o) {
   }
   if (o.watch_seconds != 0) {
     if (o.all) return "--watch works with a single stock, not with --all";
+    if (several) return "--watch works with a single stock, not with several keys";
+    if (!o.output_file.empty() || !o.out_dir.empty()) {
+      return "--watch writes to standard output (redirect it), not to -o or --out";
+    }
     if (o.stocks || (r.kind != Kind::kQuote && r.kind != Kind::kTicks)) {
       return "--watch works with the kinds quote and ticks only";
     }

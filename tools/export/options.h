@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -43,7 +44,15 @@ struct ExportOptions {
   platform::NumberStyle numbers = platform::NumberStyle::kShort;
   bool bom = false;
   bool all = false;
+  // --all, or several keys: the folder of the files, one per stock.
   std::string out_dir;
+  // Several keys (KEY ... or "-" for the keys on standard input), in the order given; empty for
+  // one key, which is request.key.
+  std::vector<std::string> keys;
+  // -o FILE: the output of one export goes to FILE (written complete, then renamed into place).
+  std::string output_file;
+  // --quiet: no label line and no summary; warnings and errors stay.
+  bool quiet = false;
   // --all: each file reaches the disk before it gets its name (--no-sync: the names come as soon
   // as the bytes are written; a crash of the machine may then leave empty files under them).
   bool sync = true;
