@@ -1,5 +1,8 @@
 #include "view/columns.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace vavazav::view {
 
 namespace {
@@ -11,6 +14,12 @@ namespace {
 }
 
 }  // namespace
+
+int64_t DateNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
 
 std::string_view ColumnTypeName(ColumnType type) {
   switch (type) {

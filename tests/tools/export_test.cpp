@@ -279,7 +279,6 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 2, bars},
       {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
-      {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},
       {{"finance", "SZ000001"}, view::Kind::kFinance, 1, false, 2, finance},
       {{"exrights", "SZ000001"}, view::Kind::kExRights, 1, false, 3, exrights},
       {{"exrights", "SH600000"}, view::Kind::kExRights, 1, false, 1, exrights},
@@ -422,9 +421,16 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
   // The viewer's conversion takes hexadecimal with '$' and a sign.
   EXPECT_EQ(Export({"--count", "$1", "day", "SZ000001"}).out,
             Export({"--count", "1", "day", "SZ000001"}).out);
-  ProgramResult r = Export({"--count=-3", "minute", "SZ000001"});  // the 5-minute series
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, Export({"--count", "5", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--count", "$270F", "minute", "SZ000001"}).exit_status, 0);  // 9999
+  // The range the viewer's 多日线数 and the Python module accept, for both bar kinds.
+  for (const char* count : {"0", "-3", "10000"}) {
+    for (const char* kind : {"day", "minute"}) {
+      SCOPED_TRACE(std::string(kind) + " " + count);
+      const ProgramResult r = Export({"--count", count, kind, "SZ000001"});
+      EXPECT_EQ(r.exit_status, 2);
+      EXPECT_THAT(r.err, HasSubstr("--count is from 1 to 9999, not "));
+    }
+  }
 }
 
 // Broken installations, each written fresh.

@@ -15,6 +15,7 @@
 #include "tools/export/export_keys.h"
 #include "tools/export/exporter.h"
 #include "tools/export/options.h"
+#include "view/vocabulary.h"
 
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
@@ -70,7 +71,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
                  "short (default): the fewest digits that read back as the stored value, 6.98; "
                  "exact: the stored value widened, 15 digits, 6.98000001907349")
       ->type_name("short|exact");
-  app.add_option("--count", count_text, "the period count of day and minute (default 1)")
+  app.add_option("--count", count_text, "the period count of day and minute, 1 to 9999 (default 1)")
       ->type_name("N");
   // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
   // comes only with "=", so "--adjust day KEY" still reads day as the kind.
@@ -106,7 +107,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       "--no-sync", [&options](int64_t) { options.sync = false; },
       "--all, --out and -o: name each file once written, without waiting for it to reach the "
       "disk (faster; after a crash of the machine a name may show an empty file)");
-  app.add_option("KIND", kind_text, std::string(kKindNames))->required();
+  app.add_option("KIND", kind_text, AllKindNames())->required();
   std::vector<std::string> keys;
   app.add_option("KEY", keys,
                  "a market and a code, for example SZ000001; several keys, or - for the keys on "
@@ -134,8 +135,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     return kExitUsage;
   }
   if (!kind && !options.stocks) {
-    WriteUsageError(console,
-                    "unknown kind \"" + kind_text + "\" (" + std::string(kKindNames) + ")");
+    WriteUsageError(console, "unknown kind \"" + kind_text + "\" (" + AllKindNames() + ")");
     return kExitUsage;
   }
   if (kind) options.request.kind = *kind;
@@ -156,7 +156,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   if (app.count("--adjust") > 0) {
     // CLI11 hands a plain flag over as "true"; the Boolean words of the earlier on/off flag
     // keep their meaning.
-    constexpr std::array<std::string_view, 5> kOn = {"true", "forward", "1", "yes", "on"};
+    constexpr std::array<std::string_view, 4> kOn = {"true", "1", "yes", "on"};
     constexpr std::array<std::string_view, 4> kOff = {"false", "0", "no", "off"};
     const auto is_one_of = [&adjust_text](const auto& words) {
       return std::find(words.begin(), words.end(), adjust_text) != words.end();
@@ -164,9 +164,9 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     if (is_one_of(kOn)) {
       options.request.adjust = true;
       options.request.direction = data::AdjustMode::kForward;
-    } else if (adjust_text == "backward") {
+    } else if (const auto direction = view::DirectionFromName(adjust_text)) {
       options.request.adjust = true;
-      options.request.direction = data::AdjustMode::kBackward;
+      options.request.direction = *direction;
     } else if (is_one_of(kOff)) {
       options.request.adjust = false;
     } else {
@@ -187,7 +187,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     }
   }
   if (app.count("--period") > 0) {
-    if (const auto period = PeriodFromName(period_text)) {
+    if (const auto period = view::PeriodFromName(period_text)) {
       options.request.period = *period;
     } else {
       WriteUsageError(console,

@@ -165,8 +165,7 @@ class AllWorker {
         bytes_.clear();
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
-        // --all takes the bar kinds only.
-        view::TabulateBars(*stock, request_, table_);
+        view::Tabulate(*stock, request_, table_);
         AppendTable(bytes_, table_, request_.style, options_.format);
         if (!catalog_->StockListChanged()) {
           change.clear();

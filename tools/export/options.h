@@ -15,7 +15,7 @@
 
 namespace vavazav::tools {
 
-// The kind of grid named on the command line ("quote", "ticks", ...); nullopt for any other text,
+// The kind of grid named on the command line (view::KindFromName); nullopt for any other text,
 // "stocks" included (the listing is no grid).
 std::optional<view::Kind> KindFromName(std::string_view name);
 
@@ -23,14 +23,10 @@ std::optional<view::Kind> KindFromName(std::string_view name);
 inline constexpr std::string_view kStocksName = "stocks";
 
 // Every kind's name, for messages: "quote, ticks, ..., stocks".
-inline constexpr std::string_view kKindNames =
-    "quote, ticks, day, minute, finance, exrights, dividends, stocks";
+std::string AllKindNames();
 
 // The "Kinds:" paragraph of --help: each name with what it prints.
 std::string KindsHelp();
-
-// --period's names: week, month, quarter, year.
-std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name);
 
 struct ExportOptions {
   // The grid to print, as the viewer would request it (key handed to FindStock unchanged).

@@ -193,9 +193,10 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
       },
-      [&](const std::string& market_name, int32_t slot, const std::string& code) {
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
         // A damaged list may have thousands of such slots: the first ones are told, then the count.
-        if (!warn || ++skipped > kListingWarnings) return;
+        if (!warn || stock == nullptr || ++skipped > kListingWarnings) return;
+        const std::string code = stock->GetCode();
         warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
              (code.empty() ? ": the code is empty"
                            : ": the code \"" + code + "\" holds control bytes"));
