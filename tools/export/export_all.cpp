@@ -18,6 +18,7 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -166,6 +167,7 @@ class AllWorker {
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
+        view::AppendIndicatorColumns(table_, options_.indicators);
         AppendTable(bytes_, table_, request_.style, options_.format);
         if (!catalog_->StockListChanged()) {
           change.clear();

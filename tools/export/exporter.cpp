@@ -20,6 +20,7 @@
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -104,6 +105,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
+      view::AppendIndicatorColumns(table, options.indicators);
       AppendTable(out, table, request.style, options.format);
     });
     if (change) {
