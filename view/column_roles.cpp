@@ -65,16 +65,29 @@ void MarkColumnRoles(Kind kind, Table& table) {
   }
 }
 
-int PriceDecimals(const std::shared_ptr<data::IZongLi>& catalog, const std::string& key) {
+int PriceDecimals(data::IGuPiao& stock) {
   constexpr int kDefault = 2;
-  if (!catalog) return kDefault;
-  const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(key);
-  if (!stock) return kDefault;
-  const std::shared_ptr<data::Ihq0> quote = stock->GetHq0();
+  const std::shared_ptr<data::Ihq0> quote = stock.GetHq0();
   if (!quote) return kDefault;
   quote->Refresh();
   const int32_t precision = quote->GetPrecision();
   return precision >= 0 && precision <= platform::kMaxPriceDecimals ? precision : kDefault;
+}
+
+platform::TextStyle StyleForTable(const platform::TextStyle& style, Kind kind, data::IGuPiao* stock,
+                                  Table& table) {
+  MarkColumnRoles(kind, table);
+  platform::TextStyle styled = style;
+  if (styled.prices && stock != nullptr && table.shaped)
+    styled.price_decimals = PriceDecimals(*stock);
+  return styled;
+}
+
+platform::TextStyle StyleForTable(const Request& request,
+                                  const std::shared_ptr<data::IZongLi>& catalog, Table& table) {
+  const std::shared_ptr<data::IGuPiao> stock =
+      request.style.prices && catalog ? catalog->FindStock(request.key) : nullptr;
+  return StyleForTable(request.style, request.kind, stock.get(), table);
 }
 
 }  // namespace vavazav::view

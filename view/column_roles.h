@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "platform/text.h"
 #include "view/columns.h"
 #include "view/request.h"
 
@@ -19,7 +20,16 @@ namespace vavazav::view {
 void MarkColumnRoles(Kind kind, Table& table);
 
 // The decimals the stock's prices are written with: its quote's 精度 when 0 to 6; 2 otherwise,
-// and when there is no such stock or quote.
-int PriceDecimals(const std::shared_ptr<data::IZongLi>& catalog, const std::string& key);
+// and when the stock has no quote.
+int PriceDecimals(data::IGuPiao& stock);
+
+// The style a table filled for `kind` from `stock` is written in: `style`, with the stock's
+// price decimals when it asks for prices; the table's columns get their roles. Every writer of a
+// table (the grid, csv/tsv) writes it in this style.
+platform::TextStyle StyleForTable(const platform::TextStyle& style, Kind kind, data::IGuPiao* stock,
+                                  Table& table);
+// The same for a request, its stock looked up by its key.
+platform::TextStyle StyleForTable(const Request& request,
+                                  const std::shared_ptr<data::IZongLi>& catalog, Table& table);
 
 }  // namespace vavazav::view

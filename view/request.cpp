@@ -80,8 +80,7 @@ std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>
   platform::TextStyle style = request.style;
   try {
     label = Tabulate(request, catalog, table);
-    MarkColumnRoles(request.kind, table);
-    if (style.prices && table.shaped) style.price_decimals = PriceDecimals(catalog, request.key);
+    style = StyleForTable(request, catalog, table);
   } catch (...) {
     if (table.shaped) WriteGrid(table, style, grid, false);
     if (table_out != nullptr) *table_out = std::move(table);

@@ -19,6 +19,7 @@
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/column_roles.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -91,7 +92,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
-      AppendTable(out, table, request.style, options.format);
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
     });
     if (change) {
       console.Err(OneLine(*change) + "\n");

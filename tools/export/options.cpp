@@ -57,8 +57,10 @@ std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name) {
 }
 
 platform::TextStyle StyleOf(const ExportOptions& options) {
-  return platform::TextStyle{
+  platform::TextStyle style{
       options.numbers, options.system_formats ? platform::SystemFormats() : platform::IsoFormats()};
+  style.prices = options.prices;
+  return style;
 }
 
 view::Request StyledRequest(const ExportOptions& options) {
