@@ -11,6 +11,7 @@
 
 #include "app/chart_pane.h"
 #include "app/chart_widget.h"
+#include "data/catalog/stock_key.h"
 #include "data/catalog/zong_li.h"
 #include "view/chart_source.h"
 
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     }
     vavazav::view::ChartData data;
     if (kind.rfind("ticks", 0) == 0) {
-      data = vavazav::view::ChartFromTicks(*stock->GetFenBi(), stock->GetHq0().get(),
-                                           *root->FindMarket(key.substr(0, 2))->GetContext());
+      data = vavazav::view::ChartFromTicks(
+          *stock->GetFenBi(), stock->GetHq0().get(),
+          *root->FindMarket(vavazav::data::catalog::SplitStockKey(key).market)->GetContext());
       // "ticks3": three days side by side.
       const int days = kind.size() > 5 ? std::atoi(kind.c_str() + 5) : 1;
       if (days > 1) {

@@ -1,5 +1,8 @@
 #include "view/columns.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "platform/price_text.h"
 
 namespace vavazav::view {
@@ -13,6 +16,12 @@ namespace {
 }
 
 }  // namespace
+
+int64_t DateNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
 
 std::string_view ColumnTypeName(ColumnType type) {
   switch (type) {
@@ -148,8 +157,10 @@ std::optional<std::string_view> CellText::RoleText(const TableColumn& column, si
       }
       return text_;
     case ColumnRole::kDigitsDate: {
-      if (!style_.digit_dates || column.type != ColumnType::kText) return std::nullopt;
-      const std::optional<platform::DateTime> date = DigitsDate(column.texts[row]);
+      if (!style_.digit_dates) return std::nullopt;
+      std::optional<platform::DateTime> date;
+      if (column.type == ColumnType::kInt) date = DigitsDate(platform::IntText(column.ints[row]));
+      if (column.type == ColumnType::kText) date = DigitsDate(column.texts[row]);
       if (!date) return std::nullopt;
       text_ = platform::DateTimeText(*date, style_.formats);
       return text_;

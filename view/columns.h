@@ -161,6 +161,15 @@ void IndexOf(Reader&, TableColumn& column, int32_t index) {
 
 inline void Blank(data::Ihq0&, TableColumn& column) { column.Append(std::string()); }
 
+// A date the reader hands out only as the text of its stored yyyymmdd integer (IntText), as that
+// integer; 0 for a text that is none.
+int64_t DateNumber(std::string_view text);
+
+template <auto Get>
+void DateNumberOf(data::Icw0& reader, TableColumn& column) {
+  column.Append(DateNumber((reader.*Get)()));
+}
+
 // A table with the definitions' columns and no rows.
 template <typename Defs>
 Table EmptyTable(const Defs& defs) {
@@ -273,9 +282,10 @@ inline constexpr auto kBarColumns = std::to_array<Column<data::Imin, int32_t>>({
 // date, the reverse of their file order; the figures from column 4 on follow the file order.
 inline constexpr auto kFinanceColumns = std::to_array<Column<data::Icw0>>({
     {nullptr, nullptr, ColumnType::kText, nullptr},
-    {"报告期", "report_date", ColumnType::kText, kValueOf<&data::Icw0::GetReportDateText>},
-    {"更新日期", "update_date", ColumnType::kText, kValueOf<&data::Icw0::GetUpdateDateText>},
-    {"上市日期", "listing_date", ColumnType::kText, kValueOf<&data::Icw0::GetListingDateText>},
+    // yyyymmdd integers.
+    {"报告期", "report_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetReportDateText>},
+    {"更新日期", "update_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetUpdateDateText>},
+    {"上市日期", "listing_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetListingDateText>},
     {"每股收益", "earnings_per_share", ColumnType::kFloat32,
      kValueOf<&data::Icw0::GetEarningsPerShare>},
     {"每股净资产", "net_assets_per_share", ColumnType::kFloat32,

@@ -17,7 +17,7 @@ def frames(cat):
     """Daily (plain and 前复权), weekly and 5-minute bars of every demo stock."""
     out = []
     listing = cat.stocks()
-    for key in listing.market + listing.code:
+    for key in listing.key:
         s = cat.stock(key)
         out.append((key + " day", s.bars("day")))
         out.append((key + " forward", s.bars("day", adjust="forward")))

@@ -178,9 +178,14 @@ TEST_F(ExportOptionsTest, NonsenseCombinationsAreUsageErrors) {
 
 // --all hands the new options to every stock: each file is the single export's grid.
 TEST_F(ExportOptionsTest, AllTakesThePeriodAndTheDirection) {
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--period", "week", "--adjust=backward", "day"},
-        std::vector<std::string>{"--count", "15", "--adjust=backward", "minute"}}) {
+  const struct {
+    std::vector<std::string> options;
+    const char* file;  // named after the request
+  } cases[] = {
+      {{"--period", "week", "--adjust=backward", "day"}, "SZ000001.week.backward.csv"},
+      {{"--count", "15", "--adjust=backward", "minute"}, "SZ000001.minute15.backward.csv"},
+  };
+  for (const auto& [options, file] : cases) {
     SCOPED_TRACE(::testing::PrintToString(options));
     TempDir out;
     std::vector<std::string> all = {"--all", "--out", out.path()};
@@ -189,7 +194,7 @@ TEST_F(ExportOptionsTest, AllTakesThePeriodAndTheDirection) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> one = options;
     one.push_back(kKey);
-    EXPECT_EQ(ReadFileBytes(out.path() + "/SZ000001.csv"), Export(one).out);
+    EXPECT_EQ(ReadFileBytes(out.path() + "/" + file), Export(one).out);
   }
 }
 

@@ -246,7 +246,7 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "SZ,5,000001,重复\r\n"
             "SZ,6,000003,\"a\tb,c\"\r\n");
   // A slot with an empty code names no stock (a record not written yet, or a file in a rewrite).
-  EXPECT_EQ(csv.err, "warning: skipped slot 3 of SZ: the code is empty\n");
+  EXPECT_EQ(csv.err, "vavazav-export: warning: skipped slot 3 of SZ: the code is empty\n");
 
   ProgramResult tsv = Export({"--format", "tsv", "stocks"});
   EXPECT_EQ(tsv.exit_status, 0) << tsv.err;
@@ -285,7 +285,6 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 2, bars},
       {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
-      {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},
       {{"finance", "SZ000001"}, view::Kind::kFinance, 1, false, 2, finance},
       {{"exrights", "SZ000001"}, view::Kind::kExRights, 1, false, 3, exrights},
       {{"exrights", "SH600000"}, view::Kind::kExRights, 1, false, 1, exrights},
@@ -328,7 +327,7 @@ TEST_F(ExportTest, KeysGoToTheCatalogUnchanged) {
     ProgramResult r = Export({"day", key});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "no stock: " + key + "\n");
+    EXPECT_EQ(r.err, "vavazav-export: no stock: " + key + "\n");
   }
 }
 
@@ -405,7 +404,11 @@ TEST_F(ExportTest, UsageErrorsExitWithTwo) {
       {"--all", "day"},
       {"--all", "--out", "x", "quote"},
       {"--all", "--out", "x", "day", "SZ000001"},
-      {"--out", "x", "day", "SZ000001"},
+      {"--out", "x", "stocks"},
+      {"-o", "x", "--out", "y", "day", "SZ000001"},
+      {"--all", "-o", "x", "--out", "y", "day"},
+      {"--watch", "1", "-o", "x", "quote", "SZ000001"},
+      {"--watch", "1", "ticks", "SZ000001", "SZ000002"},
       {"--no-such-option", "day", "SZ000001"},
       {"day", "SZ000001", "extra"},
   };
@@ -424,9 +427,16 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
   // The viewer's conversion takes hexadecimal with '$' and a sign.
   EXPECT_EQ(Export({"--count", "$1", "day", "SZ000001"}).out,
             Export({"--count", "1", "day", "SZ000001"}).out);
-  ProgramResult r = Export({"--count=-3", "minute", "SZ000001"});  // the 5-minute series
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, Export({"--count", "5", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--count", "$270F", "minute", "SZ000001"}).exit_status, 0);  // 9999
+  // The range the viewer's 多日线数 and the Python module accept, for both bar kinds.
+  for (const char* count : {"0", "-3", "10000"}) {
+    for (const char* kind : {"day", "minute"}) {
+      SCOPED_TRACE(std::string(kind) + " " + count);
+      const ProgramResult r = Export({"--count", count, kind, "SZ000001"});
+      EXPECT_EQ(r.exit_status, 2);
+      EXPECT_THAT(r.err, HasSubstr("--count is from 1 to 9999, not "));
+    }
+  }
 }
 
 // Broken installations, each written fresh.
@@ -438,8 +448,10 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
     std::string err;  // the whole of stderr, or a part of it when it ends with '*'
   };
   const Case cases[] = {
-      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr, "无Korvel路径\n"},
-      {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr, "无市场\n"},
+      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr,
+       "vavazav-export: 无Korvel路径\n"},
+      {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr,
+       "vavazav-export: 无市场\n"},
       {"missing day.dat", [](Installation& s) { s.markets[1].omit_files = {"day.dat"}; }, nullptr,
        "day.dat*"},
       {"truncated stkInfo60.dat", nullptr,
@@ -503,11 +515,13 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   ProgramResult r = Export({"--all", "--out", out, "--adjust", "day"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SH600000.csv", "SZ000001.csv", "SZ000002.csv",
-                                                 "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out),
+            (std::set<std::string>{"SH600000.day.forward.csv", "SZ000001.day.forward.csv",
+                                   "SZ000002.day.forward.csv", "SZ000003.day.forward.csv"}));
   for (const std::string key : {"SH600000", "SZ000001", "SZ000002", "SZ000003"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"--adjust", "day", key}).out);
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".day.forward.csv"),
+              Export({"--adjust", "day", key}).out);
   }
   // Unsafe codes and the second 000001 are never used as names; stderr is not a terminal, so
   // there is no progress line.
@@ -519,13 +533,16 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
   EXPECT_EQ(r.err.find("label:"), std::string::npos);
 
-  // Again over the files of the first run: replaced, still no temporary files.
+  // Another request into the same folder: files of their own beside the first run's; the same
+  // request again replaces its files, and no temporary file stays.
   ProgramResult again =
       Export({"--all", "--out", out, "--format", "tsv", "--count", "2", "minute"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
   EXPECT_EQ(FilesIn(out).size(), 8u);
-  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.tsv"),
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.minute2.tsv"),
             Export({"--format", "tsv", "--count", "2", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--all", "--out", out, "--adjust", "day"}).exit_status, 0);
+  EXPECT_EQ(FilesIn(out).size(), 8u);
 }
 
 TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
@@ -549,7 +566,7 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   EXPECT_THAT(r.err,
               ::testing::AnyOf(HasSubstr("/SZ/day.dat\"\n"), HasSubstr("\\SZ\\day.dat\"\n")));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
-  EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
+  EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.day.csv"});
 }
 
 // The catalog upper-cases a key's market part and matches market names exactly: no key names
@@ -582,11 +599,11 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   fs::create_directories(out);
   const std::string notes = scratch_.path() + "/notes";
   WriteFileBytes(notes, "mine");
-  fs::create_symlink(notes, out + "/.SZ000001.csv.tmp");
-  fs::create_symlink(notes, out + "/SZ000002.csv");
-  fs::create_symlink(scratch_.path() + "/nowhere", out + "/SZ000003.csv");
-  fs::create_directory(out + "/SH600000.csv");
-  fs::create_directory(out + "/.SZ000002.csv.tmp");
+  fs::create_symlink(notes, out + "/.SZ000001.day.csv.tmp");
+  fs::create_symlink(notes, out + "/SZ000002.day.csv");
+  fs::create_symlink(scratch_.path() + "/nowhere", out + "/SZ000003.day.csv");
+  fs::create_directory(out + "/SH600000.day.csv");
+  fs::create_directory(out + "/.SZ000002.day.csv.tmp");
 
   ProgramResult r = Export({"--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 3);
@@ -595,14 +612,14 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   EXPECT_THAT(r.err, HasSubstr("written: 3, skipped: 4, failed: 1"));
   for (const std::string key : {"SZ000001", "SZ000002", "SZ000003"}) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + key + ".csv")));
-    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"day", key}).out);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + key + ".day.csv")));
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".day.csv"), Export({"day", key}).out);
   }
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.csv")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.day.csv")));
   // Only what was planted is left besides the files: no temporary file stays behind.
-  EXPECT_EQ(FilesIn(out),
-            (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp", "SH600000.csv",
-                                   "SZ000001.csv", "SZ000002.csv", "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{".SZ000001.day.csv.tmp", ".SZ000002.day.csv.tmp",
+                                                 "SH600000.day.csv", "SZ000001.day.csv",
+                                                 "SZ000002.day.csv", "SZ000003.day.csv"}));
 }
 #endif
 
@@ -620,10 +637,10 @@ TEST_F(ExportTest, AllSkipsACodeThatDiffersOnlyInCase) {
   const std::string out = scratch_.path() + "/out";
   ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("warning: skipped slot 1 of SZ: the file name SZABC.csv differs "
+  EXPECT_THAT(r.err, HasSubstr("warning: skipped slot 1 of SZ: the file name SZABC.day.csv differs "
                                "only in case from the one of SZabc\n"));
   EXPECT_THAT(r.err, HasSubstr("written: 2, skipped: 1, failed: 0"));
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SZabc.csv", "SZAbd.csv"}));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SZabc.day.csv", "SZAbd.day.csv"}));
 }
 
 // Codes and names are the other program's: in csv and tsv a formula-like one is shown as text.
@@ -738,9 +755,10 @@ TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
     std::string err;
   } cases[] = {
       {"settled at the second load", "SZ000001", 1, 0, "label: "},
-      {"still changing", "SZ000001", -1, 3, "data changed while reading: "},
-      {"settled, no such stock", "SZ999999", 0, 1, "no stock: SZ999999\n"},
-      {"settled at the second load, no such stock", "SZ999999", 1, 1, "no stock: SZ999999\n"},
+      {"still changing", "SZ000001", -1, 3, "vavazav-export: data changed while reading: "},
+      {"settled, no such stock", "SZ999999", 0, 1, "vavazav-export: no stock: SZ999999\n"},
+      {"settled at the second load, no such stock", "SZ999999", 1, 1,
+       "vavazav-export: no stock: SZ999999\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -820,7 +838,7 @@ TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), terminal), 0);
   EXPECT_THAT(terminal.err, HasSubstr("\r8/8 stocks, "));
   // A warning first clears the progress line it interrupts.
-  EXPECT_THAT(terminal.err, HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
+  EXPECT_THAT(terminal.err, HasSubstr(" s\r\x1b[Kvavazav-export: warning: skipped slot 2 of SZ"));
   EXPECT_THAT(terminal.err, HasSubstr(" s\nwritten: 4, skipped: 4, failed: 0 ("));
 
   StringConsole pipe(false);
@@ -853,7 +871,8 @@ TEST_F(ExportTest, AllOnThreadsWritesWhatOneThreadWrites) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFileBytes(four + "/" + name), ReadFileBytes(one + "/" + name));
   }
-  EXPECT_THAT(run(3, four, true), HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
+  EXPECT_THAT(run(3, four, true),
+              HasSubstr(" s\r\x1b[Kvavazav-export: warning: skipped slot 2 of SZ"));
 }
 
 TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
@@ -894,7 +913,7 @@ TEST_F(ExportTest, ChineseFoldersInArguments) {
   const std::string out = scratch_.path() + "/导出";
   ProgramResult all = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(all.exit_status, 0) << all.err;
-  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), Export({"day", "SZ000001"}).out);
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.day.csv"), Export({"day", "SZ000001"}).out);
 
   ProgramResult missing = Run({"--registry", scratch_.path() + "/张三/无.reg", "stocks"});
   EXPECT_EQ(missing.exit_status, 3);

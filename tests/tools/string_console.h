@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/export/exporter.h"
 
@@ -16,7 +17,13 @@ class StringConsole : public tools::Console {
   void Out(std::string_view bytes) override { out.append(bytes); }
   void Err(std::string_view bytes) override { err.append(bytes); }
   bool ErrIsTerminal() override { return terminal_; }
+  std::string In() override { return in; }
+  void Flush() override { flushed_at.push_back(out.size()); }
   std::string out, err;
+  // What standard input holds.
+  std::string in;
+  // The size of `out` at each Flush.
+  std::vector<size_t> flushed_at;
 
  private:
   bool terminal_;

@@ -1,5 +1,6 @@
 // vavazav-export --watch over a file that its writer changes between the checks: the output
-// follows the file, and a check when nothing changed reads only the change test.
+// follows the file, each grid is flushed as it is written, and a check when nothing changed reads
+// only the change test.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ class WatchingConsole : public tools::Console {
     reads_at_wait.push_back(platform::FileStream::TotalReadCalls());
     if (waits.size() <= steps_.size() && steps_[waits.size() - 1]) steps_[waits.size() - 1]();
   }
+  void Flush() override { flushed_at.push_back(out.size()); }
   std::string out, err;
+  std::vector<size_t> flushed_at;
   std::vector<std::chrono::milliseconds> waits;
   std::vector<uint64_t> reads_at_wait;
 
@@ -116,6 +119,8 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(console.out.substr(0, second).find(c.new_text), std::string::npos);
     EXPECT_THAT(console.out.substr(second), HasSubstr(c.new_text));
+    // Each grid is handed on as soon as it is written (a pipe does not wait for the buffer).
+    EXPECT_EQ(console.flushed_at, (std::vector<size_t>{second, console.out.size()}));
     // The checks between waits 1 and 2 and between waits 3 and 4 found nothing new.
     EXPECT_LE(console.reads_at_wait[1] - console.reads_at_wait[0], c.quiet_reads);
     EXPECT_LE(console.reads_at_wait[3] - console.reads_at_wait[2], c.quiet_reads);

@@ -110,7 +110,7 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
                     (found ? " finds another stock (duplicate code)" : " finds no stock");
     return;
   }
-  entry.name = ExportFileName(entry.key, options.format);
+  entry.name = ExportFileName(entry.key, options.request, options.format);
   if (const std::string* first = used.Claim(entry.name, entry.key)) {
     entry.message = "warning: skipped " + where + ": the file name " + OneLine(entry.name) +
                     " differs only in case from the one of " + OneLine(*first);
@@ -166,8 +166,7 @@ class AllWorker {
         bytes_.clear();
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
-        // --all takes the bar kinds only.
-        view::TabulateBars(*stock, request_, table_);
+        view::Tabulate(*stock, request_, table_);
         AppendTable(bytes_, table_,
                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
                     options_.format);
@@ -259,8 +258,8 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     } catch (const platform::DataChangedError&) {
     }
     if (attempt == kChangeAttempts) {
-      console.Err(std::string(platform::DataChangedError::kText) +
-                  ": the stock list kept changing while its stocks were checked\n");
+      WriteError(console, std::string(platform::DataChangedError::kText) +
+                              ": the stock list kept changing while its stocks were checked");
       AllSummary summary;
       summary.failed = 1;
       return summary;
@@ -318,7 +317,7 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     }
     if (entry.to_write) window.Named(++named);
     if (entry.has_stock) {
-      if (!entry.message.empty()) progress.Say(entry.message);
+      if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
       switch (entry.outcome) {
         case Outcome::kWritten:
           ++summary.written;
@@ -349,9 +348,12 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     ++summary.failed;
   }
   progress.Finish();
-  console.Err("written: " + platform::IntText(summary.written) +
-              ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
-              platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
+  if (!options.quiet) {
+    console.Err("written: " + platform::IntText(summary.written) +
+                ", skipped: " + platform::IntText(summary.skipped) +
+                ", failed: " + platform::IntText(summary.failed) + " (" +
+                SecondsText(progress.Elapsed()) + " s)\n");
+  }
   // The workers' catalogs go with the workers, at the end of the program when it skips that.
   for (size_t w = 1; w < workers.size(); ++w) platform::KeepAtExit(std::move(workers[w]));
   return summary;

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/export_keys.h"
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
@@ -53,11 +54,11 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     // Before the catalog is built: a folder we cannot make is not worth loading for. It is
     // opened once; every file of the run goes into that open folder.
     std::unique_ptr<OutputFolder> out_folder;
-    if (options.all) {
+    if (!options.out_dir.empty()) {
       std::string error;
       out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
       if (!out_folder) {
-        console.Err(OneLine(error) + "\n");
+        WriteError(console, OneLine(error));
         return kExitFailure;
       }
     }
@@ -69,10 +70,22 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     std::shared_ptr<data::IZongLi>& catalog = owner.catalog;
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
 
+    // The output of one export: to standard output, or complete into the file of -o.
+    const auto deliver = [&](const std::string& bytes) {
+      if (options.output_file.empty()) {
+        console.Out(bytes);
+        return true;
+      }
+      std::string error;
+      if (WriteOutputFile(options.output_file, bytes, options.sync, error)) return true;
+      WriteError(console, OneLine(error));
+      return false;
+    };
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
     }
+    if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
     // What is printed is read again over a fresh stock list whenever the list changed while it
     // was read (the writer may have given the stock's slot to another stock meanwhile), and a
     // key missed while the list changes is no missing stock.
@@ -83,7 +96,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       if (options.bom) out.append(kUtf8Bom);
       if (options.stocks) {
         AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
-          console.Err("warning: " + OneLine(warning) + "\n");
+          WriteError(console, "warning: " + OneLine(warning));
         });
         return;
       }
@@ -95,19 +108,22 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
     });
     if (change) {
-      console.Err(OneLine(*change) + "\n");
+      WriteError(console, OneLine(*change));
       return kExitFailure;
     }
     if (!found) {
-      console.Err("no stock: " + OneLine(options.request.key) + "\n");
+      WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
     }
-    if (!options.stocks) console.Err("label: " + OneLine(label) + "\n");
-    console.Out(out);
-    if (options.watch_seconds > 0) Watch(options, catalog, console);
+    if (!options.stocks && !options.quiet) console.Err("label: " + OneLine(label) + "\n");
+    if (!deliver(out)) return kExitFailure;
+    if (options.watch_seconds > 0) {
+      console.Flush();
+      Watch(options, catalog, console);
+    }
     return kExitOk;
   } catch (const std::exception& e) {
-    console.Err(OneLine(e.what()) + "\n");
+    WriteError(console, OneLine(e.what()));
     return kExitFailure;
   }
 }

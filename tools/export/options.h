@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -14,7 +15,7 @@
 
 namespace vavazav::tools {
 
-// The kind of grid named on the command line ("quote", "ticks", ...); nullopt for any other text,
+// The kind of grid named on the command line (view::KindFromName); nullopt for any other text,
 // "stocks" included (the listing is no grid).
 std::optional<view::Kind> KindFromName(std::string_view name);
 
@@ -22,14 +23,10 @@ std::optional<view::Kind> KindFromName(std::string_view name);
 inline constexpr std::string_view kStocksName = "stocks";
 
 // Every kind's name, for messages: "quote, ticks, ..., stocks".
-inline constexpr std::string_view kKindNames =
-    "quote, ticks, day, minute, finance, exrights, dividends, stocks";
+std::string AllKindNames();
 
 // The "Kinds:" paragraph of --help: each name with what it prints.
 std::string KindsHelp();
-
-// --period's names: week, month, quarter, year.
-std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name);
 
 struct ExportOptions {
   // The grid to print, as the viewer would request it (key handed to FindStock unchanged).
@@ -45,7 +42,15 @@ struct ExportOptions {
   bool prices = false;
   bool bom = false;
   bool all = false;
+  // --all, or several keys: the folder of the files, one per stock.
   std::string out_dir;
+  // Several keys (KEY ... or "-" for the keys on standard input), in the order given; empty for
+  // one key, which is request.key.
+  std::vector<std::string> keys;
+  // -o FILE: the output of one export goes to FILE (written complete, then renamed into place).
+  std::string output_file;
+  // --quiet: no label line and no summary; warnings and errors stay.
+  bool quiet = false;
   // --all: each file reaches the disk before it gets its name (--no-sync: the names come as soon
   // as the bytes are written; a crash of the machine may then leave empty files under them).
   bool sync = true;

@@ -24,10 +24,11 @@ void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& c
       const std::string label = view::Tabulate(request, catalog, table);
       std::string out;
       AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
-      console.Err("label: " + OneLine(label) + "\n");
+      if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
+      console.Flush();
     } catch (const std::exception& e) {
-      console.Err(OneLine(e.what()) + "\n");
+      WriteError(console, OneLine(e.what()));
     }
   }
 }
