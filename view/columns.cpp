@@ -1,6 +1,7 @@
 #include "view/columns.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include "platform/price_text.h"
@@ -127,6 +128,8 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
     case ColumnType::kFloat32:
       return floats_.Text(column.floats[row]);
     case ColumnType::kDouble:
+      // NaN is a value that does not exist (an indicator before it has enough bars).
+      if (std::isnan(column.doubles[row])) return {};
       text_ = platform::FloatText(column.doubles[row], style_);
       return text_;
     case ColumnType::kDate:

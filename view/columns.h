@@ -37,7 +37,8 @@ namespace vavazav::view {
 // A column's type and where its values are:
 //   kInt      ints     an integer
 //   kFloat32  floats   a stored float32, as stored
-//   kDouble   doubles  a figure we computed (the dividends' per-10 figures)
+//   kDouble   doubles  a figure we computed (the dividends' per-10 figures, indicators); NaN: no
+//                      value, an empty cell
 //   kDate     ints     seconds since 1970-01-01 00:00:00 of a day, no time-zone shift
 //   kDateTime ints     seconds since 1970-01-01 00:00:00, no time-zone shift (market's time)
 //   kText     texts    UTF-8

@@ -38,6 +38,7 @@ constexpr std::string_view kExamples =
     "  vavazav-export --registry ~/.wine/system.reg stocks\n"
     "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
     "  vavazav-export --all --out exported day\n"
+    "  vavazav-export --adjust --indicators ma,macd,kdj,rsi,boll day SZ000001\n"
     "  vavazav-export --out exported day SZ000001 SH600000\n"
     "  vavazav-export -o SZ000001.csv day SZ000001\n"
     "  cut -d, -f1 keys.csv | vavazav-export --out exported --period week day -\n"
@@ -50,7 +51,7 @@ constexpr std::string_view kExamples =
 int ExporterMain(int argc, const char* const* argv, Console& console) {
   CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
                std::string(kProgramName));
-  app.footer(KindsHelp() + "\n" + std::string(kExamples));
+  app.footer(KindsHelp() + "\n" + IndicatorsHelp() + "\n" + std::string(kExamples));
   app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
 
   ExportOptions options;
@@ -87,6 +88,12 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_option("--period", period_text,
                  "day: bars of a calendar week (ISO, Monday to Sunday), month, quarter or year")
       ->type_name("week|month|quarter|year");
+  std::string indicators_text;
+  app.add_option("--indicators", indicators_text,
+                 "day and minute: the columns of these indicators after the bars' (ma: MA5 MA10 "
+                 "MA20 MA60, macd: DIF DEA MACD, kdj: K D J, rsi: RSI6 RSI12 RSI24, boll: BOLL UB "
+                 "LB), in the number style")
+      ->type_name("LIST");
   std::string watch_text;
   app.add_option("--watch", watch_text,
                  "quote and ticks: print the grid, then every SECONDS print it again whenever "
@@ -206,6 +213,15 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   } catch (const platform::ConvertError& e) {
     WriteUsageError(console, std::string("--count: ") + e.what());
     return kExitUsage;
+  }
+  if (app.count("--indicators") > 0) {
+    if (auto list = IndicatorsFromText(indicators_text)) {
+      options.indicators = std::move(*list);
+    } else {
+      WriteUsageError(console, "--indicators is a list of ma, macd, kdj, rsi and boll, not \"" +
+                                   indicators_text + "\"");
+      return kExitUsage;
+    }
   }
   // Given means given: an empty name is a file that cannot be opened, not the platform's store.
   if (app.count("--registry") > 0) options.registry_file = registry_file;

@@ -19,6 +19,7 @@
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
 #include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -167,6 +168,7 @@ class AllWorker {
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
+        view::AppendIndicatorColumns(table_, options_.indicators);
         AppendTable(bytes_, table_,
                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
                     options_.format);

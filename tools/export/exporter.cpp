@@ -21,6 +21,7 @@
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -105,6 +106,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
+      view::AppendIndicatorColumns(table, options.indicators);
       AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
     });
     if (change) {

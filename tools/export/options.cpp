@@ -1,5 +1,6 @@
 #include "tools/export/options.h"
 
+#include <algorithm>
 #include <array>
 
 #include "view/vocabulary.h"
@@ -60,6 +61,36 @@ view::Request StyledRequest(const ExportOptions& options) {
   return request;
 }
 
+std::optional<std::vector<analysis::Indicator>> IndicatorsFromText(std::string_view text) {
+  std::vector<analysis::Indicator> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    analysis::Indicator indicator{};
+    if (!analysis::IndicatorFromName(platform::Trim(text.substr(from, comma - from)), indicator))
+      return std::nullopt;
+    if (std::find(out.begin(), out.end(), indicator) == out.end()) out.push_back(indicator);
+    from = comma + 1;
+  }
+  return out;
+}
+
+std::string IndicatorsHelp() {
+  std::string text =
+      "Indicators (--indicators, day and minute; the viewer's chart computes the same):\n";
+  const analysis::Params defaults;
+  const std::vector<double> none;
+  for (analysis::Indicator indicator : analysis::kAllIndicators) {
+    std::string line = "  " + std::string(analysis::IndicatorName(indicator));
+    line.resize(8, ' ');
+    std::string columns;
+    for (const analysis::Line& l : analysis::Compute(indicator, {none, none, none}, defaults))
+      columns += (columns.empty() ? "" : ", ") + l.name;
+    text += line + columns + "\n";
+  }
+  return text + "  Empty cells where an indicator has no value yet.\n";
+}
+
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
   const view::Request& r = o.request;
   const bool several = !o.keys.empty();
@@ -100,6 +131,8 @@ std::optional<std::string> CheckOptions(const ExportOptions& o) {
   if (r.direction == data::AdjustMode::kBackward && !bars) {
     return "--adjust=backward works with the kinds day and minute only";
   }
+  if (!o.indicators.empty() && !bars)
+    return "--indicators works with the kinds day and minute only";
   if (o.watch_seconds != 0) {
     if (o.all) return "--watch works with a single stock, not with --all";
     if (several) return "--watch works with a single stock, not with several keys";

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/indicators.h"
 #include "data/ivek.h"
 #include "platform/text.h"
 #include "tools/export/table_format.h"
@@ -61,7 +62,16 @@ struct ExportOptions {
   int32_t watch_seconds = 0;
   // Hidden --watch-limit N: stop after N checks (tests); negative: until interrupted.
   int32_t watch_limit = -1;
+  // --indicators ma,macd,...: the indicators' columns after the bars' (day and minute).
+  std::vector<analysis::Indicator> indicators;
 };
+
+// --indicators' list: names from "ma, macd, kdj, rsi, boll" separated by commas, each once, in
+// the order given; nullopt for an unknown or empty name.
+std::optional<std::vector<analysis::Indicator>> IndicatorsFromText(std::string_view text);
+
+// The "Indicators:" paragraph of --help: each name with its columns.
+std::string IndicatorsHelp();
 
 // The style the options ask for: --numbers, and ISO or (--system-formats) the system's formats.
 // The request's own style is not looked at.
