@@ -4,6 +4,14 @@
 
 namespace vavazav::view {
 
+bool IsListedCode(const std::string& code) {
+  if (code.empty()) return false;
+  for (const unsigned char c : code) {
+    if (c < 32) return false;
+  }
+  return true;
+}
+
 void ForEachListedStock(
     data::IZongLi& catalog,
     const std::function<void(const std::string&, int32_t, const std::string&, data::IGuPiao&)>&
@@ -22,7 +30,7 @@ void ForEachListedStock(
         continue;
       }
       const std::string code = stock->GetCode();
-      if (code.empty()) {
+      if (!IsListedCode(code)) {
         if (skipped) skipped(market_name, slot, stock.get());
         continue;
       }

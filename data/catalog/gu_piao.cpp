@@ -39,7 +39,11 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     code_text_ = std::move(text);
     code_decoded_ = true;
   }
-  name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
+  // The name ends at its first NUL: the field is padded with NULs, and what follows one is no
+  // text (a NUL never reaches a cell).
+  std::string_view name(record.data() + kCodeSize, kNameSize);
+  name = name.substr(0, name.find('\0'));
+  name_ = platform::Trim(name);
   slot_ = slot;
   record_base_ = record_base;
   readers_pending_ = true;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "app/period_controls.h"
 #include "app/quote_board_widget.h"
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -50,6 +52,8 @@ using data::AdjustMode;
 using data::CalendarPeriod;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // 2023-11-15 00:00:00.
 constexpr int32_t kDay = 1700006400;
@@ -175,6 +179,9 @@ class WindowViewsTest : public ::testing::Test {
 
   std::string PeriodShown() const { return Find<QComboBox>("cbb1")->currentText().toStdString(); }
   std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  std::string Status() const {
+    return window_->findChild<QStatusBar*>()->currentMessage().toStdString();
+  }
   view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
   ChartWidget* Chart() const { return window_->Views()->Chart(); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
@@ -834,6 +841,42 @@ TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
   EXPECT_NE(Grid().Revision(), revision);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(Column(Grid(), "报告期"), 1);  // still the finance grid
+}
+
+// A change test that keeps failing (the entry claims a whole block of ticks, the file holds
+// fewer) is said at once in the status bar and the label, over the rows shown before; the rounds
+// go on without a box, and the first that reads again presents the file anew.
+TEST_F(WindowViewsTest, LiveRefreshSaysAPersistentReadFailureAndRecovers) {
+  Find<QCheckBox>("chk2")->setChecked(true);
+  Request("rb5");
+  ASSERT_EQ(Grid().RowCount(), kTicks + 1);
+  const std::string report = written_.market_dir("SZ") + "/Report.dat";
+  const std::string whole = support::ReadFileBytes(report);
+  const int64_t entry = support::EntryOffset(0);
+  ASSERT_EQ(whole.substr(static_cast<size_t>(entry), 6), "000001");
+  const int16_t block = static_cast<int16_t>(platform::LoadI16(
+      reinterpret_cast<const uint8_t*>(whole.data()) + entry + support::kCodeSize + 4));
+  uint8_t claim[2];
+  platform::StoreU16(claim, 236);
+  support::PatchFile(report, entry + support::kCodeSize, claim, sizeof claim);
+  support::TruncateFile(
+      report, support::BlockOffset(support::kReportBlockSize, block) + 200 * support::kTickSize);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(window_->Live()->Check());
+    EXPECT_THAT(Status(), StartsWith("读取失败：Stream read error"));
+    EXPECT_EQ(Label(), Status());
+    EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+    EXPECT_TRUE(window_->Live()->Enabled());
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+
+  support::WriteFileBytes(report, whole);
+  EXPECT_TRUE(window_->Live()->Check());
+  EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+  EXPECT_THAT(Status(), Not(StartsWith("读取失败")));
+  EXPECT_THAT(Label(), Not(StartsWith("读取失败")));
+  EXPECT_FALSE(window_->Live()->Check());
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose

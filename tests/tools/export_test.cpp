@@ -680,6 +680,48 @@ TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
 }
 
+// No NUL byte reaches a cell: a code holding control bytes names no stock and is left out with a
+// warning, as an empty one is; a name ends at its first NUL (the rest of the field is no text).
+// The warnings of a list of many such slots are one line each up to a count, then one line.
+TEST_F(ExportTest, ControlBytesInCodesAndNamesNeverReachTheListing) {
+  Installation described;
+  MarketData sz;
+  sz.capacity = 100;
+  sz.stocks = {Stock("000001", std::string("AB\0CD", 5)),
+               Stock(std::string("00") + '\0' + "001", "X"),
+               Stock(std::string("00\x01") + "002", "Y")};
+  for (int i = 0; i < 30; ++i) sz.stocks.push_back(Stock("", "Z"));
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "stocks"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "market,slot,code,name\r\nSZ,0,000001,AB\r\n");
+  EXPECT_THAT(
+      r.err,
+      StartsWith("vavazav-export: warning: skipped slot 1 of SZ: the code \"00\\x00001\" holds "
+                 "control bytes\nvavazav-export: warning: skipped slot 2 of SZ: the code "
+                 "\"00\\x01002\" holds control bytes\nvavazav-export: warning: skipped slot 3 of "
+                 "SZ: the code is empty\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith(
+                         "vavazav-export: warning: skipped slot 20 of SZ: the code is empty\n"
+                         "vavazav-export: warning: 12 more slots skipped\n"));
+}
+
+// A NUL inside a registry string (Wine writes it \0) reaches every message escaped, never cut
+// there: the path that could not be opened is told whole.
+TEST_F(ExportTest, ANulInTheInstallationPathIsEscapedInTheMessage) {
+  Installation described = MainInstallation();
+  described.write_inst_path = false;
+  described.product_registry_lines = {"\"InstPath\"=\"C:\\\\VEL\\0TRANO\""};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "day", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("VEL\\x00TRANO/data/"));
+  EXPECT_THAT(r.err, HasSubstr("min1.dat\". "));
+}
+
 // stkInfo60.dat as a writer in the middle of a rewrite leaves it. kGrowing: its length is off
 // by a part of a slot, so the record base (which follows the length) misses the records.
 // kRestamped: whole, but every look at its stamp after the first finds another one (the writer
