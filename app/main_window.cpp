@@ -590,7 +590,7 @@ void TForm1::Present(const view::Request& request) {
         [&] {
           strngrd1_->Grid().Clear();
           view::Request styled = request;
-          styled.style = platform::TextStyle{number_style_, platform::DefaultFormats()};
+          styled.style = TextStyleOfWindow();
           strngrd1_->Model()->SetFormats(styled.style.formats);
           text =
               view::Present(styled, catalog_.root, strngrd1_->Grid(), &strngrd1_->Model()->Table());
