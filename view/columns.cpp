@@ -1,5 +1,11 @@
 #include "view/columns.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "platform/price_text.h"
+
 namespace vavazav::view {
 
 namespace {
@@ -11,6 +17,12 @@ namespace {
 }
 
 }  // namespace
+
+int64_t DateNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
 
 std::string_view ColumnTypeName(ColumnType type) {
   switch (type) {
@@ -104,6 +116,9 @@ const TableColumn* Table::Find(std::string_view name) const {
 }
 
 std::string_view CellText::operator()(const TableColumn& column, size_t row) {
+  if (column.role != ColumnRole::kPlain) {
+    if (const std::optional<std::string_view> text = RoleText(column, row)) return *text;
+  }
   switch (column.type) {
     case ColumnType::kInt:
       text_ = platform::IntText(column.ints[row]);
@@ -113,6 +128,8 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
     case ColumnType::kFloat32:
       return floats_.Text(column.floats[row]);
     case ColumnType::kDouble:
+      // NaN is a value that does not exist (an indicator before it has enough bars).
+      if (std::isnan(column.doubles[row])) return {};
       text_ = platform::FloatText(column.doubles[row], style_);
       return text_;
     case ColumnType::kDate:
@@ -123,6 +140,61 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
       return column.texts[row];
   }
   return {};
+}
+
+std::optional<std::string_view> CellText::RoleText(const TableColumn& column, size_t row) {
+  const char separator = style_.formats.decimal_separator;
+  switch (column.role) {
+    case ColumnRole::kPrice:
+      if (!style_.prices || column.type != ColumnType::kFloat32) return std::nullopt;
+      text_ = platform::PriceText(column.floats[row], style_.price_decimals, separator);
+      return text_;
+    case ColumnRole::kQuantity:
+      if (!style_.group_digits) return std::nullopt;
+      if (column.type == ColumnType::kFloat32) {
+        text_ = platform::GroupedDigits(floats_.Text(column.floats[row]), separator);
+      } else if (column.type == ColumnType::kInt) {
+        text_ = platform::GroupedDigits(platform::IntText(column.ints[row]), separator);
+      } else {
+        return std::nullopt;
+      }
+      return text_;
+    case ColumnRole::kDigitsDate: {
+      if (!style_.digit_dates) return std::nullopt;
+      std::optional<platform::DateTime> date;
+      if (column.type == ColumnType::kInt) date = DigitsDate(platform::IntText(column.ints[row]));
+      if (column.type == ColumnType::kText) date = DigitsDate(column.texts[row]);
+      if (!date) return std::nullopt;
+      text_ = platform::DateTimeText(*date, style_.formats);
+      return text_;
+    }
+    case ColumnRole::kPlain:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::DateTime> DigitsDate(std::string_view digits) {
+  if (digits.size() != 8) return std::nullopt;
+  int value[3] = {0, 0, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+    int& field = value[i < 4 ? 0 : i < 6 ? 1 : 2];
+    field = field * 10 + (digits[i] - '0');
+  }
+  const int year = value[0], month = value[1], day = value[2];
+  if (year < 1970 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  // Days since 1970-01-01 of a civil date.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  return platform::DateTime{days * 86400};
 }
 
 }  // namespace vavazav::view

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ namespace vavazav::view {
 // A column's type and where its values are:
 //   kInt      ints     an integer
 //   kFloat32  floats   a stored float32, as stored
-//   kDouble   doubles  a figure we computed (the dividends' per-10 figures)
+//   kDouble   doubles  a figure we computed (the dividends' per-10 figures, indicators); NaN: no
+//                      value, an empty cell
 //   kDate     ints     seconds since 1970-01-01 00:00:00 of a day, no time-zone shift
 //   kDateTime ints     seconds since 1970-01-01 00:00:00, no time-zone shift (market's time)
 //   kText     texts    UTF-8
@@ -47,6 +49,10 @@ enum class ColumnType { kInt, kFloat32, kDouble, kDate, kDateTime, kText, kBool 
 // "datetime", "text", "bool".
 std::string_view ColumnTypeName(ColumnType type);
 
+// What a column holds beyond its type, for the texts that depend on it (view/column_roles.h
+// marks them; TextStyle says which texts are in force).
+enum class ColumnRole { kPlain, kPrice, kQuantity, kDigitsDate };
+
 // One column of a filled table.
 struct TableColumn {
   // The grid's header of the column; nullptr: the grid's header cell is not written (it keeps
@@ -55,6 +61,7 @@ struct TableColumn {
   // English snake_case; nullptr: a column of the grid only (row numbers, a blank), no data.
   const char* name = nullptr;
   ColumnType type = ColumnType::kText;
+  ColumnRole role = ColumnRole::kPlain;
   std::vector<int64_t> ints;
   std::vector<float> floats;
   std::vector<double> doubles;
@@ -106,10 +113,16 @@ class CellText {
   std::string_view operator()(const TableColumn& column, size_t row);
 
  private:
+  // The text of a column's role when the style asks for it; none: the type's text.
+  std::optional<std::string_view> RoleText(const TableColumn& column, size_t row);
+
   const platform::TextStyle& style_;
   platform::FloatFormatter floats_;
   std::string text_;
 };
+
+// A date written as yyyymmdd digits ("20260930"); none for digits that are no valid date.
+std::optional<platform::DateTime> DigitsDate(std::string_view digits);
 
 // One column's definition: header, name, type and how a record's value is read into the column
 // (nullptr: the column's cells are not written). Indexed readers (ticks, bars) take the record's
@@ -148,6 +161,15 @@ void IndexOf(Reader&, TableColumn& column, int32_t index) {
 }
 
 inline void Blank(data::Ihq0&, TableColumn& column) { column.Append(std::string()); }
+
+// A date the reader hands out only as the text of its stored yyyymmdd integer (IntText), as that
+// integer; 0 for a text that is none.
+int64_t DateNumber(std::string_view text);
+
+template <auto Get>
+void DateNumberOf(data::Icw0& reader, TableColumn& column) {
+  column.Append(DateNumber((reader.*Get)()));
+}
 
 // A table with the definitions' columns and no rows.
 template <typename Defs>
@@ -261,9 +283,10 @@ inline constexpr auto kBarColumns = std::to_array<Column<data::Imin, int32_t>>({
 // date, the reverse of their file order; the figures from column 4 on follow the file order.
 inline constexpr auto kFinanceColumns = std::to_array<Column<data::Icw0>>({
     {nullptr, nullptr, ColumnType::kText, nullptr},
-    {"报告期", "report_date", ColumnType::kText, kValueOf<&data::Icw0::GetReportDateText>},
-    {"更新日期", "update_date", ColumnType::kText, kValueOf<&data::Icw0::GetUpdateDateText>},
-    {"上市日期", "listing_date", ColumnType::kText, kValueOf<&data::Icw0::GetListingDateText>},
+    // yyyymmdd integers.
+    {"报告期", "report_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetReportDateText>},
+    {"更新日期", "update_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetUpdateDateText>},
+    {"上市日期", "listing_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetListingDateText>},
     {"每股收益", "earnings_per_share", ColumnType::kFloat32,
      kValueOf<&data::Icw0::GetEarningsPerShare>},
     {"每股净资产", "net_assets_per_share", ColumnType::kFloat32,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "view/column_roles.h"
 #include "view/dividends.h"
 #include "view/presenters.h"
 
@@ -51,40 +52,21 @@ std::string RequestText(const Request& request) {
   return text;
 }
 
-std::string Tabulate(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
-                     Table& table) {
-  const std::string& key = request.key;
-  switch (request.kind) {
-    case Kind::kQuote:
-      return TabulateQuote(key, catalog, table);
-    case Kind::kTicks:
-      return TabulateTicks(key, catalog, table);
-    case Kind::kDay:
-    case Kind::kMinute:
-      return TabulateBars(request, catalog, table);
-    case Kind::kFinance:
-      return TabulateFinance(key, catalog, table);
-    case Kind::kExRights:
-      return TabulateExRights(key, catalog, table);
-    case Kind::kDividends:
-      return TabulateDividends(key, catalog, request.style, table);
-  }
-  return {};
-}
-
 std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
                     StringGrid& grid, Table* table_out) {
   Table table;
   std::string label;
+  platform::TextStyle style = request.style;
   try {
     label = Tabulate(request, catalog, table);
+    style = StyleForTable(request, catalog, table);
   } catch (...) {
-    if (table.shaped) WriteGrid(table, request.style, grid, false);
+    if (table.shaped) WriteGrid(table, style, grid, false);
     if (table_out != nullptr) *table_out = std::move(table);
     throw;
   }
   if (table.shaped) {
-    WriteGrid(table, request.style, grid, true,
+    WriteGrid(table, style, grid, true,
               request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
   }
   if (table_out != nullptr) *table_out = std::move(table);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -51,12 +52,21 @@ std::string RequestText(const Request& request);
 // presenters, the chart, the live watch, the exporter and Python all take their bars from here.
 std::shared_ptr<data::Imin> SeriesOf(data::IGuPiao& stock, const Request& request);
 
+// The data files a request is read from, as the window's status bar names them: for the bar
+// kinds the file of SeriesOf(stock, request) (which it hands out, with the switch set), for the
+// ticks the report file (Report.dat, or Reportl.dat where there is none), for the other kinds
+// stkInfo60.dat.
+std::vector<std::string> SourceFilesOf(data::IGuPiao& stock, const Request& request);
+
 // Runs the presenter of the request's kind into a typed table and returns the text for the
 // label. A table that is not `shaped` afterwards means the key named no stock or the stock no
 // data (the label says which). Raises what the presenter raises; the table then holds what was
 // read before the error.
 std::string Tabulate(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
                      Table& table);
+// The same over a stock already found (request.key then only names it in the labels): --all and
+// the Python module, which hold their stocks.
+std::string Tabulate(data::IGuPiao& stock, const Request& request, Table& table);
 
 // Tabulate, then the table into `grid` in the request's style (WriteGrid). A table not shaped
 // leaves the grid as it was; after a read error what was read before it is written (a quote's

@@ -39,7 +39,11 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     code_text_ = std::move(text);
     code_decoded_ = true;
   }
-  name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
+  // The name ends at its first NUL: the field is padded with NULs, and what follows one is no
+  // text (a NUL never reaches a cell).
+  std::string_view name(record.data() + kCodeSize, kNameSize);
+  name = name.substr(0, name.find('\0'));
+  name_ = platform::Trim(name);
   slot_ = slot;
   record_base_ = record_base;
   readers_pending_ = true;
@@ -176,8 +180,10 @@ std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
   }
   if (!r.five_min && context_) r.five_min = CreateMinSeries(r, 5);
   if (n > 5) {
-    // Over the 5-minute series a new one every call; it replaces whatever is cached.
-    r.duo_min = r.five_min ? CreateDuoMin(n, r.five_min, context_) : nullptr;
+    // One grouping per count, shared by everything that asks (the grid, the chart, the live
+    // watch): it follows its base's changes, the switch's included.
+    if (r.duo_min && r.duo_min->GetPeriod() != n) r.duo_min.reset();
+    if (!r.duo_min && r.five_min) r.duo_min = CreateDuoMin(n, r.five_min, context_);
     return r.duo_min;
   }
   return r.five_min;

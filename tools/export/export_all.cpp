@@ -17,6 +17,8 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -164,9 +166,11 @@ class AllWorker {
         bytes_.clear();
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
-        // --all takes the bar kinds only.
-        view::TabulateBars(*stock, request_, table_);
-        AppendTable(bytes_, table_, request_.style, options_.format);
+        view::Tabulate(*stock, request_, table_);
+        view::AppendIndicatorColumns(table_, options_.indicators);
+        AppendTable(bytes_, table_,
+                    view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                    options_.format);
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;

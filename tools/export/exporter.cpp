@@ -20,6 +20,8 @@
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -104,7 +106,8 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
-      AppendTable(out, table, request.style, options.format);
+      view::AppendIndicatorColumns(table, options.indicators);
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
     });
     if (change) {
       WriteError(console, OneLine(*change));

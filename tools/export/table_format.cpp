@@ -179,6 +179,7 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
     AppendField(out, header, format);
   }
   AppendLineEnd(out, format);
+  int32_t skipped = 0;
   view::ForEachListedStock(
       catalog,
       [&](const std::string& market_name, int32_t slot, const std::string& code,
@@ -192,12 +193,17 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
       },
-      [&](const std::string& market_name, int32_t slot) {
-        if (warn) {
-          warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
-               ": the code is empty");
-        }
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
+        // A damaged list may have thousands of such slots: the first ones are told, then the count.
+        if (!warn || stock == nullptr || ++skipped > kListingWarnings) return;
+        const std::string code = stock->GetCode();
+        warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
+             (code.empty() ? ": the code is empty"
+                           : ": the code \"" + code + "\" holds control bytes"));
       });
+  if (warn && skipped > kListingWarnings) {
+    warn(platform::IntText(skipped - kListingWarnings) + " more slots skipped");
+  }
 }
 
 }  // namespace vavazav::tools

@@ -41,8 +41,10 @@ void AppendTable(std::string& out, const view::Table& table, const platform::Tex
                  OutputFormat format);
 
 // Header market,slot,code,name, then every stock of every market: markets in catalog order,
-// slots in order from 0. A slot whose code is empty (a record not written yet, or a file caught in
-// a rewrite) names no stock: it is left out and `warn` is told which.
+// slots in order from 0. A slot whose code is empty or holds a control byte (a record not written
+// yet, or a file caught in a rewrite) names no stock: it is left out and `warn` is told which,
+// for the first kListingWarnings such slots, then once how many more there were.
+inline constexpr int32_t kListingWarnings = 20;
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn = {});
 
