@@ -1,6 +1,7 @@
 #include "view/chart_text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -9,27 +10,18 @@ namespace {
 
 constexpr int kDay = 86400;
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-CivilDate CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
-}
-
 }  // namespace
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 int64_t DayOf(int32_t time) { return FloorDiv(time, kDay); }
 
-CivilDate DateOf(int32_t time) { return CivilFromDays(DayOf(time)); }
+CivilDate DateOf(int32_t time) {
+  using namespace std::chrono;
+  const year_month_day date{sys_days{days{DayOf(time)}}};
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day()))};
+}
 
 int SecondOfDay(int32_t time) { return static_cast<int>(time - DayOf(time) * kDay); }
 
