@@ -1,14 +1,20 @@
 #include "view/chart_text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/civil_date.h"
 
 namespace vavazav::view {
 namespace {
 
 constexpr int kDay = 86400;
+
+CivilDate CivilFromDays(int64_t days) {
+  const platform::CivilDate c = platform::CivilFromDays(days);
+  return {static_cast<int>(c.year), c.month, c.day};
+}
 
 }  // namespace
 
@@ -16,12 +22,7 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 int64_t DayOf(int32_t time) { return FloorDiv(time, kDay); }
 
-CivilDate DateOf(int32_t time) {
-  using namespace std::chrono;
-  const year_month_day date{sys_days{days{DayOf(time)}}};
-  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day()))};
-}
+CivilDate DateOf(int32_t time) { return CivilFromDays(DayOf(time)); }
 
 int SecondOfDay(int32_t time) { return static_cast<int>(time - DayOf(time) * kDay); }
 
