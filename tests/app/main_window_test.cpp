@@ -10,6 +10,7 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -1087,6 +1088,63 @@ TEST_F(WindowTest, TypingAnywhereFindsAStockByCodeNameOrPinyinInitials) {
     EXPECT_EQ(Title(), std::string("vavazav — 浦发银行 SH600000 ") + k.shown);
   }
   EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Price cells are red above and green below the previous close: the quote's 昨收, the row
+// before for ticks and bars; other cells, equal prices and the first row keep the text colour.
+TEST_F(WindowTest, PriceCellsAreRedAboveAndGreenBelowThePreviousClose) {
+  Installation described = SampleInstallation();
+  described.markets[0].stocks[0].ticks[2].price = 9.95f;  // the newest tick falls
+  Start(described);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  GridView* view = window_->Grid();
+  const auto colour = [&](const char* header, int model_row) {
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+      if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(header)) {
+        const QVariant v = view->model()->index(model_row, c).data(Qt::ForegroundRole);
+        if (!v.isValid()) return std::string("none");
+        const QColor got = v.value<QColor>();
+        return got == GridModel::kUpColour     ? std::string("red")
+               : got == GridModel::kDownColour ? std::string("green")
+                                               : std::string("other");
+      }
+    }
+    return std::string("no ") + header;
+  };
+  Request("rb4", "000001");
+  EXPECT_EQ(colour("收盘价", 0), "red");  // 10.23 over 10.1
+  EXPECT_EQ(colour("最低价", 0), "green");
+  EXPECT_EQ(colour("昨收", 0), "none");
+  EXPECT_EQ(colour("精度", 0), "none");
+  EXPECT_EQ(colour("总手", 0), "none");
+  // Painted so: the 收盘价 cell holds red pixels.
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
+  const QImage image = view->viewport()->grab(cell).toImage();
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor px = image.pixelColor(x, y);
+      red += px.red() > 150 && px.green() < 90 && px.blue() < 90;
+    }
+  }
+  EXPECT_GT(red, 3);
+
+  Request("rb5", "000001");  // newest first: 9.95, 10.1, 10
+  EXPECT_EQ(colour("最新价", 0), "green");
+  EXPECT_EQ(colour("最新价", 1), "red");
+  EXPECT_EQ(colour("最新价", 2), "none");  // the first tick
+  EXPECT_EQ(colour("时间", 1), "none");
+  // Sorted, each row keeps its own colour.
+  view->Sort(2, Qt::AscendingOrder);
+  EXPECT_EQ(colour("最新价", 0), "green");
+  EXPECT_EQ(colour("最新价", 1), "none");
+  EXPECT_EQ(colour("最新价", 2), "red");
+  Request("rb1", "000001");  // closes 9, 10, 11 and maybe today's bar
+  const int rows = view->model()->rowCount();
+  EXPECT_EQ(colour("收盘", rows - 1), "none");
+  EXPECT_EQ(colour("收盘", rows - 2), "red");
+  EXPECT_EQ(colour("开盘", rows - 2), "red");  // 10 over the close of 9
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the
