@@ -667,20 +667,29 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
       names = {"day.dat"};
       break;
     case view::Kind::kMinute: {
+      // Today's bars come from the ticks.
       const int32_t r = request.count % 5;
-      names = {r >= 1 ? "min1.dat" : "min.dat"};
+      names = {r >= 1 ? "min1.dat" : "min.dat", "Report.dat"};
       break;
     }
     default:
       names = {"stkInfo60.dat"};
       break;
   }
+  // The newest of the files that fed the grid.
+  std::string newest;
+  QDateTime newest_time;
   for (const std::string& name : names) {
     const QFileInfo file(QString::fromStdString(catalog_.files->MapName(market->GetPath() + name)));
     if (!file.exists()) continue;
-    text += " · " + name + " 更新于 " +
-            file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    break;
+    if (newest.empty() || file.lastModified() > newest_time) {
+      newest = name;
+      newest_time = file.lastModified();
+    }
+  }
+  if (!newest.empty()) {
+    text += " · " + newest + " 更新于 " +
+            newest_time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   }
   return text;
 }

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -887,8 +888,19 @@ TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
                                      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
   Request("rb5", "000001");
   EXPECT_THAT(Status(), MatchesRegex("共 3 行 · 用时 [0-9]+ ms · Report.?\\.dat 更新于 .*"));
+  // Minute bars: the newer of the bar file and the ticks' file, which today's bars come from.
+  const std::string dir = written_.market_dir("SZ") + "/";
+  const auto age = [&](const char* name, int hours) {
+    std::filesystem::last_write_time(
+        dir + name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  age("min.dat", 2);
+  age("Report.dat", 3);
   Request("rb2", "000001", false, "rb9", "5");
   EXPECT_THAT(Status(), ::testing::HasSubstr(" min.dat 更新于 "));
+  age("Report.dat", 1);
+  Request("rb2", "000001", false, "rb9", "5");
+  EXPECT_THAT(Status(), ::testing::HasSubstr(" Report.dat 更新于 "));
   Request("rb6", "000001");
   EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
 }
