@@ -36,6 +36,7 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/period_controls.h"
+#include "app/watch_list.h"
 #include "data/catalog/stock_key.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -377,6 +378,7 @@ void TForm1::FormCreate() {
     messages.insert(messages.begin(), kFolderMissing + folder);
   }
   LoadStockList();
+  watch_->SetKeys(watch_keys_, catalog_.root);
   if (!messages.empty()) {
     not_open_ = messages.front();
     status_->showMessage(QString::fromStdString(messages.front()));

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/search_popup.h"
+#include "app/watch_list.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/text.h"
@@ -303,8 +305,9 @@ TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryCont
   const int high = panel->sizeHint().height();
   EXPECT_EQ(menu->geometry(), QRect(0, 0, window_->width(), top));
   EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), high));
-  EXPECT_EQ(tabs->geometry(), QRect(0, top + high, window_->width(),
-                                    window_->height() - top - high - status->height()));
+  EXPECT_EQ(
+      QRect(tabs->mapTo(window_.get(), QPoint(0, 0)), tabs->size()),
+      QRect(0, top + high, window_->width(), window_->height() - top - high - status->height()));
   EXPECT_EQ(grid->parentWidget()->size(), grid->size());
   EXPECT_EQ(grid->width(), window_->width());
   EXPECT_EQ(status->geometry().bottom(), window_->height() - 1);
@@ -1157,6 +1160,67 @@ TEST_F(WindowTest, PriceCellsAreRedAboveAndGreenBelowThePreviousClose) {
   EXPECT_EQ(colour("收盘", rows - 1), "none");
   EXPECT_EQ(colour("收盘", rows - 2), "red");
   EXPECT_EQ(colour("开盘", rows - 2), "red");  // 10 over the close of 9
+}
+
+// 自选股: F6 shows it; Ins adds the stock shown, Del removes the selected one, PageUp/PageDown
+// and Enter show its stocks; each row has the name, the last price in the stock's decimals and
+// the change against the previous close, coloured; the list survives a restart.
+TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
+  const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
+  QSettings settings(path, QSettings::IniFormat);
+  Start(SampleInstallation(), &settings);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  WatchList* watch = window_->Watch();
+  EXPECT_TRUE(watch->isHidden());
+  GridView* grid = window_->Grid();
+  Request("rb4", "000001");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_FALSE(watch->isHidden());
+  Request("rb4", "600000", false, "rb10");
+  QTest::keyClick(grid, Qt::Key_Insert);
+  QTest::keyClick(grid, Qt::Key_Insert);  // once only
+  Request("rb4", "000002");
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000001", "SH600000", "SZ000002"}));
+  const QTreeWidgetItem* first = watch->topLevelItem(0);
+  EXPECT_EQ(first->text(WatchList::kName).toStdString(), "平安银行");
+  EXPECT_EQ(first->text(WatchList::kPrice).toStdString(), "10.23");
+  EXPECT_EQ(first->text(WatchList::kChange).toStdString(), "+1.29");  // 10.23 / 10.1
+  EXPECT_EQ(first->data(WatchList::kChange, Qt::ForegroundRole).value<QColor>(),
+            GridModel::kUpColour);
+
+  // The keys of the list, as a user has them.
+  watch->setFocus();
+  watch->setCurrentItem(watch->topLevelItem(0));
+  QTest::keyClick(watch, Qt::Key_PageDown);
+  EXPECT_EQ(Title(), "vavazav — 浦发银行 SH600000 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageDown);
+  EXPECT_EQ(Title(), "vavazav — 万科 SZ000002 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageDown);  // the last: stays
+  EXPECT_EQ(Title(), "vavazav — 万科 SZ000002 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageUp);
+  EXPECT_EQ(Title(), "vavazav — 浦发银行 SH600000 最新行情");
+  QTest::keyClick(watch, Qt::Key_Delete);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  watch->setCurrentItem(watch->topLevelItem(0));
+  QTest::keyClick(watch, Qt::Key_Return);
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  QTest::keyClick(watch, Qt::Key_F6);
+  EXPECT_TRUE(watch->isHidden());
+  QTest::keyClick(grid, Qt::Key_F6);
+  EXPECT_FALSE(watch->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), watch);
+
+  window_.reset();
+  Open(&settings);
+  EXPECT_FALSE(window_->Watch()->isHidden());
+  EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
+  EXPECT_THAT(errors_, IsEmpty());
+  window_.reset();
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the
