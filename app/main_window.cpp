@@ -660,24 +660,11 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
       catalog_.root ? catalog_.root->FindMarket(data::catalog::SplitStockKey(request.key).market)
                     : nullptr;
   if (!market || !catalog_.files) return text;
-  std::vector<std::string> names;
-  switch (request.kind) {
-    case view::Kind::kTicks:
-      names = {"Report.dat", "Reportl.dat"};
-      break;
-    case view::Kind::kDay:
-      names = {"day.dat"};
-      break;
-    case view::Kind::kMinute: {
-      // Today's bars come from the ticks.
-      const int32_t r = request.count % 5;
-      names = {r >= 1 ? "min1.dat" : "min.dat", "Report.dat"};
-      break;
-    }
-    default:
-      names = {"stkInfo60.dat"};
-      break;
-  }
+  const std::shared_ptr<data::IGuPiao> stock = catalog_.root->FindStock(request.key);
+  if (!stock) return text;
+  std::vector<std::string> names = view::SourceFilesOf(*stock, request);
+  // Today's minute bars come from the ticks.
+  if (request.kind == view::Kind::kMinute) names.push_back("Report.dat");
   // The newest of the files that fed the grid.
   std::string newest;
   QDateTime newest_time;

@@ -799,9 +799,12 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
     const int first_shown = view->rowAt(0);
     support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
     grown.markets[0].report_stamp = rows;
+    grown.markets[0].stocks[0].quote.close = at_top ? 10.5f : 10.4f;
     support::WriteInstallation(grown, written_.prefix_dir);
     EXPECT_TRUE(window_->Live()->Check());
     EXPECT_EQ(Grid().RowCount(), rows + 1);
+    // The 五档 board beside the chart follows the quote.
+    EXPECT_EQ(window_->Views()->Board()->Rows()[10].price, at_top ? "10.50" : "10.40");
     EXPECT_EQ(Chart()->Model().Count(), rows);
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
