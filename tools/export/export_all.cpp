@@ -13,6 +13,7 @@
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -167,7 +168,7 @@ class AllWorker {
         request_.key = entry.key;
         // --all takes the bar kinds only.
         view::TabulateBars(*stock, request_, table_);
-        AppendTable(bytes_, table_, request_.style, options_.format);
+        AppendOutput(bytes_, table_, options_, request_.style);
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;

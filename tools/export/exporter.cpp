@@ -16,8 +16,10 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/export_keys.h"
 #include "tools/export/output_file.h"
+#include "tools/export/sqlite_export.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
@@ -53,7 +55,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     // Before the catalog is built: a folder we cannot make is not worth loading for. It is
     // opened once; every file of the run goes into that open folder.
     std::unique_ptr<OutputFolder> out_folder;
-    if (!options.out_dir.empty()) {
+    if (!options.out_dir.empty() && !options.sqlite) {
       std::string error;
       out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
       if (!out_folder) {
@@ -80,23 +82,37 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
+    if (options.sqlite) return ExportSqlite(options, catalog, console);
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
     }
     if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
+    if (!options.keys.empty()) return ExportKeysAsOneTable(options, catalog, console);
     // What is printed is read again over a fresh stock list whenever the list changed while it
     // was read (the writer may have given the stock's slot to another stock meanwhile), and a
     // key missed while the list changes is no missing stock.
     std::string out, label;
     bool found = true;
+    int32_t rows = 0;
     const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
       out.clear();
       if (options.bom) out.append(kUtf8Bom);
       if (options.stocks) {
-        AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+        const auto warn = [&](const std::string& warning) {
           WriteError(console, "warning: " + OneLine(warning));
-        });
+        };
+        if (IsDataLayout(options)) {
+          AppendOutput(out,
+                       StockListingTable(*catalog,
+                                         [&](const std::string& m, int32_t slot) {
+                                           warn("skipped slot " + platform::IntText(slot) + " of " +
+                                                m + ": the code is empty");
+                                         }),
+                       options, StyledRequest(options).style);
+        } else {
+          AppendStocksListing(out, *catalog, options.format, warn);
+        }
         return;
       }
       found = catalog->FindStock(options.request.key) != nullptr;
@@ -104,7 +120,8 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
-      AppendTable(out, table, request.style, options.format);
+      AppendOutput(out, table, options, request.style);
+      rows = table.rows;
     });
     if (change) {
       WriteError(console, OneLine(*change));
@@ -118,7 +135,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     if (!deliver(out)) return kExitFailure;
     if (options.watch_seconds > 0) {
       console.Flush();
-      Watch(options, catalog, console);
+      Watch(options, catalog, console, rows);
     }
     return kExitOk;
   } catch (const std::exception& e) {

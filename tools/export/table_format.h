@@ -14,7 +14,8 @@
 
 namespace vavazav::tools {
 
-enum class OutputFormat { kCsv, kTsv };
+// kJsonl: JSON lines, always in the data layout (tools/export/data_layout.h).
+enum class OutputFormat { kCsv, kTsv, kJsonl };
 
 // What --bom puts before the first byte, for spreadsheets that need it.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
