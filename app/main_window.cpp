@@ -36,9 +36,12 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/period_controls.h"
+#include "data/catalog/stock_key.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "view/chart_request.h"
+#include "view/stock_listing.h"
+#include "view/vocabulary.h"
 
 namespace vavazav::app {
 
@@ -50,10 +53,9 @@ constexpr int kPanelMargin = 6;
 // Characters an edit has room for: the code with its market, the period count.
 constexpr int kCodeChars = 10;
 constexpr int kCountChars = 5;
-// The period counts 多日线数 accepts: 1 (daily or 1-minute bars), 5 (5-minute bars) and the
-// multi-period series of every other count.
-constexpr int kMinCount = 1;
-constexpr int kMaxCount = 9999;
+// The period counts 多日线数 accepts are the vocabulary's.
+using view::kMaxCount;
+using view::kMinCount;
 // Rows of the grid that stay in view at the window's minimum size.
 constexpr int kMinimumGridRows = 3;
 // The key under which discovery looks for the installation.
@@ -436,19 +438,19 @@ void TForm1::LoadStockList() {
       }
     }
     stocks_.reserve(total);
-    for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
-      const std::shared_ptr<data::IShiChang> market = catalog_.root->GetMarket(m);
-      if (!market) continue;
-      const std::string market_name = market->GetName();
-      const size_t first = stocks_.size();
-      for (int32_t slot = 0; slot < market->GetStockCount(); ++slot) {
-        const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-        if (!stock || stock->GetCode().empty()) continue;
-        stocks_.push_back(MakeStockEntry(market_name, stock->GetCode(), stock->GetName()));
-      }
+    // Each market's stocks by code, the markets in catalog order.
+    size_t first = 0;
+    const auto sort_market = [&] {
       std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
                        [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
-    }
+      first = stocks_.size();
+    };
+    view::ForEachListedStock(*catalog_.root, [&](const std::string& market, int32_t,
+                                                 const std::string& code, data::IGuPiao& stock) {
+      if (first < stocks_.size() && stocks_[first].market != market) sort_market();
+      stocks_.push_back(MakeStockEntry(market, code, stock.GetName()));
+    });
+    sort_market();
   }
   auto* completions = static_cast<QStandardItemModel*>(completer_->model());
   completions->clear();
@@ -486,10 +488,10 @@ void TForm1::ChooseStock(const QString& completion) {
 
 std::string TForm1::ResolveMarket(const std::string& code) {
   std::string bare = code;
-  const std::string prefix = platform::UpperAZ(code.substr(0, 2));
-  if (code.size() > 2 && (prefix == "SZ" || prefix == "SH")) {
-    (prefix == "SZ" ? rb9_ : rb10_)->setChecked(true);
-    return platform::Trim(code.substr(2));
+  const data::catalog::StockKey key = data::catalog::SplitStockKey(code);
+  if (!key.code.empty() && (key.market == "SZ" || key.market == "SH")) {
+    (key.market == "SZ" ? rb9_ : rb10_)->setChecked(true);
+    return platform::Trim(key.code);
   }
   std::vector<std::string> markets;
   for (const StockEntry& e : stocks_) {
@@ -567,7 +569,7 @@ void TForm1::btn1Click() {
     ShowNothing("多日线数不是整数：“" + count_text + "”");
     return;
   }
-  if (request.count < kMinCount || request.count > kMaxCount) {
+  if (!view::CountInRange(request.count)) {
     ShowNothing("多日线数须在 " + platform::IntText(kMinCount) + " 到 " +
                 platform::IntText(kMaxCount) + " 之间：" + count_text);
     return;
@@ -627,32 +629,18 @@ void TForm1::ShowNothing(const std::string& why) {
   setWindowTitle(QString::fromUtf8(kTitle));
 }
 
-std::string TForm1::KindName(view::Kind kind) {
-  switch (kind) {
-    case view::Kind::kQuote:
-      return "quote";
-    case view::Kind::kTicks:
-      return "ticks";
-    case view::Kind::kDay:
-      return "day";
-    case view::Kind::kMinute:
-      return "minute";
-    case view::Kind::kFinance:
-      return "finance";
-    case view::Kind::kExRights:
-      return "exrights";
-    case view::Kind::kDividends:
-      return "dividends";
-  }
-  return "minute";
+std::string TForm1::KindName(view::Kind kind) { return std::string(view::KindName(kind)); }
+
+std::vector<std::pair<QRadioButton*, view::Kind>> TForm1::KindButtons() const {
+  return {{rb1_, view::Kind::kDay},      {rb2_, view::Kind::kMinute},
+          {rb4_, view::Kind::kQuote},    {rb5_, view::Kind::kTicks},
+          {rb8_, view::Kind::kExRights}, {rb6_, view::Kind::kFinance},
+          {rb7_, view::Kind::kDividends}};
 }
 
 std::string TForm1::KindName() const {
-  const std::pair<QRadioButton*, const char*> kinds[] = {
-      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
-      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
-  for (const auto& [button, name] : kinds) {
-    if (button->isChecked()) return name;
+  for (const auto& [button, kind] : KindButtons()) {
+    if (button->isChecked()) return KindName(kind);
   }
   return "minute";
 }
@@ -667,7 +655,8 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
   std::string text = "共 " + platform::IntText(rows) + " 行 · 用时 " +
                      platform::IntText(static_cast<int64_t>(std::lround(ms))) + " ms";
   const std::shared_ptr<data::IShiChang> market =
-      catalog_.root ? catalog_.root->FindMarket(request.key.substr(0, 2)) : nullptr;
+      catalog_.root ? catalog_.root->FindMarket(data::catalog::SplitStockKey(request.key).market)
+                    : nullptr;
   if (!market || !catalog_.files) return text;
   std::vector<std::string> names;
   switch (request.kind) {
@@ -729,12 +718,10 @@ void TForm1::RestoreSettings() {
   if (s.contains(QStringLiteral("request/code"))) {
     lbledt1_->setText(s.value(QStringLiteral("request/code")).toString());
   }
-  const std::string kind = s.value(QStringLiteral("request/kind")).toString().toStdString();
-  const std::pair<QRadioButton*, const char*> kinds[] = {
-      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
-      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
-  for (const auto& [button, name] : kinds) {
-    if (kind == name) button->setChecked(true);
+  const std::optional<view::Kind> kind =
+      view::KindFromName(s.value(QStringLiteral("request/kind")).toString().toStdString());
+  for (const auto& [button, button_kind] : KindButtons()) {
+    if (kind == button_kind) button->setChecked(true);
   }
   if (s.contains(QStringLiteral("request/count"))) {
     lbledt2_->setText(s.value(QStringLiteral("request/count")).toString());

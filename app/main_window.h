@@ -143,6 +143,8 @@ class TForm1 : public QWidget {
   // The kind's name in the settings: of the checked button, or of a kind.
   std::string KindName() const;
   static std::string KindName(view::Kind kind);
+  // The kind buttons with the kind each asks for.
+  std::vector<std::pair<QRadioButton*, view::Kind>> KindButtons() const;
   std::string TitleFor(const view::Request& request, const std::string& name) const;
   std::string StatusFor(const view::Request& request, double ms) const;
   std::string InstallationText(const std::vector<std::string>& messages) const;

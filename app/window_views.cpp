@@ -11,11 +11,14 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/chart_pane.h"
 #include "app/chart_widget.h"
+#include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/main_window.h"
 #include "app/period_controls.h"
@@ -75,6 +78,8 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   // A failed re-presentation is shown once and stops the refresh, so that a file the other
   // program broke does not raise a box every few seconds; stopped before the box, whose own
   // event loop would run the timer again.
+  // A change test that cannot read is said where the rows are told, at once and without a box,
+  // over the rows shown before; the refresh goes on.
   live_ = new LiveRefresh(
       [this] {
         Guarded([this] {
@@ -86,7 +91,12 @@ void TForm1::BuildViews(QBoxLayout& layout) {
           }
         });
       },
-      this);
+      this,
+      [this](const std::string& error) {
+        const QString text = QString::fromStdString("读取失败：" + error);
+        lbl1_->SetText(text);
+        status_->showMessage(text);
+      });
   // Watched only while 自动刷新 is on: otherwise a presentation costs no read for it.
   connect(chk2_, &QCheckBox::toggled, this, [this](bool on) {
     live_->Forget();

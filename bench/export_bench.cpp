@@ -179,10 +179,10 @@ void BM_DirectFormatWriteDay(benchmark::State& state) {
   request.key = "SZ000001";
   std::string out;
   vavazav::view::Table table;
-  vavazav::view::TabulateBars(*stock, request, table);  // loads the bars
+  vavazav::view::Tabulate(*stock, request, table);  // loads the bars
   for (auto _ : state) {
     out.clear();
-    vavazav::view::TabulateBars(*stock, request, table);
+    vavazav::view::Tabulate(*stock, request, table);
     vavazav::tools::AppendTable(out, table, request.style, OutputFormat::kCsv);
     std::fwrite(out.data(), 1, out.size(), sink);
     std::fflush(sink);

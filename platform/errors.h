@@ -10,10 +10,19 @@ namespace vavazav::platform {
 // The one hierarchy of errors the data layer raises. what() is the text the user sees.
 class Error : public std::exception {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  // A NUL byte (a registry string may hold one) is written \x00, as the other control bytes
+  // are where messages are shown: what() is read up to the first NUL, and would cut it there.
+  explicit Error(std::string message) : message_(EscapeNul(std::move(message))) {}
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
+  static std::string EscapeNul(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) {
+      text.replace(at, 1, "\\x00");
+    }
+    return text;
+  }
+
   std::string message_;
 };
 

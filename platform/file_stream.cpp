@@ -8,8 +8,10 @@ namespace vavazav::platform {
 
 namespace {
 
-// Process-wide, so that tests and benchmarks see the reads of every stream a reader opened.
-std::atomic<uint64_t> total_read_calls{0};
+// Process-wide, so that tests and benchmarks see the reads of every stream a reader opened. On a
+// cache line of its own: every thread of --all bumps it on every read, and a neighbour read on
+// every number (the number style, the formats) would be fetched again each time.
+alignas(128) std::atomic<uint64_t> total_read_calls{0};
 
 }  // namespace
 

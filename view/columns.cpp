@@ -1,5 +1,9 @@
 #include "view/columns.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 namespace vavazav::view {
 
 namespace {
@@ -11,6 +15,12 @@ namespace {
 }
 
 }  // namespace
+
+int64_t DateNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
 
 std::string_view ColumnTypeName(ColumnType type) {
   switch (type) {
@@ -113,6 +123,8 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
     case ColumnType::kFloat32:
       return floats_.Text(column.floats[row]);
     case ColumnType::kDouble:
+      // NaN is a value that does not exist (an indicator before it has enough bars).
+      if (std::isnan(column.doubles[row])) return {};
       text_ = platform::FloatText(column.doubles[row], style_);
       return text_;
     case ColumnType::kDate:

@@ -36,7 +36,8 @@ namespace vavazav::view {
 // A column's type and where its values are:
 //   kInt      ints     an integer
 //   kFloat32  floats   a stored float32, as stored
-//   kDouble   doubles  a figure we computed (the dividends' per-10 figures)
+//   kDouble   doubles  a figure we computed (the dividends' per-10 figures, indicators); NaN: no
+//                      value, an empty cell
 //   kDate     ints     seconds since 1970-01-01 00:00:00 of a day, no time-zone shift
 //   kDateTime ints     seconds since 1970-01-01 00:00:00, no time-zone shift (market's time)
 //   kText     texts    UTF-8
@@ -148,6 +149,15 @@ void IndexOf(Reader&, TableColumn& column, int32_t index) {
 }
 
 inline void Blank(data::Ihq0&, TableColumn& column) { column.Append(std::string()); }
+
+// A date the reader hands out only as the text of its stored yyyymmdd integer (IntText), as that
+// integer; 0 for a text that is none.
+int64_t DateNumber(std::string_view text);
+
+template <auto Get>
+void DateNumberOf(data::Icw0& reader, TableColumn& column) {
+  column.Append(DateNumber((reader.*Get)()));
+}
 
 // A table with the definitions' columns and no rows.
 template <typename Defs>
@@ -261,9 +271,10 @@ inline constexpr auto kBarColumns = std::to_array<Column<data::Imin, int32_t>>({
 // date, the reverse of their file order; the figures from column 4 on follow the file order.
 inline constexpr auto kFinanceColumns = std::to_array<Column<data::Icw0>>({
     {nullptr, nullptr, ColumnType::kText, nullptr},
-    {"报告期", "report_date", ColumnType::kText, kValueOf<&data::Icw0::GetReportDateText>},
-    {"更新日期", "update_date", ColumnType::kText, kValueOf<&data::Icw0::GetUpdateDateText>},
-    {"上市日期", "listing_date", ColumnType::kText, kValueOf<&data::Icw0::GetListingDateText>},
+    // yyyymmdd integers.
+    {"报告期", "report_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetReportDateText>},
+    {"更新日期", "update_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetUpdateDateText>},
+    {"上市日期", "listing_date", ColumnType::kInt, &DateNumberOf<&data::Icw0::GetListingDateText>},
     {"每股收益", "earnings_per_share", ColumnType::kFloat32,
      kValueOf<&data::Icw0::GetEarningsPerShare>},
     {"每股净资产", "net_assets_per_share", ColumnType::kFloat32,

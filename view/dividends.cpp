@@ -107,11 +107,9 @@ std::string AdjustmentText(const Event& e, char separator) {
 
 }  // namespace
 
-std::string TabulateDividends(const std::string& key, const std::shared_ptr<data::IZongLi>& catalog,
-                              const platform::TextStyle& style, Table& table) {
-  const std::shared_ptr<data::IGuPiao> stock = catalog ? catalog->FindStock(key) : nullptr;
-  if (!stock) return NoStockText(key);
-  const std::shared_ptr<data::IChuQuan> records = stock->GetChuQuan();
+std::string TabulateDividends(data::IGuPiao& stock, const platform::TextStyle& style,
+                              Table& table) {
+  const std::shared_ptr<data::IChuQuan> records = stock.GetChuQuan();
   const int32_t count = records ? std::max(records->GetCount(), 0) : 0;
 
   std::vector<Event> events;
@@ -145,7 +143,7 @@ std::string TabulateDividends(const std::string& key, const std::shared_ptr<data
     c[5].Append(EventDescription(e.bonus, e.rights, e.rights_price, e.dividend, separator));
     c[6].Append(AdjustmentText(e, separator));
   }
-  return stock->GetName() + " " + platform::IntText(table.rows) + "条";
+  return stock.GetName() + " " + platform::IntText(table.rows) + "条";
 }
 
 std::string PresentDividends(const std::string& key, StringGrid& grid,

@@ -19,10 +19,9 @@ namespace vavazav::view {
 // "10配2股 配股价8.5元") and 前复权价, the price an earlier price p becomes ("(p-0.2)/1.3", as
 // the bar adjustment computes it, rounded to float32), are always written in the short style
 // with the style's decimal separator. Returns the stock's name followed by the number of
-// records, or NoStockText when the key names no stock; a stock without an ex-rights reader has
-// no records. A read error of the reader's GetCount leaves the table not shaped.
-std::string TabulateDividends(const std::string& key, const std::shared_ptr<data::IZongLi>& catalog,
-                              const platform::TextStyle& style, Table& table);
+// records; a stock without an ex-rights reader has no records. A read error of the reader's
+// GetCount leaves the table not shaped.
+std::string TabulateDividends(data::IGuPiao& stock, const platform::TextStyle& style, Table& table);
 
 // One event per 10 shares, the parts that are not 0: "10送3股配2股派2元 配股价8.5元",
 // "10送2股派0.2元"; "无送配派息" when all are 0. Always in the short style.

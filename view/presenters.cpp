@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "view/dividends.h"
 
 namespace vavazav::view {
 
@@ -119,49 +120,6 @@ void WriteGrid(const Table& table, const platform::TextStyle& style, StringGrid&
   }
 }
 
-std::string TabulateQuote(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                          Table& table) {
-  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
-  if (!stock) return NoStockText(key);
-
-  // Only handing out the quote is measured; the file is read later, by Refresh.
-  const auto start = Clock::now();
-  const std::shared_ptr<Ihq0> quote = stock->GetHq0();
-  const auto stop = Clock::now();
-  if (!quote) return NoDataText(key);
-
-  table = EmptyTable(kQuoteColumns);
-  table.rows = 1;
-  table.shaped = true;
-  std::string label = stock->GetName() + " ms:" + ElapsedMsText(stop - start);
-
-  // A read error here leaves the new shape and headers over the previous data row.
-  quote->Refresh();
-  FillRow(table, kQuoteColumns, *quote);
-  return label;
-}
-
-std::string TabulateTicks(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                          Table& table) {
-  // Finding the stock and loading its ticks are measured.
-  const auto start = Clock::now();
-  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
-  if (!stock) return NoStockText(key);
-  const std::shared_ptr<IFenBi> ticks = stock->GetFenBi();
-  if (!ticks) return NoDataText(key);
-  const int32_t n = RowsOf(ticks->GetCount());
-  const auto stop = Clock::now();
-
-  table = EmptyTable(kTickColumns);
-  table.rows = n;
-  table.newest_first_in_grid = true;
-  table.shaped = true;
-  for (TableColumn& column : table.columns) column.Reserve(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) FillRow(table, kTickColumns, *ticks, i);
-
-  return stock->GetName() + " ms:" + ElapsedMsText(stop - start);
-}
-
 std::shared_ptr<Imin> SeriesOf(IGuPiao& stock, const Request& request) {
   if (!IsBarKind(request.kind)) return nullptr;
   // Set before the series loads, so that its bars follow it.
@@ -188,8 +146,45 @@ std::string BarsLabel(IGuPiao& stock, int32_t rows, Clock::duration span, bool a
 
 namespace {
 
-std::string TabulateBarsFrom(Clock::time_point start, IGuPiao& stock, const Request& request,
-                             Table& table) {
+// Each presenter over a stock found already; `start` is when its measured span began (the
+// ticks and bars measure finding the stock too).
+std::string TabulateQuote(IGuPiao& stock, const std::string& key, Table& table) {
+  // Only handing out the quote is measured; the file is read later, by Refresh.
+  const auto start = Clock::now();
+  const std::shared_ptr<Ihq0> quote = stock.GetHq0();
+  const auto stop = Clock::now();
+  if (!quote) return NoDataText(key);
+
+  table = EmptyTable(kQuoteColumns);
+  table.rows = 1;
+  table.shaped = true;
+  std::string label = stock.GetName() + " ms:" + ElapsedMsText(stop - start);
+
+  // A read error here leaves the new shape and headers over the previous data row.
+  quote->Refresh();
+  FillRow(table, kQuoteColumns, *quote);
+  return label;
+}
+
+std::string TabulateTicks(Clock::time_point start, IGuPiao& stock, const std::string& key,
+                          Table& table) {
+  const std::shared_ptr<IFenBi> ticks = stock.GetFenBi();
+  if (!ticks) return NoDataText(key);
+  const int32_t n = RowsOf(ticks->GetCount());
+  const auto stop = Clock::now();
+
+  table = EmptyTable(kTickColumns);
+  table.rows = n;
+  table.newest_first_in_grid = true;
+  table.shaped = true;
+  for (TableColumn& column : table.columns) column.Reserve(static_cast<size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) FillRow(table, kTickColumns, *ticks, i);
+
+  return stock.GetName() + " ms:" + ElapsedMsText(stop - start);
+}
+
+std::string TabulateBars(Clock::time_point start, IGuPiao& stock, const Request& request,
+                         Table& table) {
   const std::shared_ptr<Imin> series = SeriesOf(stock, request);
   if (!series) return NoDataText(request.key);
   const int32_t n = RowsOf(series->GetCount());
@@ -205,26 +200,8 @@ std::string TabulateBarsFrom(Clock::time_point start, IGuPiao& stock, const Requ
   return BarsLabel(stock, n, stop - start, request.adjust);
 }
 
-}  // namespace
-
-std::string TabulateBars(const Request& request, const std::shared_ptr<IZongLi>& catalog,
-                         Table& table) {
-  // Finding the stock, the switch, handing out the series and loading it are measured.
-  const auto start = Clock::now();
-  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, request.key);
-  if (!stock) return NoStockText(request.key);
-  return TabulateBarsFrom(start, *stock, request, table);
-}
-
-std::string TabulateBars(IGuPiao& stock, const Request& request, Table& table) {
-  return TabulateBarsFrom(Clock::now(), stock, request, table);
-}
-
-std::string TabulateFinance(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                            Table& table) {
-  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
-  if (!stock) return NoStockText(key);
-  const std::shared_ptr<Icw0> finance = stock->GetCw0();
+std::string TabulateFinance(IGuPiao& stock, const std::string& key, Table& table) {
+  const std::shared_ptr<Icw0> finance = stock.GetCw0();
   if (!finance) return NoDataText(key);
 
   table = EmptyTable(kFinanceColumns);
@@ -237,15 +214,12 @@ std::string TabulateFinance(const std::string& key, const std::shared_ptr<IZongL
     table.header_count = static_cast<int32_t>(c + 1);
     if (const auto fill = kFinanceColumns[c].fill) fill(*finance, table.columns[c]);
   }
-  return stock->GetName();
+  return stock.GetName();
 }
 
-std::string TabulateExRights(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                             Table& table) {
-  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, key);
-  if (!stock) return NoStockText(key);
+std::string TabulateExRights(IGuPiao& stock, Table& table) {
   // A stock whose count byte was 0 at load has no reader: shown as no records.
-  const std::shared_ptr<data::IChuQuan> records = stock->GetChuQuan();
+  const std::shared_ptr<data::IChuQuan> records = stock.GetChuQuan();
   const int32_t n = records ? RowsOf(records->GetCount()) : 0;
 
   table = EmptyTable(kExRightsColumns);
@@ -255,7 +229,41 @@ std::string TabulateExRights(const std::string& key, const std::shared_ptr<IZong
     records->SelectRecord(r);  // its result is not looked at
     FillRow(table, kExRightsColumns, *records);
   }
-  return stock->GetName() + IntText(n);
+  return stock.GetName() + IntText(n);
+}
+
+std::string TabulateFrom(Clock::time_point start, IGuPiao& stock, const Request& request,
+                         Table& table) {
+  switch (request.kind) {
+    case Kind::kQuote:
+      return TabulateQuote(stock, request.key, table);
+    case Kind::kTicks:
+      return TabulateTicks(start, stock, request.key, table);
+    case Kind::kDay:
+    case Kind::kMinute:
+      return TabulateBars(start, stock, request, table);
+    case Kind::kFinance:
+      return TabulateFinance(stock, request.key, table);
+    case Kind::kExRights:
+      return TabulateExRights(stock, table);
+    case Kind::kDividends:
+      return TabulateDividends(stock, request.style, table);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Tabulate(const Request& request, const std::shared_ptr<IZongLi>& catalog,
+                     Table& table) {
+  const auto start = Clock::now();
+  const std::shared_ptr<IGuPiao> stock = FindStock(catalog, request.key);
+  if (!stock) return NoStockText(request.key);
+  return TabulateFrom(start, *stock, request, table);
+}
+
+std::string Tabulate(IGuPiao& stock, const Request& request, Table& table) {
+  return TabulateFrom(Clock::now(), stock, request, table);
 }
 
 std::string PresentQuote(const std::string& key, StringGrid& grid,

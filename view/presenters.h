@@ -20,19 +20,6 @@ namespace vavazav::view {
 
 using data::IZongLi;
 
-std::string TabulateQuote(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                          Table& table);
-std::string TabulateTicks(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                          Table& table);
-// The bars of SeriesOf(stock, request), of the key's stock or of one already found.
-std::string TabulateBars(const Request& request, const std::shared_ptr<IZongLi>& catalog,
-                         Table& table);
-std::string TabulateBars(data::IGuPiao& stock, const Request& request, Table& table);
-std::string TabulateFinance(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                            Table& table);
-std::string TabulateExRights(const std::string& key, const std::shared_ptr<IZongLi>& catalog,
-                             Table& table);
-
 // Each presenter into a grid, as Present does it.
 std::string PresentFinance(const std::string& key, StringGrid& grid,
                            const std::shared_ptr<IZongLi>& catalog,

@@ -51,27 +51,6 @@ std::string RequestText(const Request& request) {
   return text;
 }
 
-std::string Tabulate(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
-                     Table& table) {
-  const std::string& key = request.key;
-  switch (request.kind) {
-    case Kind::kQuote:
-      return TabulateQuote(key, catalog, table);
-    case Kind::kTicks:
-      return TabulateTicks(key, catalog, table);
-    case Kind::kDay:
-    case Kind::kMinute:
-      return TabulateBars(request, catalog, table);
-    case Kind::kFinance:
-      return TabulateFinance(key, catalog, table);
-    case Kind::kExRights:
-      return TabulateExRights(key, catalog, table);
-    case Kind::kDividends:
-      return TabulateDividends(key, catalog, request.style, table);
-  }
-  return {};
-}
-
 std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
                     StringGrid& grid, Table* table_out) {
   Table table;

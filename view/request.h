@@ -57,6 +57,9 @@ std::shared_ptr<data::Imin> SeriesOf(data::IGuPiao& stock, const Request& reques
 // read before the error.
 std::string Tabulate(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
                      Table& table);
+// The same over a stock already found (request.key then only names it in the labels): --all and
+// the Python module, which hold their stocks.
+std::string Tabulate(data::IGuPiao& stock, const Request& request, Table& table);
 
 // Tabulate, then the table into `grid` in the request's style (WriteGrid). A table not shaped
 // leaves the grid as it was; after a read error what was read before it is written (a quote's

@@ -39,16 +39,23 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     code_text_ = std::move(text);
     code_decoded_ = true;
   }
-  name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
-  if (prefetch != nullptr && prefetch->ex_rights_count) {
-    ex_rights_count_ = *prefetch->ex_rights_count;
-  } else {
-    info->Seek(ExRightsCountOffset(slot));
-    info->ReadExact(&ex_rights_count_, 1);
-  }
+  // The name ends at its first NUL: the field is padded with NULs, and what follows one is no
+  // text (a NUL never reaches a cell).
+  std::string_view name(record.data() + kCodeSize, kNameSize);
+  name = name.substr(0, name.find('\0'));
+  name_ = platform::Trim(name);
   slot_ = slot;
   record_base_ = record_base;
   readers_pending_ = true;
+}
+
+uint8_t TGuPiao::ExRightsCount() {
+  uint8_t count = 0;
+  if (FileStream* info = InfoStream(*context_)) {
+    info->Seek(ExRightsCountOffset(slot_));
+    info->ReadExact(&count, 1);
+  }
+  return count;
 }
 
 void TGuPiao::CreateReaders() {
@@ -57,7 +64,7 @@ void TGuPiao::CreateReaders() {
   // Each reader of the slot checks that the slot still holds this stock.
   const store::SlotIdentity slot{StockRecordOffset(record_base_, slot_), code_raw_};
   r->chu_quan =
-      ex_rights_count_ != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), slot) : nullptr;
+      ExRightsCount() != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), slot) : nullptr;
   r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_), slot);
   r->cw0 = CreateCw0(context_, FinanceOffset(slot_), slot);
   r->fen_bi = data::CreateFenBi(context_, code_raw_);

@@ -19,17 +19,15 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-// stkInfo60.dat is read in pieces of this many per-stock blocks (for their count bytes) and of
-// this many stock records: each piece under 128 KiB, so that the two buffers stay in the heap and
-// their pages are faulted in once, not once per piece.
-constexpr int32_t kBlocksPerRead = 56;
+// stkInfo60.dat's stock records are read in pieces of this many: each piece under 128 KiB, so
+// that the buffer stays in the heap and its pages are faulted in once, not once per piece.
 constexpr int32_t kRecordsPerRead = 448;
 
-// stkInfo60.dat read in few large reads instead of three small ones per stock. A slot whose bytes
-// lie past the end of what could be read gets no prefetched part; the stock then reads it itself
-// and fails (or not) exactly as the per-stock reads would. The count bytes are one in every
-// 2,227 bytes of the blocks; reading the blocks whole costs a tenth of reading each byte alone
-// (a system call each), and a mapping is ruled out (the other application may truncate the file).
+// The stock records read in few large reads instead of two small ones per stock. A slot whose
+// bytes lie past the end of what could be read gets no prefetched record; the stock then reads
+// it itself and fails (or not) exactly as the per-stock reads would. The per-stock blocks are
+// not read at the load: their ex-rights count byte (one in every 2,227 bytes) is read by a
+// stock when its readers are made.
 class InfoPrefetcher {
  public:
   InfoPrefetcher(FileStream& info, int64_t record_base, int32_t count)
@@ -44,9 +42,6 @@ class InfoPrefetcher {
       std::copy_n(records_.data() + at, record.size(), record.data());
       result.record = record;
     }
-    if (slot < counts_first_ || slot >= counts_first_ + kBlocksPerRead) ReadCounts(slot);
-    const size_t k = static_cast<size_t>(slot - counts_first_);
-    if (k < counts_.size() && counts_valid_[k]) result.ex_rights_count = counts_[k];
     return result;
   }
 
@@ -65,26 +60,6 @@ class InfoPrefetcher {
     records_got_ = info_.Read(records_.data(), static_cast<size_t>(wanted));
   }
 
-  void ReadCounts(int32_t first) {
-    counts_first_ = first;
-    counts_.assign(kBlocksPerRead, 0);
-    counts_valid_.assign(kBlocksPerRead, false);
-    const int64_t begin = ExRightsCountOffset(first);
-    const int32_t blocks = std::min(kBlocksPerRead, count_ - first);
-    int64_t bytes = (blocks - 1) * kStockBlockSize + 1;
-    bytes = std::min(bytes, length_ - begin);
-    if (bytes <= 0) return;
-    buffer_.resize(static_cast<size_t>((kBlocksPerRead - 1) * kStockBlockSize + 1));
-    info_.Seek(begin);
-    const size_t got = info_.Read(buffer_.data(), static_cast<size_t>(bytes));
-    for (int32_t k = 0; k < blocks; ++k) {
-      const size_t at = static_cast<size_t>(k * kStockBlockSize);
-      if (at >= got) break;
-      counts_[static_cast<size_t>(k)] = buffer_[at];
-      counts_valid_[static_cast<size_t>(k)] = true;
-    }
-  }
-
   FileStream& info_;
   int64_t record_base_;
   int32_t count_;
@@ -92,10 +67,6 @@ class InfoPrefetcher {
   std::vector<char> records_;
   int32_t records_first_ = -kRecordsPerRead;  // no piece read yet
   size_t records_got_ = 0;
-  std::vector<uint8_t> counts_;
-  std::vector<bool> counts_valid_;
-  int32_t counts_first_ = -kBlocksPerRead;
-  std::vector<uint8_t> buffer_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -31,7 +32,9 @@
 #include "app/live_refresh.h"
 #include "app/main_window.h"
 #include "app/period_controls.h"
+#include "app/quote_board_widget.h"
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -49,6 +52,8 @@ using data::AdjustMode;
 using data::CalendarPeriod;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // 2023-11-15 00:00:00.
 constexpr int32_t kDay = 1700006400;
@@ -174,6 +179,9 @@ class WindowViewsTest : public ::testing::Test {
 
   std::string PeriodShown() const { return Find<QComboBox>("cbb1")->currentText().toStdString(); }
   std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  std::string Status() const {
+    return window_->findChild<QStatusBar*>()->currentMessage().toStdString();
+  }
   view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
   ChartWidget* Chart() const { return window_->Views()->Chart(); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
@@ -612,6 +620,110 @@ TEST(MaPeriodsText, ParsesWhatAUserTypes) {
   EXPECT_EQ(MaPeriodsText({5, 10}), "5 10");
 }
 
+// Ctrl+1 .. Ctrl+4 (as the 视图 > 指标 items say) show and hide MACD, KDJ, RSI and BOLL; their
+// parameters, the intraday days and the choice survive a restart.
+TEST_F(WindowViewsTest, IndicatorKeysAndParametersAreRemembered) {
+  QSettings settings(QString::fromStdString(dir_.path() + "/settings/vavazav.ini"),
+                     QSettings::IniFormat);
+  Reopen(&settings);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb1");
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  Chart()->setFocus();
+  using analysis::Indicator;
+  const auto& list = Chart()->Model().Indicators();
+  EXPECT_TRUE(list.PaneChoice().empty());
+  QTest::keyClick(Chart(), Qt::Key_3, Qt::ControlModifier);
+  QTest::keyClick(Chart(), Qt::Key_1, Qt::ControlModifier);
+  QTest::keyClick(Chart(), Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(list.PaneChoice(), (std::vector{Indicator::kRsi, Indicator::kMacd}));
+  EXPECT_TRUE(list.Boll());
+  EXPECT_EQ(Chart()->Model().IndicatorPanes().size(), 2u);
+  EXPECT_TRUE(Action("actIndicatorRSI")->isChecked());
+  EXPECT_FALSE(Action("actIndicatorKDJ")->isChecked());
+  QTest::keyClick(Chart(), Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(list.PaneChoice(), (std::vector{Indicator::kMacd}));
+  QTest::keyClick(Chart(), Qt::Key_2, Qt::ControlModifier);
+
+  // 指标参数…: what the user typed; a text that does not read keeps the parameters.
+  std::optional<QString> answer = QStringLiteral("rsi 14 macd 6,13,5");
+  window_->Views()->SetAskParams([&](QWidget*, const QString&) { return answer; });
+  Action("actIndicatorParams")->trigger();
+  EXPECT_EQ(list.Params().rsi, std::vector<int>{14});
+  EXPECT_EQ(list.Params().macd_fast, 6);
+  EXPECT_EQ(list.Caption(Indicator::kMacd), "MACD(6,13,5)");
+  EXPECT_EQ(list.MaPeriods(), (std::vector<int>{5, 10, 20, 60}));
+  answer = QStringLiteral("KDJ 9 3");
+  Action("actIndicatorParams")->trigger();
+  EXPECT_EQ(list.Params().kdj_m2, 3);
+  Action("actIntradayDays3")->trigger();
+  EXPECT_EQ(window_->Views()->IntradayDays(), 3);
+
+  Reopen(&settings);
+  const auto& again = Chart()->Model().Indicators();
+  EXPECT_EQ(again.PaneChoice(), (std::vector{Indicator::kMacd, Indicator::kKdj}));
+  EXPECT_TRUE(again.Boll());
+  EXPECT_EQ(again.Params().rsi, std::vector<int>{14});
+  EXPECT_EQ(again.Params().macd_slow, 13);
+  EXPECT_EQ(window_->Views()->IntradayDays(), 3);
+  EXPECT_TRUE(Action("actIntradayDays3")->isChecked());
+  EXPECT_TRUE(Action("actIndicatorKDJ")->isChecked());
+  window_.reset();
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// The 五档 board stands beside the intraday chart only, and shows the quote.
+TEST_F(WindowViewsTest, TheBoardStandsBesideTheIntradayChart) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb5");
+  QuoteBoardWidget* board = window_->Views()->Board();
+  EXPECT_TRUE(board->isVisibleTo(board->parentWidget()));
+  ASSERT_EQ(board->Rows().size(), 22u);
+  EXPECT_EQ(board->Rows()[0].label, "卖五");
+  EXPECT_EQ(board->Rows()[10].label, "最新");
+  EXPECT_EQ(board->Rows()[10].price, "10.23");
+  EXPECT_EQ(board->Rows()[11].price, "0.13");  // 10.23 - 10.1
+  EXPECT_EQ(board->Rows()[11].sign, 1);
+  Request("rb1");
+  EXPECT_FALSE(board->isVisibleTo(board->parentWidget()));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST(IndicatorParamsText, ParsesWhatAUserTypes) {
+  const analysis::Params base;
+  struct Case {
+    const char* text;
+    bool ok;
+    std::string written;  // IndicatorParamsText of the result
+  };
+  const Case cases[] = {
+      {"", true, "MACD 12 26 9 KDJ 9 3 3 RSI 6 12 24 BOLL 20 2"},
+      {"boll 26 2.5", true, "MACD 12 26 9 KDJ 9 3 3 RSI 6 12 24 BOLL 26 2.5"},
+      {"RSI 6, KDJ 5 2 2", true, "MACD 12 26 9 KDJ 5 2 2 RSI 6 BOLL 20 2"},
+      {"MACD 12 26", false, ""},
+      {"RSI 1 2 3 4", false, ""},
+      {"BOLL 20 0", false, ""},
+      {"BOLL 20 11", false, ""},
+      {"KDJ 0 3 3", false, ""},
+      {"VOL 5", false, ""},
+      {"12 26 9", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<analysis::Params> p = ParseIndicatorParams(c.text, base);
+    ASSERT_EQ(p.has_value(), c.ok);
+    if (p) {
+      EXPECT_EQ(IndicatorParamsText(*p), c.written);
+    }
+  }
+  EXPECT_EQ(PanesText({analysis::Indicator::kRsi, analysis::Indicator::kKdj}), "rsi,kdj");
+  EXPECT_EQ(PanesFromText("kdj,,nope,macd"),
+            (std::vector{analysis::Indicator::kKdj, analysis::Indicator::kMacd}));
+}
+
 // 自动刷新 follows a tick file that grows, keeps the view's place, and re-presents nothing when
 // nothing changed.
 TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
@@ -726,6 +838,42 @@ TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
   EXPECT_NE(Grid().Revision(), revision);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(Column(Grid(), "报告期"), 1);  // still the finance grid
+}
+
+// A change test that keeps failing (the entry claims a whole block of ticks, the file holds
+// fewer) is said at once in the status bar and the label, over the rows shown before; the rounds
+// go on without a box, and the first that reads again presents the file anew.
+TEST_F(WindowViewsTest, LiveRefreshSaysAPersistentReadFailureAndRecovers) {
+  Find<QCheckBox>("chk2")->setChecked(true);
+  Request("rb5");
+  ASSERT_EQ(Grid().RowCount(), kTicks + 1);
+  const std::string report = written_.market_dir("SZ") + "/Report.dat";
+  const std::string whole = support::ReadFileBytes(report);
+  const int64_t entry = support::EntryOffset(0);
+  ASSERT_EQ(whole.substr(static_cast<size_t>(entry), 6), "000001");
+  const int16_t block = static_cast<int16_t>(platform::LoadI16(
+      reinterpret_cast<const uint8_t*>(whole.data()) + entry + support::kCodeSize + 4));
+  uint8_t claim[2];
+  platform::StoreU16(claim, 236);
+  support::PatchFile(report, entry + support::kCodeSize, claim, sizeof claim);
+  support::TruncateFile(
+      report, support::BlockOffset(support::kReportBlockSize, block) + 200 * support::kTickSize);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(window_->Live()->Check());
+    EXPECT_THAT(Status(), StartsWith("读取失败：Stream read error"));
+    EXPECT_EQ(Label(), Status());
+    EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+    EXPECT_TRUE(window_->Live()->Enabled());
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+
+  support::WriteFileBytes(report, whole);
+  EXPECT_TRUE(window_->Live()->Check());
+  EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+  EXPECT_THAT(Status(), Not(StartsWith("读取失败")));
+  EXPECT_THAT(Label(), Not(StartsWith("读取失败")));
+  EXPECT_FALSE(window_->Live()->Check());
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose

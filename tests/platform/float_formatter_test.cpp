@@ -178,6 +178,13 @@ TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
       {-6.98f, "-6.98"},
       {10.23f, "10.23"},
       {0.3f, "0.3"},
+      // Two decimals are tried first: one or none when they end in zeros, more when they miss.
+      {6.9f, "6.9"},
+      {-107.0f, "-107"},
+      {0.05f, "0.05"},
+      {0.005f, "0.005"},
+      {10.7415f, "10.7415"},
+      {1.0f / 3.0f, "0.33333334"},
       {3756300.0f, "3756300"},
       {16777215.0f, "16777215"},
       {123456.789f, "123456.79"},

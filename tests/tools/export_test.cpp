@@ -279,7 +279,6 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 2, bars},
       {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
-      {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},
       {{"finance", "SZ000001"}, view::Kind::kFinance, 1, false, 2, finance},
       {{"exrights", "SZ000001"}, view::Kind::kExRights, 1, false, 3, exrights},
       {{"exrights", "SH600000"}, view::Kind::kExRights, 1, false, 1, exrights},
@@ -422,9 +421,16 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
   // The viewer's conversion takes hexadecimal with '$' and a sign.
   EXPECT_EQ(Export({"--count", "$1", "day", "SZ000001"}).out,
             Export({"--count", "1", "day", "SZ000001"}).out);
-  ProgramResult r = Export({"--count=-3", "minute", "SZ000001"});  // the 5-minute series
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, Export({"--count", "5", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--count", "$270F", "minute", "SZ000001"}).exit_status, 0);  // 9999
+  // The range the viewer's 多日线数 and the Python module accept, for both bar kinds.
+  for (const char* count : {"0", "-3", "10000"}) {
+    for (const char* kind : {"day", "minute"}) {
+      SCOPED_TRACE(std::string(kind) + " " + count);
+      const ProgramResult r = Export({"--count", count, kind, "SZ000001"});
+      EXPECT_EQ(r.exit_status, 2);
+      EXPECT_THAT(r.err, HasSubstr("--count is from 1 to 9999, not "));
+    }
+  }
 }
 
 // Broken installations, each written fresh.
@@ -672,6 +678,48 @@ TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
   EXPECT_LT(failed.err.size(), 600u);
   EXPECT_EQ(failed.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
+}
+
+// No NUL byte reaches a cell: a code holding control bytes names no stock and is left out with a
+// warning, as an empty one is; a name ends at its first NUL (the rest of the field is no text).
+// The warnings of a list of many such slots are one line each up to a count, then one line.
+TEST_F(ExportTest, ControlBytesInCodesAndNamesNeverReachTheListing) {
+  Installation described;
+  MarketData sz;
+  sz.capacity = 100;
+  sz.stocks = {Stock("000001", std::string("AB\0CD", 5)),
+               Stock(std::string("00") + '\0' + "001", "X"),
+               Stock(std::string("00\x01") + "002", "Y")};
+  for (int i = 0; i < 30; ++i) sz.stocks.push_back(Stock("", "Z"));
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "stocks"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "market,slot,code,name\r\nSZ,0,000001,AB\r\n");
+  EXPECT_THAT(
+      r.err,
+      StartsWith("vavazav-export: warning: skipped slot 1 of SZ: the code \"00\\x00001\" holds "
+                 "control bytes\nvavazav-export: warning: skipped slot 2 of SZ: the code "
+                 "\"00\\x01002\" holds control bytes\nvavazav-export: warning: skipped slot 3 of "
+                 "SZ: the code is empty\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith(
+                         "vavazav-export: warning: skipped slot 20 of SZ: the code is empty\n"
+                         "vavazav-export: warning: 12 more slots skipped\n"));
+}
+
+// A NUL inside a registry string (Wine writes it \0) reaches every message escaped, never cut
+// there: the path that could not be opened is told whole.
+TEST_F(ExportTest, ANulInTheInstallationPathIsEscapedInTheMessage) {
+  Installation described = MainInstallation();
+  described.write_inst_path = false;
+  described.product_registry_lines = {"\"InstPath\"=\"C:\\\\VEL\\0TRANO\""};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "day", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("VEL\\x00TRANO/data/"));
+  EXPECT_THAT(r.err, HasSubstr("min1.dat\". "));
 }
 
 // stkInfo60.dat as a writer in the middle of a rewrite leaves it. kGrowing: its length is off

@@ -179,10 +179,10 @@ TEST(TableExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
           tools::AppendTable(got, table, r.style, format);
           EXPECT_EQ(got, expected);
           EXPECT_EQ(WithoutMs(label), WithoutMs(grid_label));
-          // --all's path, over the stock it already holds.
-          if (view::IsBarKind(r.kind) && r.key != "SZ999999") {
+          // --all's and Python's path, over the stock they already hold.
+          if (r.key != "SZ999999") {
             std::string again = "prefix";
-            view::TabulateBars(*by_table->FindStock(r.key), r, table);
+            view::Tabulate(*by_table->FindStock(r.key), r, table);
             tools::AppendTable(again, table, r.style, format);
             EXPECT_EQ(again, expected);
           }

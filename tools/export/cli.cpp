@@ -16,6 +16,7 @@
 #include "tools/export/exporter.h"
 #include "tools/export/options.h"
 #include "tools/export/sqlite_export.h"
+#include "view/vocabulary.h"
 
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
@@ -38,6 +39,7 @@ constexpr std::string_view kExamples =
     "  vavazav-export --registry ~/.wine/system.reg stocks\n"
     "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
     "  vavazav-export --all --out exported day\n"
+    "  vavazav-export --adjust --indicators ma,macd,kdj,rsi,boll day SZ000001\n"
     "  vavazav-export --out exported day SZ000001 SH600000\n"
     "  vavazav-export -o SZ000001.csv day SZ000001\n"
     "  cut -d, -f1 keys.csv | vavazav-export --out exported --period week day -\n"
@@ -50,7 +52,7 @@ constexpr std::string_view kExamples =
 int ExporterMain(int argc, const char* const* argv, Console& console) {
   CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
                std::string(kProgramName));
-  app.footer(KindsHelp() + "\n" + std::string(kExamples));
+  app.footer(KindsHelp() + "\n" + IndicatorsHelp() + "\n" + std::string(kExamples));
   app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
 
   ExportOptions options;
@@ -85,7 +87,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
                  "short (default): the fewest digits that read back as the stored value, 6.98; "
                  "exact: the stored value widened, 15 digits, 6.98000001907349")
       ->type_name("short|exact");
-  app.add_option("--count", count_text, "the period count of day and minute (default 1)")
+  app.add_option("--count", count_text, "the period count of day and minute, 1 to 9999 (default 1)")
       ->type_name("N");
   // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
   // comes only with "=", so "--adjust day KEY" still reads day as the kind.
@@ -99,6 +101,12 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_option("--period", period_text,
                  "day: bars of a calendar week (ISO, Monday to Sunday), month, quarter or year")
       ->type_name("week|month|quarter|year");
+  std::string indicators_text;
+  app.add_option("--indicators", indicators_text,
+                 "day and minute: the columns of these indicators after the bars' (ma: MA5 MA10 "
+                 "MA20 MA60, macd: DIF DEA MACD, kdj: K D J, rsi: RSI6 RSI12 RSI24, boll: BOLL UB "
+                 "LB), in the number style")
+      ->type_name("LIST");
   std::string watch_text;
   app.add_option("--watch", watch_text,
                  "quote and ticks: print the grid, then every SECONDS print it again whenever "
@@ -122,7 +130,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       "--all, --out and -o: name each file once written, without waiting for it to reach the "
       "disk (faster; after a crash of the machine a name may show an empty file)");
   // Required but for --format sqlite, whose tables --kinds chooses.
-  app.add_option("KIND", kind_text, std::string(kKindNames));
+  app.add_option("KIND", kind_text, AllKindNames());
   std::vector<std::string> keys;
   app.add_option("KEY", keys,
                  "a market and a code, for example SZ000001; several keys, or - for the keys on "
@@ -148,7 +156,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
                                  std::string(kSqliteTableNames) + ")");
     return kExitUsage;
   } else if (app.count("KIND") == 0) {
-    WriteUsageError(console, "KIND is required (" + std::string(kKindNames) + ")");
+    WriteUsageError(console, "KIND is required (" + AllKindNames() + ")");
     return kExitUsage;
   }
   const std::optional<Kind> kind = KindFromName(kind_text);
@@ -160,8 +168,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     return kExitUsage;
   }
   if (!kind && !options.stocks) {
-    WriteUsageError(console,
-                    "unknown kind \"" + kind_text + "\" (" + std::string(kKindNames) + ")");
+    WriteUsageError(console, "unknown kind \"" + kind_text + "\" (" + AllKindNames() + ")");
     return kExitUsage;
   }
   if (kind) options.request.kind = *kind;
@@ -201,7 +208,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   if (app.count("--adjust") > 0) {
     // CLI11 hands a plain flag over as "true"; the Boolean words of the earlier on/off flag
     // keep their meaning.
-    constexpr std::array<std::string_view, 5> kOn = {"true", "forward", "1", "yes", "on"};
+    constexpr std::array<std::string_view, 4> kOn = {"true", "1", "yes", "on"};
     constexpr std::array<std::string_view, 4> kOff = {"false", "0", "no", "off"};
     const auto is_one_of = [&adjust_text](const auto& words) {
       return std::find(words.begin(), words.end(), adjust_text) != words.end();
@@ -209,9 +216,9 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     if (is_one_of(kOn)) {
       options.request.adjust = true;
       options.request.direction = data::AdjustMode::kForward;
-    } else if (adjust_text == "backward") {
+    } else if (const auto direction = view::DirectionFromName(adjust_text)) {
       options.request.adjust = true;
-      options.request.direction = data::AdjustMode::kBackward;
+      options.request.direction = *direction;
     } else if (is_one_of(kOff)) {
       options.request.adjust = false;
     } else {
@@ -232,7 +239,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     }
   }
   if (app.count("--period") > 0) {
-    if (const auto period = PeriodFromName(period_text)) {
+    if (const auto period = view::PeriodFromName(period_text)) {
       options.request.period = *period;
     } else {
       WriteUsageError(console,
@@ -246,6 +253,15 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   } catch (const platform::ConvertError& e) {
     WriteUsageError(console, std::string("--count: ") + e.what());
     return kExitUsage;
+  }
+  if (app.count("--indicators") > 0) {
+    if (auto list = IndicatorsFromText(indicators_text)) {
+      options.indicators = std::move(*list);
+    } else {
+      WriteUsageError(console, "--indicators is a list of ma, macd, kdj, rsi and boll, not \"" +
+                                   indicators_text + "\"");
+      return kExitUsage;
+    }
   }
   // Given means given: an empty name is a file that cannot be opened, not the platform's store.
   if (app.count("--registry") > 0) options.registry_file = registry_file;

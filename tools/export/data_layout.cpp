@@ -191,7 +191,8 @@ void AppendOutput(std::string& out, const view::Table& table, const ExportOption
 }
 
 view::Table StockListingTable(data::IZongLi& catalog,
-                              const std::function<void(const std::string&, int32_t)>& skipped) {
+                              const std::function<void(const std::string&)>& warn) {
+  ListingWarnings warnings(warn);
   using view::ColumnType;
   view::Table table;
   const auto add = [&table](const char* name, ColumnType type) {
@@ -215,7 +216,8 @@ view::Table StockListingTable(data::IZongLi& catalog,
         table.columns[4].Append(stock.GetName());
         ++table.rows;
       },
-      skipped);
+      warnings.Skipped());
+  warnings.Finish();
   table.shaped = true;
   table.header_count = static_cast<int32_t>(table.columns.size());
   return table;

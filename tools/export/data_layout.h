@@ -37,8 +37,8 @@ void AppendOutput(std::string& out, const view::Table& table, const ExportOption
                   const platform::TextStyle& style);
 
 // Every listed stock as a typed table: key, market, slot, code, name (the Python module's
-// cat.stocks()); a slot whose code is empty is left out and named to `skipped`.
+// cat.stocks()); the slots left out are told to `warn` as the csv listing tells them.
 view::Table StockListingTable(data::IZongLi& catalog,
-                              const std::function<void(const std::string&, int32_t)>& skipped);
+                              const std::function<void(const std::string&)>& warn);
 
 }  // namespace vavazav::tools

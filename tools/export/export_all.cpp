@@ -19,6 +19,7 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -166,8 +167,8 @@ class AllWorker {
         bytes_.clear();
         if (options_.bom) bytes_.append(kUtf8Bom);
         request_.key = entry.key;
-        // --all takes the bar kinds only.
-        view::TabulateBars(*stock, request_, table_);
+        view::Tabulate(*stock, request_, table_);
+        view::AppendIndicatorColumns(table_, options_.indicators);
         AppendOutput(bytes_, table_, options_, request_.style);
         if (!catalog_->StockListChanged()) {
           change.clear();

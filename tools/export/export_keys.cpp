@@ -10,6 +10,7 @@
 #include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
+#include "view/indicator_columns.h"
 #include "view/columns.h"
 #include "view/request.h"
 
@@ -81,6 +82,7 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       bytes.clear();
       if (options.bom) bytes.append(kUtf8Bom);
       label = view::Tabulate(request, catalog, table);
+      view::AppendIndicatorColumns(table, options.indicators);
       AppendOutput(bytes, table, options, request.style);
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));

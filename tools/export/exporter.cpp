@@ -22,6 +22,7 @@
 #include "tools/export/sqlite_export.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
 
@@ -103,13 +104,8 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
           WriteError(console, "warning: " + OneLine(warning));
         };
         if (IsDataLayout(options)) {
-          AppendOutput(out,
-                       StockListingTable(*catalog,
-                                         [&](const std::string& m, int32_t slot) {
-                                           warn("skipped slot " + platform::IntText(slot) + " of " +
-                                                m + ": the code is empty");
-                                         }),
-                       options, StyledRequest(options).style);
+          AppendOutput(out, StockListingTable(*catalog, warn), options,
+                       StyledRequest(options).style);
         } else {
           AppendStocksListing(out, *catalog, options.format, warn);
         }
@@ -120,6 +116,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
+      view::AppendIndicatorColumns(table, options.indicators);
       AppendOutput(out, table, options, request.style);
       rows = table.rows;
     });

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/indicators.h"
 #include "data/ivek.h"
 #include "platform/text.h"
 #include "tools/export/table_format.h"
@@ -15,7 +16,7 @@
 
 namespace vavazav::tools {
 
-// The kind of grid named on the command line ("quote", "ticks", ...); nullopt for any other text,
+// The kind of grid named on the command line (view::KindFromName); nullopt for any other text,
 // "stocks" included (the listing is no grid).
 std::optional<view::Kind> KindFromName(std::string_view name);
 
@@ -23,14 +24,10 @@ std::optional<view::Kind> KindFromName(std::string_view name);
 inline constexpr std::string_view kStocksName = "stocks";
 
 // Every kind's name, for messages: "quote, ticks, ..., stocks".
-inline constexpr std::string_view kKindNames =
-    "quote, ticks, day, minute, finance, exrights, dividends, stocks";
+std::string AllKindNames();
 
 // The "Kinds:" paragraph of --help: each name with what it prints.
 std::string KindsHelp();
-
-// --period's names: week, month, quarter, year.
-std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name);
 
 // --layout: the grid as the viewer shows it (the default), or the data layout for programs.
 enum class Layout { kSheet, kData };
@@ -71,7 +68,16 @@ struct ExportOptions {
   int32_t watch_seconds = 0;
   // Hidden --watch-limit N: stop after N checks (tests); negative: until interrupted.
   int32_t watch_limit = -1;
+  // --indicators ma,macd,...: the indicators' columns after the bars' (day and minute).
+  std::vector<analysis::Indicator> indicators;
 };
+
+// --indicators' list: names from "ma, macd, kdj, rsi, boll" separated by commas, each once, in
+// the order given; nullopt for an unknown or empty name.
+std::optional<std::vector<analysis::Indicator>> IndicatorsFromText(std::string_view text);
+
+// The "Indicators:" paragraph of --help: each name with its columns.
+std::string IndicatorsHelp();
 
 // The style the options ask for: --numbers, and ISO or (--system-formats) the system's formats.
 // The request's own style is not looked at.

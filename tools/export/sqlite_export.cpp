@@ -351,11 +351,7 @@ class Writer {
     request.key = s.key;
     try {
       table_ = {};
-      if (spec.source == Source::kBars) {
-        view::TabulateBars(*stock, request, table_);
-      } else {
-        view::Tabulate(request, catalog_, table_);
-      }
+      view::Tabulate(*stock, request, table_);
     } catch (const std::exception& e) {
       progress.Say(std::string(kProgramName) + ": failed: " + OneLine(s.key) + " (" +
                    std::string(spec.name) + "): " + OneLine(e.what()));
@@ -612,9 +608,8 @@ int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZong
     db.Exec("PRAGMA synchronous = OFF");
     db.Exec("PRAGMA locking_mode = EXCLUSIVE");
     db.Exec("PRAGMA cache_size = -262144");
-    const view::Table listing = StockListingTable(*catalog, [&](const std::string& m, int32_t s) {
-      WriteError(console, "warning: skipped slot " + platform::IntText(s) + " of " + OneLine(m) +
-                              ": the code is empty");
+    const view::Table listing = StockListingTable(*catalog, [&](const std::string& warning) {
+      WriteError(console, "warning: " + OneLine(warning));
     });
     Writer writer(db, catalog);
     std::vector<Listed> stocks = ListedStocks(*catalog, listing, console);

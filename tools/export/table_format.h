@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -42,9 +43,24 @@ void AppendTable(std::string& out, const view::Table& table, const platform::Tex
                  OutputFormat format);
 
 // Header market,slot,code,name, then every stock of every market: markets in catalog order,
-// slots in order from 0. A slot whose code is empty (a record not written yet, or a file caught in
-// a rewrite) names no stock: it is left out and `warn` is told which.
+// slots in order from 0. A slot whose code is empty or holds a control byte (a record not written
+// yet, or a file caught in a rewrite) names no stock: it is left out and `warn` is told which,
+// for the first kListingWarnings such slots, then once how many more there were.
+inline constexpr int32_t kListingWarnings = 20;
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn = {});
+
+// The warnings of a listing's skipped slots: Skipped() for view::ForEachListedStock tells `warn`
+// of the first ones, Finish() the count of the rest.
+class ListingWarnings {
+ public:
+  explicit ListingWarnings(std::function<void(const std::string&)> warn) : warn_(std::move(warn)) {}
+  std::function<void(const std::string&, int32_t, data::IGuPiao*)> Skipped();
+  void Finish();
+
+ private:
+  std::function<void(const std::string&)> warn_;
+  int32_t skipped_ = 0;
+};
 
 }  // namespace vavazav::tools
