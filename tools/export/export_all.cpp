@@ -19,6 +19,7 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/column_roles.h"
 #include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
@@ -169,7 +170,8 @@ class AllWorker {
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
-        AppendOutput(bytes_, table_, options_, request_.style);
+        AppendOutput(bytes_, table_, options_,
+                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_));
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;

@@ -10,8 +10,9 @@
 #include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
-#include "view/indicator_columns.h"
+#include "view/column_roles.h"
 #include "view/columns.h"
+#include "view/indicator_columns.h"
 #include "view/request.h"
 
 namespace vavazav::tools {
@@ -83,7 +84,7 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       if (options.bom) bytes.append(kUtf8Bom);
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendOutput(bytes, table, options, request.style);
+      AppendOutput(bytes, table, options, view::StyleForTable(request, catalog, table));
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;

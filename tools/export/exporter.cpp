@@ -22,6 +22,7 @@
 #include "tools/export/sqlite_export.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/column_roles.h"
 #include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
@@ -117,7 +118,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       view::Table table;
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendOutput(out, table, options, request.style);
+      AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
       rows = table.rows;
     });
     if (change) {

@@ -49,8 +49,10 @@ std::string KindsHelp() {
 }
 
 platform::TextStyle StyleOf(const ExportOptions& options) {
-  return platform::TextStyle{
+  platform::TextStyle style{
       options.numbers, options.system_formats ? platform::SystemFormats() : platform::IsoFormats()};
+  style.prices = options.prices;
+  return style;
 }
 
 view::Request StyledRequest(const ExportOptions& options) {
@@ -106,8 +108,9 @@ std::optional<std::string> CheckOptions(const ExportOptions& o) {
   if (!o.tables.empty()) return "--kinds chooses the tables of --format sqlite";
   if (IsDataLayout(o)) {
     if (o.system_formats) return "--layout data writes ISO dates and '.': no --system-formats";
-    if (o.numbers == platform::NumberStyle::kExact) {
-      return "--layout data writes the short numbers the Python module reads: no --numbers exact";
+    if (o.numbers == platform::NumberStyle::kExact || o.prices) {
+      return "--layout data writes the short numbers the Python module reads: no --numbers "
+             "exact or price";
     }
   }
   if (o.all) {

@@ -42,6 +42,8 @@ struct ExportOptions {
   bool system_formats = false;
   // Short by default: a price stored as 6.98 reads 6.98 in a spreadsheet, not 6.98000001907349.
   platform::NumberStyle numbers = platform::NumberStyle::kShort;
+  // --numbers price: price columns with the stock's decimals, as the window writes them.
+  bool prices = false;
   bool bom = false;
   Layout layout = Layout::kSheet;
   // --format sqlite: --all into the database --out FILE (tools/export/sqlite_export.h), of the

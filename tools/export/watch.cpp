@@ -6,6 +6,7 @@
 
 #include "tools/export/data_layout.h"
 #include "tools/export/table_format.h"
+#include "view/column_roles.h"
 #include "view/live_watch.h"
 #include "view/request.h"
 
@@ -28,7 +29,7 @@ void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& c
         AppendDataRows(out, table, options.format, {}, grows ? rows_shown : 0);
         rows_shown = table.rows;
       } else {
-        AppendTable(out, table, request.style, options.format);
+        AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
       }
       if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
