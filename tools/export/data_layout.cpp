@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/civil_date.h"
 #include "platform/shortest_decimal.h"
 #include "platform/text.h"
 #include "view/stock_listing.h"
@@ -105,16 +106,10 @@ char* WriteIsoDateTime(char* out, int64_t seconds) {
     rest += 86400;
     --days;
   }
-  // Civil date of a day number (days since 1970-01-01), proleptic Gregorian.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  const platform::CivilDate date = platform::CivilFromDays(days);
+  const int64_t m = date.month;
+  const int64_t d = date.day;
+  int64_t y = date.year;
   if (y < 0) {
     *out++ = '-';
     y = -y;
