@@ -12,6 +12,7 @@
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -168,9 +169,8 @@ class AllWorker {
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
-        AppendTable(bytes_, table_,
-                    view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
-                    options_.format);
+        AppendOutput(bytes_, table_, options_,
+                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_));
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;
