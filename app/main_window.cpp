@@ -101,7 +101,7 @@ class CharsEdit : public QLineEdit {
 
   QSize sizeHint() const override {
     QSize hint = QLineEdit::sizeHint();
-    hint.setWidth(std::max(hint.width(), Width()));
+    hint.setWidth(std::max(QLineEdit::minimumSizeHint().width(), Width()));
     return hint;
   }
   QSize minimumSizeHint() const override {
