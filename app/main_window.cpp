@@ -590,7 +590,7 @@ void TForm1::Present(const view::Request& request) {
         [&] {
           strngrd1_->Grid().Clear();
           view::Request styled = request;
-          styled.style = platform::TextStyle{number_style_, platform::DefaultFormats()};
+          styled.style = TextStyleOfWindow();
           strngrd1_->Model()->SetFormats(styled.style.formats);
           text =
               view::Present(styled, catalog_.root, strngrd1_->Grid(), &strngrd1_->Model()->Table());
@@ -658,23 +658,9 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
       catalog_.root ? catalog_.root->FindMarket(data::catalog::SplitStockKey(request.key).market)
                     : nullptr;
   if (!market || !catalog_.files) return text;
-  std::vector<std::string> names;
-  switch (request.kind) {
-    case view::Kind::kTicks:
-      names = {"Report.dat", "Reportl.dat"};
-      break;
-    case view::Kind::kDay:
-      names = {"day.dat"};
-      break;
-    case view::Kind::kMinute: {
-      const int32_t r = request.count % 5;
-      names = {r >= 1 ? "min1.dat" : "min.dat"};
-      break;
-    }
-    default:
-      names = {"stkInfo60.dat"};
-      break;
-  }
+  const std::shared_ptr<data::IGuPiao> stock = catalog_.root->FindStock(request.key);
+  if (!stock) return text;
+  const std::vector<std::string> names = view::SourceFilesOf(*stock, request);
   for (const std::string& name : names) {
     const QFileInfo file(QString::fromStdString(catalog_.files->MapName(market->GetPath() + name)));
     if (!file.exists()) continue;

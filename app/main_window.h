@@ -108,6 +108,13 @@ class TForm1 : public QWidget {
   // The style of the grid's numbers, short at start; setting it re-presents what is shown.
   platform::NumberStyle GetNumberStyle() const { return number_style_; }
   void SetNumberStyle(platform::NumberStyle style);
+  // ISO dates and times (2026-12-18 15:00:00) unless the 视图 menu chose the system's formats;
+  // setting it re-presents what is shown.
+  bool SystemFormats() const { return system_formats_; }
+  void SetSystemFormats(bool system);
+  // How the grid's cells are written: in the short style prices with the stock's decimals and
+  // grouped volumes and amounts; 精确数字 the stored values widened; finance dates as dates.
+  platform::TextStyle TextStyleOfWindow() const;
   // How 自动刷新 tells that the shown data changed; by default the re-presented texts differ.
   void SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory);
   // Presents the shown request again, keeping the grid's scroll position and selection.
@@ -194,6 +201,8 @@ class TForm1 : public QWidget {
   LiveRefresh* live_ = nullptr;
   LiveRefresh::ChangeTestFactory change_test_;
   platform::NumberStyle number_style_ = platform::NumberStyle::kShort;
+  bool system_formats_ = false;
+  QAction* system_formats_action_ = nullptr;
   // The request the grid shows, for re-presenting; none while nothing (or a failure) is shown.
   std::optional<view::Request> shown_;
   bool representing_ = false;  // inside Represent: the chart keeps its zoom

@@ -73,6 +73,10 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   connect(exact_numbers_, &QAction::toggled, this, [this](bool exact) {
     SetNumberStyle(exact ? platform::NumberStyle::kExact : platform::NumberStyle::kShort);
   });
+  system_formats_action_ = view_menu->addAction(QString::fromUtf8("系统日期格式(&D)"));
+  system_formats_action_->setObjectName(QStringLiteral("actSystemFormats"));
+  system_formats_action_->setCheckable(true);
+  connect(system_formats_action_, &QAction::toggled, this, &TForm1::SetSystemFormats);
   layout.setMenuBar(menu_bar_);
 
   // A failed re-presentation is shown once and stops the refresh, so that a file the other
@@ -113,6 +117,24 @@ void TForm1::SetNumberStyle(platform::NumberStyle style) {
   number_style_ = style;
   if (exact_numbers_) exact_numbers_->setChecked(style == platform::NumberStyle::kExact);
   Guarded([this] { Represent(); });
+}
+
+void TForm1::SetSystemFormats(bool system) {
+  if (system == system_formats_) return;
+  system_formats_ = system;
+  if (system_formats_action_) system_formats_action_->setChecked(system);
+  Guarded([this] { Represent(); });
+}
+
+platform::TextStyle TForm1::TextStyleOfWindow() const {
+  platform::TextStyle style;
+  style.numbers = number_style_;
+  style.formats = system_formats_ ? platform::SystemFormats() : platform::IsoFormats();
+  const bool short_numbers = number_style_ == platform::NumberStyle::kShort;
+  style.prices = short_numbers;
+  style.group_digits = short_numbers;
+  style.digit_dates = true;
+  return style;
 }
 
 void TForm1::SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory) {
@@ -165,6 +187,8 @@ void TForm1::RestoreViewSettings(QSettings& s) {
     number_style_ = *style;
     exact_numbers_->setChecked(*style == platform::NumberStyle::kExact);
   }
+  system_formats_ = s.value(QStringLiteral("view/dates")).toString() == QStringLiteral("system");
+  system_formats_action_->setChecked(system_formats_);
   if (s.contains(QStringLiteral("chart/ma"))) {
     if (const std::optional<std::vector<int>> periods =
             ParseMaPeriods(s.value(QStringLiteral("chart/ma")).toString().toStdString())) {
@@ -196,6 +220,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   const std::string_view numbers = platform::NumberStyleName(number_style_);
   s.setValue(QStringLiteral("view/numbers"),
              QString::fromLatin1(numbers.data(), static_cast<qsizetype>(numbers.size())));
+  s.setValue(QStringLiteral("view/dates"),
+             system_formats_ ? QStringLiteral("system") : QStringLiteral("iso"));
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());

@@ -286,6 +286,9 @@ class Imin {
   virtual float GetLow(int32_t index) = 0;
   virtual float GetOpen(int32_t index) = 0;
   virtual float GetVolume(int32_t index) = 0;
+  // Our addition: the data file the stored bars are read from ("day.dat", "min.dat",
+  // "min1.dat"); a series grouped from another names its base's. Empty for none.
+  virtual std::string GetSourceFile() { return {}; }
 };
 
 // A day-based bar series: every operation of Imin plus the two tail bytes of a daily record.

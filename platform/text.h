@@ -55,6 +55,14 @@ std::optional<NumberStyle> NumberStyleFromName(std::string_view name);
 struct TextStyle {
   NumberStyle numbers = NumberStyle::kExact;
   TextFormats formats;
+  // Price columns with `price_decimals` decimals (platform/price_text.h: PriceText) instead of
+  // the number style; view::Present takes the decimals from the stock's quote.
+  bool prices = false;
+  int price_decimals = 2;
+  // Volumes and amounts with their digits grouped ("7,149,800").
+  bool group_digits = false;
+  // Dates stored as yyyymmdd digits (the finance dates) written as dates.
+  bool digit_dates = false;
   bool operator==(const TextStyle&) const = default;
 };
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/civil_date.h"
+#include "platform/price_text.h"
+
 namespace vavazav::view {
 
 namespace {
@@ -114,6 +117,9 @@ const TableColumn* Table::Find(std::string_view name) const {
 }
 
 std::string_view CellText::operator()(const TableColumn& column, size_t row) {
+  if (column.role != ColumnRole::kPlain) {
+    if (const std::optional<std::string_view> text = RoleText(column, row)) return *text;
+  }
   switch (column.type) {
     case ColumnType::kInt:
       text_ = platform::IntText(column.ints[row]);
@@ -135,6 +141,54 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
       return column.texts[row];
   }
   return {};
+}
+
+std::optional<std::string_view> CellText::RoleText(const TableColumn& column, size_t row) {
+  const char separator = style_.formats.decimal_separator;
+  switch (column.role) {
+    case ColumnRole::kPrice:
+      if (!style_.prices || column.type != ColumnType::kFloat32) return std::nullopt;
+      text_ = platform::PriceText(column.floats[row], style_.price_decimals, separator);
+      return text_;
+    case ColumnRole::kQuantity:
+      if (!style_.group_digits) return std::nullopt;
+      if (column.type == ColumnType::kFloat32) {
+        text_ = platform::GroupedDigits(floats_.Text(column.floats[row]), separator);
+      } else if (column.type == ColumnType::kInt) {
+        text_ = platform::GroupedDigits(platform::IntText(column.ints[row]), separator);
+      } else {
+        return std::nullopt;
+      }
+      return text_;
+    case ColumnRole::kDigitsDate: {
+      if (!style_.digit_dates) return std::nullopt;
+      std::optional<platform::DateTime> date;
+      if (column.type == ColumnType::kInt) date = DigitsDate(platform::IntText(column.ints[row]));
+      if (column.type == ColumnType::kText) date = DigitsDate(column.texts[row]);
+      if (!date) return std::nullopt;
+      text_ = platform::DateTimeText(*date, style_.formats);
+      return text_;
+    }
+    case ColumnRole::kPlain:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::DateTime> DigitsDate(std::string_view digits) {
+  if (digits.size() != 8) return std::nullopt;
+  int value[3] = {0, 0, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+    int& field = value[i < 4 ? 0 : i < 6 ? 1 : 2];
+    field = field * 10 + (digits[i] - '0');
+  }
+  const int year = value[0], month = value[1], day = value[2];
+  if (year < 1970 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return platform::DateTime{platform::DaysFromCivil(year, month, day) * 86400};
 }
 
 }  // namespace vavazav::view

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ enum class ColumnType { kInt, kFloat32, kDouble, kDate, kDateTime, kText, kBool 
 // "datetime", "text", "bool".
 std::string_view ColumnTypeName(ColumnType type);
 
+// What a column holds beyond its type, for the texts that depend on it (view/column_roles.h
+// marks them; TextStyle says which texts are in force).
+enum class ColumnRole { kPlain, kPrice, kQuantity, kDigitsDate };
+
 // One column of a filled table.
 struct TableColumn {
   // The grid's header of the column; nullptr: the grid's header cell is not written (it keeps
@@ -56,6 +61,7 @@ struct TableColumn {
   // English snake_case; nullptr: a column of the grid only (row numbers, a blank), no data.
   const char* name = nullptr;
   ColumnType type = ColumnType::kText;
+  ColumnRole role = ColumnRole::kPlain;
   std::vector<int64_t> ints;
   std::vector<float> floats;
   std::vector<double> doubles;
@@ -107,10 +113,16 @@ class CellText {
   std::string_view operator()(const TableColumn& column, size_t row);
 
  private:
+  // The text of a column's role when the style asks for it; none: the type's text.
+  std::optional<std::string_view> RoleText(const TableColumn& column, size_t row);
+
   const platform::TextStyle& style_;
   platform::FloatFormatter floats_;
   std::string text_;
 };
+
+// A date written as yyyymmdd digits ("20260930"); none for digits that are no valid date.
+std::optional<platform::DateTime> DigitsDate(std::string_view digits);
 
 // One column's definition: header, name, type and how a record's value is read into the column
 // (nullptr: the column's cells are not written). Indexed readers (ticks, bars) take the record's

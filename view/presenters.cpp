@@ -132,6 +132,16 @@ std::shared_ptr<Imin> SeriesOf(IGuPiao& stock, const Request& request) {
   return stock.GetMin(request.count);
 }
 
+std::vector<std::string> SourceFilesOf(IGuPiao& stock, const Request& request) {
+  if (IsBarKind(request.kind)) {
+    const std::shared_ptr<Imin> series = SeriesOf(stock, request);
+    if (!series || series->GetSourceFile().empty()) return {};
+    return {series->GetSourceFile()};
+  }
+  if (request.kind == Kind::kTicks) return {"Report.dat", "Reportl.dat"};
+  return {"stkInfo60.dat"};
+}
+
 std::string BarsLabel(IGuPiao& stock, int32_t rows, Clock::duration span, bool adjust) {
   std::string label = stock.GetName() + " " + IntText(rows) + " ms:" + ElapsedMsText(span);
   // Records that neither direction can apply (no shares left after the event, figures that are

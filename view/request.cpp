@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "view/column_roles.h"
 #include "view/dividends.h"
 #include "view/presenters.h"
 
@@ -55,15 +56,17 @@ std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>
                     StringGrid& grid, Table* table_out) {
   Table table;
   std::string label;
+  platform::TextStyle style = request.style;
   try {
     label = Tabulate(request, catalog, table);
+    style = StyleForTable(request, catalog, table);
   } catch (...) {
-    if (table.shaped) WriteGrid(table, request.style, grid, false);
+    if (table.shaped) WriteGrid(table, style, grid, false);
     if (table_out != nullptr) *table_out = std::move(table);
     throw;
   }
   if (table.shaped) {
-    WriteGrid(table, request.style, grid, true,
+    WriteGrid(table, style, grid, true,
               request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
   }
   if (table_out != nullptr) *table_out = std::move(table);

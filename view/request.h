@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -50,6 +51,12 @@ std::string RequestText(const Request& request);
 // know no calendar period). None for the other kinds, or when the stock hands out none. The
 // presenters, the chart, the live watch, the exporter and Python all take their bars from here.
 std::shared_ptr<data::Imin> SeriesOf(data::IGuPiao& stock, const Request& request);
+
+// The data files a request is read from, as the window's status bar names them: for the bar
+// kinds the file of SeriesOf(stock, request) (which it hands out, with the switch set), for the
+// ticks the report file (Report.dat, or Reportl.dat where there is none), for the other kinds
+// stkInfo60.dat.
+std::vector<std::string> SourceFilesOf(data::IGuPiao& stock, const Request& request);
 
 // Runs the presenter of the request's kind into a typed table and returns the text for the
 // label. A table that is not `shaped` afterwards means the key named no stock or the stock no

@@ -183,8 +183,10 @@ std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
   }
   if (!r.five_min && context_) r.five_min = CreateMinSeries(r, 5);
   if (n > 5) {
-    // Over the 5-minute series a new one every call; it replaces whatever is cached.
-    r.duo_min = r.five_min ? CreateDuoMin(n, r.five_min, context_) : nullptr;
+    // One grouping per count, shared by everything that asks (the grid, the chart, the live
+    // watch): it follows its base's changes, the switch's included.
+    if (r.duo_min && r.duo_min->GetPeriod() != n) r.duo_min.reset();
+    if (!r.duo_min && r.five_min) r.duo_min = CreateDuoMin(n, r.five_min, context_);
     return r.duo_min;
   }
   return r.five_min;

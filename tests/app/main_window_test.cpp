@@ -918,19 +918,19 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   };
   // 最新价, newest tick first.
-  ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  ASSERT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   // The sort mark gets room of its own beside the header text.
   EXPECT_GT(header->sectionSize(2), Grid().ColWidth(3));
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(1);  // another column starts ascending
   EXPECT_EQ(header->sortIndicatorSection(), 1);
@@ -939,7 +939,7 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
   QTest::mouseClick(corner, Qt::LeftButton);
-  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   EXPECT_EQ(first_row_header(), "3");
   EXPECT_FALSE(header->isSortIndicatorShown());
   EXPECT_FALSE(view->selectionModel()->hasSelection());
@@ -949,7 +949,7 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   Request("rb5", "000001");
   EXPECT_EQ(first_row_header(), "3");
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
 }
 
 // Every choice on the panel presents at once, as 确定 would, by real clicks and keys; Enter in

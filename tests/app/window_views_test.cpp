@@ -189,7 +189,7 @@ class WindowViewsTest : public ::testing::Test {
   // The grid the dispatch fills for a request, on its own.
   // The grid of the request in the window's style.
   view::StringGrid Expected(view::Request request) const {
-    request.style = {window_->GetNumberStyle(), platform::DefaultFormats()};
+    request.style = window_->TextStyleOfWindow();
     view::StringGrid grid;
     view::Present(request, catalog_.root, grid);
     return grid;
@@ -254,12 +254,15 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
                   {"开盘", &view::ChartBar::open},     {"最高", &view::ChartBar::high},
                   {"最低", &view::ChartBar::low},      {"收盘", &view::ChartBar::close},
                   {"成交量", &view::ChartBar::volume}, {"成交额", &view::ChartBar::amount}};
+    // The grid's typed values, which its texts are written from.
+    const view::Table& table = window_->Grid()->Model()->Table();
     for (const auto& [header, field] : fields) {
       const int col = Column(Grid(), header);
       ASSERT_GT(col, 0) << header;
+      const view::TableColumn& values = table.columns[static_cast<size_t>(col)];
       for (int b = 0; b < rows; ++b) {
-        const std::string& cell = Grid().Cell(col, rows - b);
-        EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), std::stof(cell))
+        const float value = values.floats[static_cast<size_t>(table.TableRow(rows - b))];
+        EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), value)
             << header << " of bar " << b << ", row " << rows - b;
       }
     }
@@ -495,20 +498,45 @@ TEST_F(WindowViewsTest, TheRequestCarriesPeriodAndDirectionAndTheSwitchGetsTheDi
   EXPECT_THAT(errors_, IsEmpty());
 }
 
-TEST_F(WindowViewsTest, NumbersAreShortUntilTheViewMenuAsksForExact) {
+// Prices with the stock's decimals (2 without 精度), volumes grouped and ISO dates until the 视图
+// menu asks for exact numbers (the stored values widened) or the system's date formats.
+TEST_F(WindowViewsTest, PricesVolumesAndDatesUntilTheViewMenuAsksOtherwise) {
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);
   EXPECT_FALSE(Action("actExact")->isChecked());
+  EXPECT_FALSE(Action("actSystemFormats")->isChecked());
   Request("rb4");
   const int close = Column(Grid(), "收盘价");
   ASSERT_GT(close, 0);
   EXPECT_EQ(Grid().Cell(close, 1), "10.23");
+  Request("rb1");
+  const int open = Column(Grid(), "开盘");
+  const int volume = Column(Grid(), "成交量");
+  const int time = Column(Grid(), "时间");
+  const std::string first_day = platform::DateTimeText(
+      platform::EpochToDateTime(kDay - kDays * 86400), platform::IsoFormats());
+  const int oldest = Grid().RowCount() - 1;
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30");  // 8f + 0.3f: 8.30000019…
+  EXPECT_EQ(Grid().Cell(volume, oldest), "1,000");
+  EXPECT_EQ(Grid().Cell(time, oldest), first_day);
+  EXPECT_THAT(first_day, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}"));
 
-  // Checking the item re-presents at once, in the exact widening of the stored float.
+  // Checking an item re-presents at once.
   Action("actExact")->trigger();
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
-  EXPECT_EQ(Grid().Cell(close, 1), "10.2299995422363");
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30000019073486");
+  EXPECT_EQ(Grid().Cell(volume, oldest), "1000");
+  Action("actSystemFormats")->trigger();
+  EXPECT_TRUE(window_->SystemFormats());
+  EXPECT_EQ(Grid().Cell(time, oldest),
+            platform::DateTimeText(platform::EpochToDateTime(kDay - kDays * 86400),
+                                   platform::SystemFormats()));
   window_->SetNumberStyle(platform::NumberStyle::kShort);
+  window_->SetSystemFormats(false);
   EXPECT_FALSE(Action("actExact")->isChecked());
+  EXPECT_FALSE(Action("actSystemFormats")->isChecked());
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30");
+  EXPECT_EQ(Grid().Cell(time, oldest), first_day);
+  Request("rb4");
   EXPECT_EQ(Grid().Cell(close, 1), "10.23");
   EXPECT_THAT(errors_, IsEmpty());
 }
@@ -564,6 +592,7 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);  // nothing saved yet
   Request("rb1", "1", true, "月", AdjustMode::kBackward);
   Action("actExact")->trigger();
+  Action("actSystemFormats")->trigger();
   window_->Views()->SetMaPeriods({7, 14});
   window_->Views()->SetHollowUpCandles(true);
   window_->show();
@@ -582,6 +611,8 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   EXPECT_TRUE(Find<QCheckBox>("chk1")->isChecked());
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
   EXPECT_TRUE(Action("actExact")->isChecked());
+  EXPECT_TRUE(window_->SystemFormats());
+  EXPECT_TRUE(Action("actSystemFormats")->isChecked());
   EXPECT_THAT(window_->Views()->MaPeriods(), ElementsAre(7, 14));
   EXPECT_TRUE(Chart()->HollowUpCandles());
 
@@ -768,9 +799,12 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
     const int first_shown = view->rowAt(0);
     support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
     grown.markets[0].report_stamp = rows;
+    grown.markets[0].stocks[0].quote.close = at_top ? 10.5f : 10.4f;
     support::WriteInstallation(grown, written_.prefix_dir);
     EXPECT_TRUE(window_->Live()->Check());
     EXPECT_EQ(Grid().RowCount(), rows + 1);
+    // The 五档 board beside the chart follows the quote.
+    EXPECT_EQ(window_->Views()->Board()->Rows()[10].price, at_top ? "10.50" : "10.40");
     EXPECT_EQ(Chart()->Model().Count(), rows);
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);

@@ -209,7 +209,7 @@ TEST_F(ExportTest, ExRightsRecordsExactly) {
   EXPECT_EQ(r.err, "label: 平安银行2\n");
 }
 
-TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
+TEST_F(ExportTest, NumbersAreShortUnlessExactOrPriceIsAsked) {
   const std::string bar = "1,2024-01-04,7,7.5,6.5,7.25,100,725\r\n";
   ProgramResult plain = Export({"day", "SH600000"});
   EXPECT_EQ(plain.exit_status, 0) << plain.err;
@@ -219,6 +219,12 @@ TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
       Export({"--numbers=exact", "day", "SH600000"}).out,
       HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" + bar));
   EXPECT_THAT(Export({"exrights", "SZ000001"}).out, HasSubstr("\r\n2023-06-01,0.3,0,0,0\r\n"));
+  // The viewer's price text: the stock's decimals (2 here) on prices, other numbers short.
+  EXPECT_THAT(Export({"--numbers", "price", "day", "SH600000"}).out,
+              HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98,6.98,100,698\r\n"
+                        "1,2024-01-04,7.00,7.50,6.50,7.25,100,725\r\n"));
+  EXPECT_THAT(Export({"--numbers", "price", "exrights", "SZ000001"}).out,
+              HasSubstr("\r\n2023-06-01,0.3,0,0.00,0\r\n"));
 #ifndef _WIN32
   // The decimal separator of the system formats stays (the C library's locale; Windows takes
   // the user's formats from its own locale API).

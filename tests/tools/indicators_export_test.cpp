@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/indicators.h"
@@ -50,11 +51,6 @@ Installation Described() {
   return described;
 }
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
-
 using Rows = std::vector<std::vector<std::string>>;
 
 Rows Csv(const std::string& text) {
@@ -80,16 +76,8 @@ Rows Csv(const std::string& text) {
 class IndicatorsExportTest : public ::testing::Test {
  protected:
   void SetUp() override { written_ = WriteInstallation(Described(), dir_.path() + "/prefix"); }
-  Result Export(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"vavazav-export", "--registry", written_.registry_file});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    StringConsole console;
-    Result r;
-    r.status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
-    r.out = console.out;
-    r.err = console.err;
-    return r;
+  ExportRun Export(std::vector<std::string> args) const {
+    return RunExporter(written_.registry_file, std::move(args));
   }
 
   TempDir dir_;
@@ -138,9 +126,9 @@ TEST_F(IndicatorsExportTest, ColumnsFollowTheBarsWithTheLibrarysValues) {
       SCOPED_TRACE(std::string(adjust ? "adjusted " : "") + numbers);
       std::vector<std::string> args = {"--numbers", numbers, "day", "SZ000001"};
       if (adjust) args.insert(args.begin(), "--adjust");
-      const Result plain = Export(args);
+      const ExportRun plain = Export(args);
       args.insert(args.begin(), {"--indicators", kAll});
-      const Result with = Export(args);
+      const ExportRun with = Export(args);
       ASSERT_EQ(with.status, 0) << with.err;
       const Rows p = Csv(plain.out), w = Csv(with.out);
       ASSERT_EQ(w.size(), p.size());
@@ -171,11 +159,11 @@ TEST_F(IndicatorsExportTest, OrderOfTheListMinuteBarsAndUsage) {
                                              {"--indicators", "ma", "quote", "SZ000001"},
                                              {"--indicators", "ma", "ticks", "SZ000001"}}) {
     SCOPED_TRACE(args[1] + " " + args[2]);
-    const Result r = Export(args);
+    const ExportRun r = Export(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("--indicators"));
   }
-  const Result help = Export({"--help"});
+  const ExportRun help = Export({"--help"});
   for (const char* text : {"--indicators", "DIF, DEA, MACD", "K, D, J", "RSI6, RSI12, RSI24",
                            "BOLL, UB, LB", "MA5, MA10, MA20, MA60"})
     EXPECT_THAT(help.out, HasSubstr(text));
@@ -183,9 +171,9 @@ TEST_F(IndicatorsExportTest, OrderOfTheListMinuteBarsAndUsage) {
 
 TEST_F(IndicatorsExportTest, AllWritesTheColumnsIntoEachFile) {
   const std::string out = dir_.path() + "/out";
-  const Result r = Export({"--all", "--out", out, "--indicators", "macd", "day"});
+  const ExportRun r = Export({"--all", "--out", out, "--indicators", "macd", "day"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const Result single = Export({"--indicators", "macd", "day", "SZ000001"});
+  const ExportRun single = Export({"--indicators", "macd", "day", "SZ000001"});
   EXPECT_EQ(ReadFileBytes(out + "/SZ000001.day.csv"), single.out);
 }
 

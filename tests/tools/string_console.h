@@ -29,4 +29,22 @@ class StringConsole : public tools::Console {
   bool terminal_;
 };
 
+// The exporter run in process over a registry file: its exit status and what it wrote.
+struct ExportRun {
+  int status = 0;
+  std::string out, err;
+};
+
+inline ExportRun RunExporter(const std::string& registry_file, std::vector<std::string> args) {
+  args.insert(args.begin(), {"vavazav-export", "--registry", registry_file});
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  StringConsole console;
+  ExportRun r;
+  r.status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
+  r.out = console.out;
+  r.err = console.err;
+  return r;
+}
+
 }  // namespace vavazav::test

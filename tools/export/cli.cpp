@@ -70,8 +70,10 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   std::string numbers_text = "short";
   app.add_option("--numbers", numbers_text,
                  "short (default): the fewest digits that read back as the stored value, 6.98; "
-                 "exact: the stored value widened, 15 digits, 6.98000001907349")
-      ->type_name("short|exact");
+                 "exact: the stored value widened, 15 digits, 6.98000001907349; "
+                 "price: prices with the stock's decimals (its 精度, else 2) as the viewer "
+                 "writes them, 6.98 and 10.50, other numbers short")
+      ->type_name("short|exact|price");
   app.add_option("--count", count_text, "the period count of day and minute, 1 to 9999 (default 1)")
       ->type_name("N");
   // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
@@ -154,10 +156,13 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
     return kExitUsage;
   }
-  if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
+  if (numbers_text == "price") {
+    options.numbers = platform::NumberStyle::kShort;
+    options.prices = true;
+  } else if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
     options.numbers = *numbers;
   } else {
-    WriteUsageError(console, "--numbers is short or exact, not \"" + numbers_text + "\"");
+    WriteUsageError(console, "--numbers is short, exact or price, not \"" + numbers_text + "\"");
     return kExitUsage;
   }
   if (app.count("--adjust") > 0) {

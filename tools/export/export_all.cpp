@@ -18,6 +18,7 @@
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/column_roles.h"
 #include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
@@ -168,7 +169,9 @@ class AllWorker {
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
-        AppendTable(bytes_, table_, request_.style, options_.format);
+        AppendTable(bytes_, table_,
+                    view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                    options_.format);
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;

@@ -9,6 +9,7 @@
 #include "platform/utf8_path.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
+#include "view/column_roles.h"
 #include "view/indicator_columns.h"
 #include "view/columns.h"
 #include "view/request.h"
@@ -82,7 +83,7 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       if (options.bom) bytes.append(kUtf8Bom);
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendTable(bytes, table, request.style, options.format);
+      AppendTable(bytes, table, view::StyleForTable(request, catalog, table), options.format);
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;

@@ -20,6 +20,7 @@
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/column_roles.h"
 #include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
@@ -106,7 +107,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       view::Table table;
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendTable(out, table, request.style, options.format);
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
     });
     if (change) {
       WriteError(console, OneLine(*change));

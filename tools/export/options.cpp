@@ -49,8 +49,10 @@ std::string KindsHelp() {
 }
 
 platform::TextStyle StyleOf(const ExportOptions& options) {
-  return platform::TextStyle{
+  platform::TextStyle style{
       options.numbers, options.system_formats ? platform::SystemFormats() : platform::IsoFormats()};
+  style.prices = options.prices;
+  return style;
 }
 
 view::Request StyledRequest(const ExportOptions& options) {

@@ -39,6 +39,8 @@ struct ExportOptions {
   bool system_formats = false;
   // Short by default: a price stored as 6.98 reads 6.98 in a spreadsheet, not 6.98000001907349.
   platform::NumberStyle numbers = platform::NumberStyle::kShort;
+  // --numbers price: price columns with the stock's decimals, as the window writes them.
+  bool prices = false;
   bool bom = false;
   bool all = false;
   // --all, or several keys: the folder of the files, one per stock.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/export/table_format.h"
+#include "view/column_roles.h"
 #include "view/live_watch.h"
 #include "view/request.h"
 
@@ -22,7 +23,7 @@ void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& c
       view::Table table;
       const std::string label = view::Tabulate(request, catalog, table);
       std::string out;
-      AppendTable(out, table, request.style, options.format);
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
       if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
       console.Flush();
