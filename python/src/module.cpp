@@ -12,6 +12,8 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -326,6 +328,12 @@ class Catalog {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
       stock = root_->FindStock(key);
+      if (!stock) {
+        // A stock list caught between two writes of the other application may miss a stock for
+        // microseconds, with no sign of change yet: looked at once more before KeyError.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stock = root_->FindStock(key);
+      }
     }
     if (!stock) return std::nullopt;
     return Stock(stock, data::catalog::SplitStockKey(key).market, lock_);

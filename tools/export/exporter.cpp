@@ -99,15 +99,16 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
           WriteError(console, "warning: " + OneLine(warning));
         });
-        return;
+        return true;
       }
       found = catalog->FindStock(options.request.key) != nullptr;
-      if (!found) return;
+      if (!found) return false;
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
       AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+      return true;
     });
     if (change) {
       WriteError(console, OneLine(*change));
