@@ -244,6 +244,12 @@ bool OutputFolder::Name(Staged& file, const std::string& name, std::string& erro
   return true;
 }
 
+void OutputFolder::NameAll(std::vector<Naming>& batch) const {
+  for (Naming& n : batch) {
+    if (*n.file) n.named = Name(*n.file, *n.name, n.error);
+  }
+}
+
 bool OutputFolder::Finish(std::string&) const { return true; }
 
 #else
@@ -343,14 +349,55 @@ OutputFolder::Staged OutputFolder::Stage(const std::string& name, const std::str
 }
 
 bool OutputFolder::Name(Staged& file, const std::string& name, std::string& error) const {
-  const int folder = AsFd(handle_);
-  const int fd = AsFd(file.handle_);
-  const std::string final_path = Join(path_, name);
-  if (durable_ && ::fdatasync(fd) != 0) {
-    error = "cannot write " + final_path + ": " + Errno(errno);
+  if (durable_ && ::fdatasync(AsFd(file.handle_)) != 0) {
+    error = "cannot write " + Join(path_, name) + ": " + Errno(errno);
     file.Drop();
     return false;
   }
+  return Link(file, name, error);
+}
+
+void OutputFolder::NameAll(std::vector<Naming>& batch) const {
+#ifdef __linux__
+  if (durable_) {
+    // Each file's bytes on the device first (write-out only: no journal commit, no flush of the
+    // device's cache), then one full flush for the batch.
+    int last = -1;
+    for (Naming& n : batch) {
+      if (!*n.file) continue;
+      const int fd = AsFd(n.file->handle_);
+      if (::sync_file_range(fd, 0, 0,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+        n.error = "cannot write " + Join(path_, *n.name) + ": " + Errno(errno);
+        n.file->Drop();
+        continue;
+      }
+      last = fd;
+    }
+    if (last >= 0 && ::fdatasync(last) != 0) {
+      const int code = errno;
+      for (Naming& n : batch) {
+        if (!*n.file) continue;
+        n.error = "cannot write " + Join(path_, *n.name) + ": " + Errno(code);
+        n.file->Drop();
+      }
+    }
+    for (Naming& n : batch) {
+      if (*n.file) n.named = Link(*n.file, *n.name, n.error);
+    }
+    return;
+  }
+#endif
+  for (Naming& n : batch) {
+    if (*n.file) n.named = Name(*n.file, *n.name, n.error);
+  }
+}
+
+bool OutputFolder::Link(Staged& file, const std::string& name, std::string& error) const {
+  const int folder = AsFd(handle_);
+  const int fd = AsFd(file.handle_);
+  const std::string final_path = Join(path_, name);
   if (file.temp_name_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
