@@ -69,6 +69,13 @@ std::pair<std::string, bool> LastComponent(std::string path) {
   return {path, explicit_folder};
 }
 
+// The folder and its parents when missing; a failure is told by the open that follows.
+std::error_code CreateFolders(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  return ec;
+}
+
 #ifdef _WIN32
 
 std::string SystemMessage(DWORD code) {
@@ -142,8 +149,7 @@ void OutputFolder::Staged::Drop() {
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string& path, bool durable,
                                                  std::string& error) {
   const auto [folder, explicit_folder] = LastComponent(path);
-  std::error_code ec;
-  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  const std::error_code ec = CreateFolders(folder);
   // Held open without FILE_SHARE_DELETE: the folder cannot be renamed or removed while the
   // files go in, so its path keeps naming this folder. A link or junction at the last component
   // is opened itself (FILE_FLAG_OPEN_REPARSE_POINT) and refused.
@@ -265,8 +271,7 @@ void OutputFolder::Staged::Drop() {
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string& path, bool durable,
                                                  std::string& error) {
   const auto [folder, explicit_folder] = LastComponent(path);
-  std::error_code ec;
-  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  const std::error_code ec = CreateFolders(folder);
   const int fd = ::open(folder.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (explicit_folder ? 0 : O_NOFOLLOW));
   if (fd < 0) {

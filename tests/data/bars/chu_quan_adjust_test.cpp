@@ -46,7 +46,7 @@ TEST_P(AdjustTest, AdjustsThePricesOfTheBar) {
   FakeChuQuan reader;
   reader.records = c.records;
   std::vector<Bar> bars = {BarAt(c.bar_time, 10.0f)};
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(bars[0].Open, c.expected);
   EXPECT_EQ(bars[0].High, c.expected);
   EXPECT_EQ(bars[0].Low, c.expected);
@@ -88,7 +88,7 @@ TEST(AdjustTest, RightsIssueIsTheFloatNearestTheQuotient) {
 
 TEST(AdjustTest, MissingReaderChangesNothing) {
   std::vector<Bar> bars = {BarAt(kDay, 10.0f)};
-  ApplyChuQuan(bars, nullptr);
+  ApplyChuQuan(bars, nullptr, AdjustMode::kForward);
   EXPECT_EQ(bars[0], BarAt(kDay, 10.0f));
 }
 
@@ -98,7 +98,7 @@ TEST(AdjustTest, OnePassReadsTheCountAndEachRecordOnce) {
   reader.records = {{kExDate, 0, 0, 0, 0.5f}, {kExDate + kOneDay, 0, 0, 0, 0.25f}};
   std::vector<Bar> bars;
   for (int i = 0; i < 100; ++i) bars.push_back(BarAt(kDay + i * kOneDay, 10.0f));
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(reader.count_calls, 1);
   EXPECT_EQ(reader.select_calls, 2);
 }
@@ -112,7 +112,7 @@ TEST(AdjustTest, EveryBarOfAPassSeesTheSameRecords) {
   reader.use_later = true;
   std::vector<Bar> bars = {BarAt(kDay, 10.0f), BarAt(kDay + kOneDay, 10.0f),
                            BarAt(kDay + 2 * kOneDay, 10.0f)};
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   for (const Bar& bar : bars) EXPECT_EQ(bar.Close, 9.5f);
 }
 
@@ -120,7 +120,7 @@ TEST(AdjustTest, NoBarsTakeNoRecords) {
   FakeChuQuan reader;
   reader.records = {{kExDate, 0, 0, 0, 0.5f}};
   std::vector<Bar> bars;
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(reader.count_calls, 0);
 }
 

@@ -26,12 +26,13 @@ using test::BarFileBytes;
 using test::FakeChuQuan;
 using test::FakeContext;
 using test::FakeFiles;
-using test::FakeTick;
 using test::FakeTicks;
 using test::kDay;
 using test::kOneDay;
 using test::OverwriteFile;
 using test::ReadsOf;
+using test::TickValues;
+using test::TradeTick;
 
 const int32_t kPrev = kDay - kOneDay;
 const int32_t kNext = kDay + kOneDay;
@@ -143,8 +144,8 @@ TEST_F(MinTest, OutOfRangeGettersAnswerZero) {
 
 TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {
   WriteBars(1, MinuteBars(kPrev, 1, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 30, 30), 11, 5, 55},
-                   FakeTick{At(kDay, 9, 32, 10), 12, 1, 67}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 30, 30), 11, 5, 55),
+                   TradeTick(At(kDay, 9, 32, 10), 12, 1, 67)};
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 3 + 3);
   EXPECT_EQ(series->GetTime(4), At(kDay, 9, 31));
@@ -162,7 +163,7 @@ TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {
 
 TEST_F(MinTest, StockWithoutEntryHoldsOnlyTodaysBars) {
   WriteBars(1, MinuteBars(kPrev, 1, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 33, 0), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 33, 0), 11, 5, 55)};
   auto series = Open(1, "000002");
   ASSERT_EQ(series->GetCount(), 1);
   EXPECT_EQ(series->GetTime(1), At(kDay, 9, 33));
@@ -175,7 +176,7 @@ TEST_F(MinTest, AdjustmentAppliesToEarlierDaysOnlyAndNeverToTodaysBars) {
   for (const BarData& b : MinuteBars(kDay, 1, 2)) stored.push_back(b);
   WriteBars(1, stored);
   chu_quan_->records = {{kDay, 0, 0, 0, 0.5f}};
-  ticks_->ticks = {FakeTick{At(kNext, 9, 31), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kNext, 9, 31), 11, 5, 55)};
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 5);
   const uint64_t unchanged = ReadsOf([&] { series->GetCount(); });
@@ -212,7 +213,7 @@ TEST_F(MinTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
 
 TEST_F(MinTest, ClosedFileSetKeepsOnlyTodaysBars) {
   WriteBars(5, MinuteBars(kPrev, 5, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 33, 0), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 33, 0), 11, 5, 55)};
   auto series = Open(5);
   ASSERT_EQ(series->GetCount(), 4);
   files_->Close();
