@@ -261,7 +261,11 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
       ASSERT_GT(col, 0) << header;
       const view::TableColumn& values = table.columns[static_cast<size_t>(col)];
       for (int b = 0; b < rows; ++b) {
-        const float value = values.floats[static_cast<size_t>(table.TableRow(rows - b))];
+        const auto row = static_cast<size_t>(table.TableRow(rows - b));
+        // Grouped bars' volume and amount are double sums; the chart draws their float32.
+        const float value = values.type == view::ColumnType::kDouble
+                                ? static_cast<float>(values.doubles[row])
+                                : values.floats[row];
         EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), value)
             << header << " of bar " << b << ", row " << rows - b;
       }

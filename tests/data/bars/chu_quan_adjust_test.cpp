@@ -31,6 +31,14 @@ Bar BarAt(int32_t time, float price) {
 const float kRightsIssueClose =
     static_cast<float>((10.0 + 5.0 * static_cast<double>(0.3f)) / (static_cast<double>(0.3f) + 1));
 
+// A dividend beside a bonus, and beside a bonus and a rights issue: the dividend is paid out of
+// the earlier price before the shares multiply, (10 - 0.2) / 1.3 and (10 + 8 * 0.2 - 0.25) / 1.3.
+const float kDividendAndBonusClose =
+    static_cast<float>((10.0 - static_cast<double>(0.2f)) / (0 + 1 + static_cast<double>(0.3f)));
+const float kDividendBonusAndRightsClose =
+    static_cast<float>((10.0 + 8.0 * static_cast<double>(0.2f) - static_cast<double>(0.25f)) /
+                       (static_cast<double>(0.2f) + 1 + static_cast<double>(0.1f)));
+
 struct AdjustCase {
   std::string name;
   std::vector<ExRightsData> records;
@@ -79,11 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                    9.5f},
         AdjustCase{
             "BarAfterTheExDateKeepsItsPrice", {{kExDate, 1.0f, 0, 0, 0}}, kExDate + kOneDay, 10.0f},
-        AdjustCase{"NoRecords", {}, kDay, 10.0f}),
+        AdjustCase{"NoRecords", {}, kDay, 10.0f},
+        AdjustCase{
+            "DividendWithBonus", {{kExDate, 0.3f, 0, 0, 0.2f}}, kDay, kDividendAndBonusClose},
+        AdjustCase{"DividendWithBonusAndRights",
+                   {{kExDate, 0.1f, 0.2f, 8.0f, 0.25f}},
+                   kDay,
+                   kDividendBonusAndRightsClose}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AdjustTest, RightsIssueIsTheFloatNearestTheQuotient) {
   EXPECT_NEAR(kRightsIssueClose, 8.846154, 1e-6);
+  EXPECT_NEAR(kDividendAndBonusClose, 7.538462, 1e-6);
+  EXPECT_NEAR(kDividendBonusAndRightsClose, 8.730769, 1e-6);
 }
 
 TEST(AdjustTest, MissingReaderChangesNothing) {

@@ -340,7 +340,15 @@ TEST_F(DayhqTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
   const size_t cut = static_cast<size_t>(store::kDataStart) + kDayBlock + 32 + 16;
   ASSERT_LT(cut, full.size());
   OverwriteFile(day_path_, full.substr(0, cut));
-  EXPECT_THROW(series->GetCount(), platform::StreamReadError);
+  // The error names the read of block 1's two records.
+  try {
+    series->GetCount();
+    ADD_FAILURE() << "no read error";
+  } catch (const platform::StreamReadError& e) {
+    EXPECT_TRUE(e.file_name().ends_with("day.dat")) << e.file_name();
+    EXPECT_EQ(e.position(), store::kDataStart + kDayBlock);
+    EXPECT_EQ(e.count(), 2u * 32u);
+  }
   // The bars read before stay usable meanwhile.
   EXPECT_EQ(series->GetClose(257), DailyBar(256).close);
 

@@ -204,7 +204,15 @@ TEST_F(MinTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
       BarFileBytes(store::kMin1BlockSize, "600000", MinuteBars(kPrev, 1, 514), blocks);
   const size_t cut = static_cast<size_t>(store::kDataStart) + store::kMin1BlockSize + 40;
   OverwriteFile(min1_path_, full.substr(0, cut));
-  EXPECT_THROW(series->GetCount(), platform::StreamReadError);
+  // The error names the read of block 1's two records.
+  try {
+    series->GetCount();
+    ADD_FAILURE() << "no read error";
+  } catch (const platform::StreamReadError& e) {
+    EXPECT_TRUE(e.file_name().ends_with("min1.dat")) << e.file_name();
+    EXPECT_EQ(e.position(), store::kDataStart + store::kMin1BlockSize);
+    EXPECT_EQ(e.count(), 2u * 32u);
+  }
   OverwriteFile(min1_path_, full);
   ASSERT_EQ(series->GetCount(), 514);
   EXPECT_EQ(series->GetClose(513), MinuteBar(kPrev, 1, 512).close);
