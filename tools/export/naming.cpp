@@ -25,17 +25,11 @@ bool IsSafeFileStem(std::string_view text) {
 
 std::string RequestFileStem(const view::Request& request) {
   using view::Kind;
-  // The vocabulary's names: the kind, or for daily bars of a calendar period the period's.
+  if (!view::IsBarKind(request.kind)) return std::string(view::KindName(request.kind));
   const bool calendar = request.kind == Kind::kDay && request.period;
   std::string stem(calendar ? view::PeriodName(*request.period) : view::KindName(request.kind));
-  if (!view::IsBarKind(request.kind)) return stem;
   if (!calendar && request.count != 1) stem += std::to_string(request.count);
-  if (request.adjust) {
-    stem += ".";
-    stem += view::DirectionName(request.direction == data::AdjustMode::kBackward
-                                    ? data::AdjustMode::kBackward
-                                    : data::AdjustMode::kForward);
-  }
+  if (request.adjust) stem += "." + std::string(view::DirectionName(request.direction));
   return stem;
 }
 
