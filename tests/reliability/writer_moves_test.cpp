@@ -19,6 +19,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "tests/reliability/grid_cells.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 #include "view/presenters.h"
@@ -118,16 +119,6 @@ const std::vector<Kind>& Kinds() {
       {"exrights", "stkInfo60.dat", [](auto& c, auto& g) { view::PresentExRights(kKey, g, c); }},
   };
   return kinds;
-}
-
-std::vector<std::vector<std::string>> Cells(const view::StringGrid& grid) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cell(c, r));
-    rows.push_back(std::move(row));
-  }
-  return rows;
 }
 
 using Between = std::function<void()>;

@@ -48,7 +48,8 @@ constexpr std::string_view kExamples =
     "  vavazav-export --all --format sqlite --out market.db\n"
     "\n"
     "Exit status: 0 success, 1 the key names no stock, 2 usage error, 3 the data could not be\n"
-    "read (installation not found, a missing or damaged file).\n";
+    "read (installation not found, a missing or damaged file) or kept changing while it was\n"
+    "read (data changed while reading).\n";
 
 }  // namespace
 
