@@ -139,6 +139,10 @@ class WriterMovesTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(WriterMovesTest, ALivedCatalogShowsWhatAFreshOneShows) {
   const Change& change = GetParam();
+#ifdef _WIN32
+  // There a file we hold open cannot be replaced by a rename (Wine refuses it too).
+  if (std::string(change.name).find("Rename") != std::string::npos) GTEST_SKIP();
+#endif
   for (const Kind& kind : Kinds()) {
     if ((std::string(kind.file) == "stkInfo60.dat") != change.for_stock_list) continue;
     SCOPED_TRACE(kind.name);
