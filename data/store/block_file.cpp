@@ -104,10 +104,13 @@ IndexHeader ReadIndexHeader(FileStream& stream) {
   stream.Seek(kChangeStampOffset);
   stream.ReadExact(header, sizeof header);
   const IndexHeader result{platform::LoadI32(header), platform::LoadI32(header + 4)};
-  // An index the file cannot hold would fail at its first entry past the end; it fails at
-  // once, so that no search reads (or waits on) more than the file's size. The index searched
-  // ends at the data start.
-  const int32_t searched = std::min(result.count, kMaxEntries);
+  // An index whose part before the data start the file cannot hold would fail at its first
+  // entry past the end; it fails at once, so that no search reads (or waits on) more than the
+  // file's size. Entries past the data start (at most kMaxEntries in all) are searched as far as
+  // the file holds them: a code not found before the file's end is the read error then.
+  constexpr int32_t kEntriesBeforeData =
+      static_cast<int32_t>((kDataStart - kHeaderSize) / kEntrySize);
+  const int32_t searched = std::min({result.count, kMaxEntries, kEntriesBeforeData});
   if (searched > 0 &&
       kHeaderSize + int64_t{searched - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
     throw platform::StreamReadError(stream.name(), kHeaderSize + int64_t{searched - 1} * kEntrySize,

@@ -26,10 +26,11 @@ inline constexpr int64_t kHeaderSize = 24;
 inline constexpr int64_t kEntrySize = 64;
 inline constexpr int64_t kEntryCodeSize = 10;
 inline constexpr int kBlockListSize = 25;
-// The index ends where the data begins: no more whole entries fit before kDataStart, whatever
-// EntryCount claims (a larger claim is not searched past them).
-inline constexpr int32_t kMaxEntries =
-    static_cast<int32_t>((kDataStart - kHeaderSize) / kEntrySize);
+// The most entries searched, whatever EntryCount claims (a larger claim is not searched past
+// them): block numbers are signed 16-bit, so at most 32,768 entries can own a block. 4,159
+// entries fit before kDataStart; a market of more stocks has its index run on into the first
+// blocks, which its writer then leaves unused, so the index is not cut at the data start.
+inline constexpr int32_t kMaxEntries = 32768;
 
 inline constexpr int32_t kReportBlockSize = 12272;  // 236 ticks of 52 bytes
 inline constexpr int32_t kDayBlockSize = 8192;      // 256 daily bars of 32 bytes

@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"StockCountHuge", [](MarketData& m) { m.stock_count = kMax32; }, nullptr, true},
         HostileCase{"StockCountNegative", [](MarketData& m) { m.stock_count = kMin32; }, nullptr,
                     false},
-        // The index ends at the data start: an EntryCount past it is searched no further.
+        // An EntryCount past what the file holds is searched as far as the file goes (32,768 at
+        // most).
         HostileCase{"EntryCountHuge", nullptr,
                     [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, false},
         HostileCase{"EntryCountHugeWithoutTheCode", nullptr,
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     SetI32(d + "/stkInfo60.dat", 12, 16000000);
                                   },
                                   true},
-                      // The index ends at the data start, so neither claim is searched past it.
+                      // At most 32,768 entries (2 MB) are searched, whatever either claims.
                       HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
                                   [](const std::string& d) {
                                     TruncateFile(d + "/day.dat", int64_t{100} << 30);

@@ -124,6 +124,23 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
   }
 }
 
+// A market of more stocks than 4,159 entries fit before the data start: its index runs on into
+// the first blocks, and the stocks listed there keep their records.
+TEST_F(BlockFileTest, EntriesPastTheDataStartAreFound) {
+  BlockFileWriter w(kDayBlockSize, kBarSize);
+  constexpr int kEntries = 5000;
+  for (int k = 0; k < kEntries; ++k) w.AddEntry(std::to_string(100000 + k), {});
+  w.Write(Path());
+  auto s = Open();
+  for (int k : {0, 4158, 4159, 4160, kEntries - 1}) {
+    SCOPED_TRACE(k);
+    const EntrySearch r = FindIndexEntry(*s, std::to_string(100000 + k));
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.entry_position, EntryPosition(k));
+  }
+  EXPECT_FALSE(FindIndexEntry(*s, std::to_string(100000 + kEntries)).found);
+}
+
 TEST_F(BlockFileTest, EntryCountOfZeroOrLessMeansNoEntry) {
   for (int32_t count : {0, -1, INT32_MIN}) {
     SCOPED_TRACE(count);
