@@ -1,0 +1,189 @@
+// The command line: CLI11 reads it into ExportOptions, the option rules check them.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "tools/export/console.h"
+#include "tools/export/exporter.h"
+#include "tools/export/options.h"
+
+#ifndef VAVAZAV_VERSION
+#define VAVAZAV_VERSION "unknown"
+#endif
+
+namespace vavazav::tools {
+
+namespace {
+
+using view::Kind;
+
+constexpr std::string_view kExamples =
+    "Examples:\n"
+    "  vavazav-export day SZ000001\n"
+    "  vavazav-export --count 5 minute sh600000 > sh600000-5min.csv\n"
+    "  vavazav-export --adjust --format tsv day SZ000001\n"
+    "  vavazav-export --adjust=backward --period week day SZ000001\n"
+    "  vavazav-export --count 15 minute SZ000001\n"
+    "  vavazav-export --watch 3 ticks SZ000001\n"
+    "  vavazav-export --registry ~/.wine/system.reg stocks\n"
+    "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
+    "  vavazav-export --all --out exported day\n"
+    "\n"
+    "Exit status: 0 success, 1 the key names no stock, 2 usage error, 3 the data could not be\n"
+    "read (installation not found, a missing or damaged file).\n";
+
+}  // namespace
+
+int ExporterMain(int argc, const char* const* argv, Console& console) {
+  CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
+               std::string(kProgramName));
+  app.footer(KindsHelp() + "\n" + std::string(kExamples));
+  app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
+
+  ExportOptions options;
+  std::string kind_text;
+  std::string count_text = "1";
+  std::string format_text = "csv";
+  std::string registry_file;
+  app.add_option("--registry", registry_file,
+                 "a registry in .reg text form (a Wine prefix's system.reg or a regedit export); "
+                 "C:\\ maps through its folder when that holds dosdevices/ or drive_c/")
+      ->type_name("FILE");
+  app.add_option("--format", format_text, "csv (RFC 4180, CRLF) or tsv (tabs, LF)")
+      ->type_name("csv|tsv");
+  app.add_flag("--system-formats", options.system_formats,
+               "the system's date, time and decimal formats instead of ISO");
+  std::string numbers_text = "short";
+  app.add_option("--numbers", numbers_text,
+                 "short (default): the fewest digits that read back as the stored value, 6.98; "
+                 "exact: the stored value widened, 15 digits, 6.98000001907349")
+      ->type_name("short|exact");
+  app.add_option("--count", count_text, "the period count of day and minute (default 1)")
+      ->type_name("N");
+  // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
+  // comes only with "=", so "--adjust day KEY" still reads day as the kind.
+  std::string adjust_text;
+  app.add_flag("--adjust", adjust_text,
+               "adjust bar prices for ex-rights events (除权): --adjust or --adjust=forward "
+               "(前复权, earlier prices brought to today's level), --adjust=backward (后复权, "
+               "later prices brought to the level before the events)")
+      ->type_name("[=forward|backward]");
+  std::string period_text;
+  app.add_option("--period", period_text,
+                 "day: bars of a calendar week (ISO, Monday to Sunday), month, quarter or year")
+      ->type_name("week|month|quarter|year");
+  app.add_option("--watch", options.watch_seconds,
+                 "quote and ticks: print the grid, then every SECONDS print it again whenever "
+                 "the stock's data changed, until interrupted")
+      ->type_name("SECONDS");
+  // For tests: a bounded watch.
+  app.add_option("--watch-limit", options.watch_limit)->group("");
+  app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
+  app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
+  app.add_option("--out", options.out_dir, "the folder for --all (created when missing)")
+      ->type_name("DIR");
+  app.add_option("KIND", kind_text, std::string(kKindNames))->required();
+  app.add_option("KEY", options.request.key, "a market and a code, for example SZ000001");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    console.Out(app.help());
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    console.Out(std::string(e.what()) + "\n");
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    WriteUsageError(console, e.what());
+    return kExitUsage;
+  }
+
+  const std::optional<Kind> kind = KindFromName(kind_text);
+  options.stocks = kind_text == kStocksName;
+  if (!kind && !options.stocks) {
+    WriteUsageError(console,
+                    "unknown kind \"" + kind_text + "\" (" + std::string(kKindNames) + ")");
+    return kExitUsage;
+  }
+  if (kind) options.request.kind = *kind;
+  if (format_text == "csv") {
+    options.format = OutputFormat::kCsv;
+  } else if (format_text == "tsv") {
+    options.format = OutputFormat::kTsv;
+  } else {
+    WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
+    return kExitUsage;
+  }
+  if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
+    options.numbers = *numbers;
+  } else {
+    WriteUsageError(console, "--numbers is short or exact, not \"" + numbers_text + "\"");
+    return kExitUsage;
+  }
+  if (app.count("--adjust") > 0) {
+    // CLI11 hands a plain flag over as "true"; the Boolean words of the earlier on/off flag
+    // keep their meaning.
+    constexpr std::array<std::string_view, 5> kOn = {"true", "forward", "1", "yes", "on"};
+    constexpr std::array<std::string_view, 4> kOff = {"false", "0", "no", "off"};
+    const auto is_one_of = [&adjust_text](const auto& words) {
+      return std::find(words.begin(), words.end(), adjust_text) != words.end();
+    };
+    if (is_one_of(kOn)) {
+      options.request.adjust = true;
+      options.request.direction = data::AdjustMode::kForward;
+    } else if (adjust_text == "backward") {
+      options.request.adjust = true;
+      options.request.direction = data::AdjustMode::kBackward;
+    } else if (is_one_of(kOff)) {
+      options.request.adjust = false;
+    } else {
+      WriteUsageError(console, "--adjust is forward or backward, not \"" + adjust_text + "\"");
+      return kExitUsage;
+    }
+  }
+  if (app.count("--watch") > 0 && options.watch_seconds < 1) {
+    WriteUsageError(console, "--watch needs a number of seconds of at least 1");
+    return kExitUsage;
+  }
+  if (app.count("--period") > 0) {
+    if (const auto period = PeriodFromName(period_text)) {
+      options.request.period = *period;
+    } else {
+      WriteUsageError(console,
+                      "--period is week, month, quarter or year, not \"" + period_text + "\"");
+      return kExitUsage;
+    }
+  }
+  try {
+    // The same conversion as the viewer's 多日线数 edit.
+    options.request.count = platform::StrToInt(count_text);
+  } catch (const platform::ConvertError& e) {
+    WriteUsageError(console, std::string("--count: ") + e.what());
+    return kExitUsage;
+  }
+  // Given means given: an empty name is a file that cannot be opened, not the platform's store.
+  if (app.count("--registry") > 0) options.registry_file = registry_file;
+
+  if (auto problem = CheckOptions(options)) {
+    WriteUsageError(console, *problem);
+    return kExitUsage;
+  }
+  platform::Environment env;
+  try {
+    env = EnvironmentForOptions(options);
+  } catch (const std::exception& e) {
+    console.Err(OneLine(e.what()) + "\n");
+    return kExitFailure;
+  }
+  return RunExport(options, std::move(env), console);
+}
+
+}  // namespace vavazav::tools

@@ -1,0 +1,228 @@
+#include "tools/export/export_all.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/catalog/zong_li.h"
+#include "platform/keep_at_exit.h"
+#include "platform/text.h"
+#include "tools/export/direct_export.h"
+#include "tools/export/naming.h"
+#include "tools/export/output_file.h"
+#include "tools/export/progress.h"
+#include "tools/export/table_format.h"
+#include "tools/export/thread_pool.h"
+#include "view/presenters.h"
+#include "view/request.h"
+#include "view/string_grid.h"
+
+namespace vavazav::tools {
+
+namespace {
+
+// --all uses at most this many threads by default: beyond it the disk is the limit, and each
+// thread's catalog costs memory.
+constexpr unsigned kMaxAllThreads = 8;
+
+enum class Outcome { kWritten, kSkipped, kFailed };
+
+// One stock of --all as the checks leave it: what to write where, or why not.
+struct AllEntry {
+  int32_t market = 0;
+  int32_t slot = 0;
+  std::string code;
+  std::string key;
+  std::string name;        // the file's
+  bool has_stock = false;  // an empty slot only counts for the progress
+  bool to_write = false;
+  size_t job = 0;  // with to_write: its number among the files to write
+  // Filled by the thread that wrote the file (or at the checks for a skipped stock), read by the
+  // main thread once the job is done.
+  Outcome outcome = Outcome::kSkipped;
+  std::string message;
+};
+
+// Checks a stock's file name and key in slot order: the warnings of skipped stocks, and the
+// names taken, are decided before any file is written.
+void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& catalog,
+                const std::string& market_name, const std::shared_ptr<data::IGuPiao>& stock,
+                UsedNames& used) {
+  entry.code = stock->GetCode();
+  entry.key = market_name + entry.code;
+  const std::string where = "slot " + platform::IntText(entry.slot) + " of " + OneLine(market_name);
+  entry.outcome = Outcome::kSkipped;
+  if (!IsSafeFileStem(entry.code) || !IsSafeFileStem(entry.key)) {
+    entry.message = "warning: skipped " + where + ": code \"" + OneLine(entry.code) +
+                    "\" is not safe in a file name";
+    return;
+  }
+  // The presenters find stocks by key; a second stock with the same code (or a market the key
+  // cannot name) would export another stock's data under this name.
+  const std::shared_ptr<data::IGuPiao> found = catalog.FindStock(entry.key);
+  if (found != stock) {
+    entry.message = "warning: skipped " + where + ": the key " + OneLine(entry.key) +
+                    (found ? " finds another stock (duplicate code)" : " finds no stock");
+    return;
+  }
+  entry.name = ExportFileName(entry.key, options.format);
+  if (const std::string* first = used.Claim(entry.name, entry.key)) {
+    entry.message = "warning: skipped " + where + ": the file name " + OneLine(entry.name) +
+                    " differs only in case from the one of " + OneLine(*first);
+    return;
+  }
+  entry.to_write = true;
+}
+
+// The stock's file is done: its bars and ticks need not stay in memory while the other stocks
+// are written (a whole market's would take gigabytes). A failure to make the fresh readers only
+// keeps the loaded ones.
+void ReleaseSeries(data::IGuPiao& stock) {
+  try {
+    stock.ReleaseSeries();
+  } catch (const std::exception&) {
+  }
+}
+
+// One worker of --all: its own catalog over the same files (the data layer is single-threaded:
+// streams, index caches and series belong to one catalog), its own buffer.
+class AllWorker {
+ public:
+  AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog)
+      : options_(options), catalog_(std::move(catalog)) {}
+
+  // Formats the entry's stock and writes its file; sets outcome and message.
+  void Export(AllEntry& entry) {
+    entry.outcome = Outcome::kFailed;
+    const std::string shown_key = OneLine(entry.key);
+    const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(entry.market);
+    const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(entry.slot) : nullptr;
+    // A worker's own catalog was loaded after the one the checks used: a stock list rewritten
+    // in between may hold another stock at the slot.
+    if (!stock || stock->GetCode() != entry.code || market->GetName() + entry.code != entry.key) {
+      entry.message = "failed: " + shown_key +
+                      ": data changed while reading: the stock list changed during the export";
+      return;
+    }
+    try {
+      bytes_.clear();
+      if (options_.bom) bytes_.append(kUtf8Bom);
+      view::Request request = options_.request;
+      request.key = entry.key;
+      if (WritesDirectly(request)) {
+        AppendDirectly(bytes_, *stock, request, options_.format);
+      } else {
+        view::StringGrid grid;
+        view::Present(request, catalog_, grid);
+        AppendGrid(bytes_, grid, options_.format);
+      }
+    } catch (const std::exception& e) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
+      ReleaseSeries(*stock);
+      return;
+    }
+    ReleaseSeries(*stock);
+    std::string error;
+    if (!WriteFileAtomically(options_.out_dir, entry.name, bytes_, error)) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(error);
+      return;
+    }
+    entry.outcome = Outcome::kWritten;
+  }
+
+ private:
+  const ExportOptions& options_;
+  std::shared_ptr<data::IZongLi> catalog_;
+  std::string bytes_;  // reused: one stock's file at a time
+};
+
+// Every slot of every market in order, checked.
+std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi& catalog) {
+  std::vector<AllEntry> entries;
+  UsedNames used;
+  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
+    if (!market) continue;
+    const std::string market_name = market->GetName();
+    const int32_t stocks = market->GetStockCount();
+    for (int32_t slot = 0; slot < stocks; ++slot) {
+      AllEntry& entry = entries.emplace_back();
+      entry.market = m;
+      entry.slot = slot;
+      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
+        entry.has_stock = true;
+        CheckStock(entry, options, catalog, market_name, stock, used);
+      }
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
+AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
+                     Console& console, const platform::Environment* env) {
+  std::vector<AllEntry> entries = CheckedEntries(options, *catalog);
+  std::vector<AllEntry*> jobs;
+  for (AllEntry& entry : entries) {
+    if (!entry.to_write) continue;
+    entry.job = jobs.size();
+    jobs.push_back(&entry);
+  }
+
+  // The first worker uses the checked catalog; the others load their own, here, before any
+  // thread starts (the environment's registry and file system are then used by this thread
+  // only). Discovery's messages were shown for the first one.
+  std::vector<std::unique_ptr<AllWorker>> workers;
+  workers.push_back(std::make_unique<AllWorker>(options, catalog));
+  const int wanted = env != nullptr ? ThreadCount(options.threads, jobs.size(), kMaxAllThreads) : 1;
+  for (int w = 1; w < wanted; ++w) {
+    platform::Environment quiet = *env;
+    quiet.messages = nullptr;
+    try {
+      auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
+      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
+      workers.push_back(std::make_unique<AllWorker>(options, std::move(own)));
+    } catch (const std::exception&) {
+      break;  // fewer workers; the checked catalog still exports every stock
+    }
+  }
+
+  OrderedJobs pool(jobs.size(), workers.size(),
+                   [&](size_t worker, size_t job) { workers[worker]->Export(*jobs[job]); });
+
+  // Messages, counts and progress in slot order, as stocks finish: the same lines in the same
+  // order whatever the threads do.
+  AllSummary summary;
+  Progress progress(console, static_cast<int>(entries.size()));
+  int done = 0;
+  for (AllEntry& entry : entries) {
+    if (entry.to_write) pool.WaitFor(entry.job);
+    if (entry.has_stock) {
+      if (!entry.message.empty()) progress.Say(entry.message);
+      switch (entry.outcome) {
+        case Outcome::kWritten:
+          ++summary.written;
+          break;
+        case Outcome::kSkipped:
+          ++summary.skipped;
+          break;
+        case Outcome::kFailed:
+          ++summary.failed;
+          break;
+      }
+    }
+    progress.Update(++done);
+  }
+  pool.Join();
+  progress.Finish();
+  console.Err("written: " + platform::IntText(summary.written) +
+              ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
+              platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
+  // The workers' catalogs go with the workers, at the end of the program when it skips that.
+  for (size_t w = 1; w < workers.size(); ++w) platform::KeepAtExit(std::move(workers[w]));
+  return summary;
+}
+
+}  // namespace vavazav::tools

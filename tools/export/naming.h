@@ -1,0 +1,31 @@
+#pragma once
+
+// The names of the files --all writes.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "tools/export/table_format.h"
+
+namespace vavazav::tools {
+
+// A file name stem may hold only [0-9A-Za-z._-] and may not start with '.': it never leaves the
+// output folder and never names a hidden or temporary file.
+bool IsSafeFileStem(std::string_view text);
+
+// A stock's file: <market><code>.csv (.tsv for tsv).
+std::string ExportFileName(const std::string& key, OutputFormat format);
+
+// The file names --all has used, as a case-insensitive file system compares them: SZabc.csv and
+// SZABC.csv would be one file there, and the second stock would replace the first.
+class UsedNames {
+ public:
+  // The key that already took `name` (folded), or nullptr after recording `key` for it.
+  const std::string* Claim(const std::string& name, const std::string& key);
+
+ private:
+  std::map<std::string, std::string> keys_;
+};
+
+}  // namespace vavazav::tools
