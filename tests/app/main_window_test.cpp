@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,13 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
+
+// ECMAScript regular expressions on every platform: GoogleTest's own engine, which it uses on
+// Windows, has no [...] and no {n}.
+MATCHER_P(MatchesRegex, pattern, "matches " + std::string(pattern)) {
+  return std::regex_match(std::string(arg), std::regex(std::string(pattern)));
+}
 
 // 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
 constexpr int32_t kDay = 1700006400;
@@ -335,7 +341,11 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsOneBoxNamingWhatWasReadAndTheDemo) {
   EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
   EXPECT_THAT(box, ::testing::HasSubstr("Software\\vek\\VELTRANO"));
   EXPECT_THAT(box, ::testing::HasSubstr("InstPath"));
+#ifdef _WIN32
+  EXPECT_THAT(box, ::testing::HasSubstr("vavazav-demo --out"));
+#else
   EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
+#endif
   EXPECT_THAT(errors_, IsEmpty());
   EXPECT_EQ(Status(), "无Korvel路径");
   ASSERT_NE(catalog_.root, nullptr);
@@ -491,7 +501,9 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "), EndsWith("/SZ/stkInfo60.dat\"")));
+  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "),
+                                ::testing::AnyOf(EndsWith("/SZ/stkInfo60.dat\""),
+                                                 EndsWith("\\SZ\\stkInfo60.dat\""))));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
