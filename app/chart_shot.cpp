@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QImage>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "app/chart_pane.h"
 #include "app/chart_widget.h"
 #include "data/catalog/zong_li.h"
 #include "view/chart_source.h"
@@ -17,10 +17,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vavazav-chart-shot KEY KIND OUT.png [WIDTH HEIGHT [CROSSHAIR]]\n"
-    "  KIND: day, day-adjusted, min1, min5 or ticks; CROSSHAIR: bars back from the newest\n"
-    "  (minutes from the open for ticks), -1 for none. The installation is found as the viewer\n"
-    "  finds it (WINEPREFIX).\n";
+    "usage: vavazav-chart-shot KEY KIND OUT.png [WIDTH HEIGHT [CROSSHAIR [INDICATORS]]]\n"
+    "  KIND: day, day-adjusted, min1, min5, ticks or ticks2 ... ticks5 (days); CROSSHAIR: bars "
+    "back from the newest\n"
+    "  (minutes from the open for ticks), -1 for none; INDICATORS: panes and BOLL, e.g.\n"
+    "  macd,kdj,rsi,boll. The installation is found as the viewer finds it (WINEPREFIX).\n";
 
 }  // namespace
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   const int width = argc > 5 ? std::atoi(argv[4]) : 800;
   const int height = argc > 5 ? std::atoi(argv[5]) : 600;
   const int crosshair = argc > 6 ? std::atoi(argv[6]) : -1;
+  const std::string indicators = argc > 7 ? argv[7] : "";
   try {
     auto root = std::make_shared<vavazav::data::catalog::TZongLi>();
     if (!root->Load()) {
@@ -47,9 +49,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     vavazav::view::ChartData data;
-    if (kind == "ticks") {
+    if (kind.rfind("ticks", 0) == 0) {
       data = vavazav::view::ChartFromTicks(*stock->GetFenBi(), stock->GetHq0().get(),
                                            *root->FindMarket(key.substr(0, 2))->GetContext());
+      // "ticks3": three days side by side.
+      const int days = kind.size() > 5 ? std::atoi(kind.c_str() + 5) : 1;
+      if (days > 1) {
+        data = vavazav::view::IntradayOverDays(std::move(data), *stock->GetMin(1),
+                                               *stock->GetDayhq(1), days);
+      }
     } else if (kind == "day" || kind == "day-adjusted") {
       stock->SetChuQuanEnabled(kind == "day-adjusted");
       std::shared_ptr<vavazav::data::Imin> series = stock->GetDayhq(1);
@@ -63,6 +71,8 @@ int main(int argc, char** argv) {
     data.title = stock->GetName() + " " + key;
     vavazav::app::ChartWidget widget;
     widget.resize(width, height);
+    widget.Model().SetIndicatorPanes(vavazav::app::PanesFromText(indicators));
+    widget.Model().SetBoll(indicators.find("boll") != std::string::npos);
     widget.SetData(std::move(data));
     if (crosshair >= 0) {
       vavazav::view::ChartModel& model = widget.Model();

@@ -14,9 +14,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -34,7 +34,11 @@ const QColor kPriceLine(30, 80, 200);
 const QColor kAverageLine(235, 150, 0);
 const QColor kCrosshair(90, 90, 90);
 const QColor kMaColors[] = {QColor(240, 150, 0), QColor(200, 0, 200), QColor(0, 140, 220),
-                            QColor(90, 160, 0), QColor(120, 80, 40), QColor(0, 0, 0)};
+                            QColor(90, 160, 0),  QColor(120, 80, 40), QColor(0, 0, 0)};
+// An indicator's lines in order (DIF DEA, K D J, RSI6 RSI12 RSI24, BOLL UB LB).
+const QColor kLineColors[] = {QColor(40, 40, 40), QColor(240, 150, 0), QColor(200, 0, 200)};
+const QColor kBollColors[] = {QColor(60, 60, 60), QColor(0, 160, 170), QColor(150, 90, 200)};
+const QColor kGuide(170, 170, 170);
 constexpr double kMarkerSize = 14;
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
@@ -47,6 +51,56 @@ QColor DirectionColor(int direction) {
 
 QColor MaColor(size_t k) { return kMaColors[k % (sizeof kMaColors / sizeof kMaColors[0])]; }
 
+QColor LineColor(size_t k) { return kLineColors[k % (sizeof kLineColors / sizeof kLineColors[0])]; }
+
+// The colour of overlay line k: the MAs', then BOLL's three.
+QColor OverlayColor(const view::ChartIndicators& list, size_t k) {
+  return k < list.MaCount() ? MaColor(k) : kBollColors[(k - list.MaCount()) % 3];
+}
+
+// A line over the visible bars, broken where it has no value; smooth while the points lie apart,
+// aliased with a one-pixel pen when dense (many times faster and alike to the eye).
+void DrawLine(QPainter& p, const view::ChartModel& model, const std::vector<double>& values,
+              const view::ChartScale& scale, const view::ChartRect& pane, const QColor& colour) {
+  const int first = model.First(),
+            last = std::min(model.LastVisible(), static_cast<int>(values.size()));
+  const bool smooth = (last - first) * 2 < pane.w;
+  p.setRenderHint(QPainter::Antialiasing, smooth);
+  p.setPen(QPen(colour, smooth ? 1.2 : 1));
+  QPolygonF line;
+  line.reserve(std::max(0, last - first));
+  auto flush = [&] {
+    if (line.size() > 1) p.drawPolyline(line);
+    line.clear();
+  };
+  for (int i = first; i < last; ++i) {
+    const double v = values[static_cast<size_t>(i)];
+    if (std::isnan(v)) {
+      flush();
+      continue;
+    }
+    line.push_back(QPointF(model.BarX(i), scale.Y(v, pane)));
+  }
+  flush();
+  p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// "name value" texts in the line colours from x on, as far as `right`; returns the x after them.
+double DrawValues(QPainter& p, double x, double baseline, double right,
+                  const std::vector<view::LineValue>& values,
+                  const std::function<QColor(size_t)>& colour) {
+  const QFontMetrics fm = p.fontMetrics();
+  for (const view::LineValue& v : values) {
+    const QString t = Q(v.name + " " + v.value);
+    const double w = fm.horizontalAdvance(t);
+    if (x + w > right) break;
+    p.setPen(colour(v.line));
+    p.drawText(QPointF(x, baseline), t);
+    x += w + 12;
+  }
+  return x;
+}
+
 // The box of a "除" marker: at the foot of the price pane, centred on its bar.
 QRectF MarkerBox(const view::ChartModel& model, const view::MarkerPos& m) {
   const view::ChartRect& pane = model.PricePane();
@@ -57,9 +111,9 @@ QRectF MarkerBox(const view::ChartModel& model, const view::MarkerPos& m) {
 
 ChartWidget::ChartWidget(QWidget* parent)
     : QWidget(parent),
-      model_([this](std::string_view s) {
-        return fontMetrics().horizontalAdvance(Q(std::string(s)));
-      }, fontMetrics().height()) {
+      model_(
+          [this](std::string_view s) { return fontMetrics().horizontalAdvance(Q(std::string(s))); },
+          fontMetrics().height()) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -145,17 +199,28 @@ void ChartWidget::PaintFrame(QPainter& p) {
     p.drawLine(QLineF(volume.x, y, volume.Right(), y));
   }
   // Vertical grid at the time labels.
+  const std::vector<view::ChartRect>& subs = model_.IndicatorPanes();
+  const auto& panes = model_.Indicators().Panes();
+  for (size_t k = 0; k < subs.size() && k < panes.size(); ++k) {
+    for (double t : panes[k].scale.ticks) {
+      const double y = std::round(panes[k].scale.Y(t, subs[k])) + 0.5;
+      p.drawLine(QLineF(subs[k].x, y, subs[k].Right(), y));
+    }
+  }
   const std::vector<view::AxisLabel> labels = model_.TimeLabels();
   for (const view::AxisLabel& l : labels) {
     const double x = std::round(l.anchor) + 0.5;
     p.drawLine(QLineF(x, price.y, x, price.Bottom()));
     p.drawLine(QLineF(x, volume.y, x, volume.Bottom()));
+    for (const view::ChartRect& r : subs) p.drawLine(QLineF(x, r.y, x, r.Bottom()));
   }
 
   p.setPen(kAxis);
   p.setBrush(Qt::NoBrush);
   p.drawRect(R(price).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
   p.drawRect(R(volume).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
+  for (const view::ChartRect& r : subs)
+    p.drawRect(R(r).adjusted(0, 0, -1, -1).translated(0.5, 0.5));
 
   // Value labels: prices left of the pane (and % on the right in the intraday chart).
   const double label_right = price.x - 5;
@@ -184,6 +249,15 @@ void ChartWidget::PaintFrame(QPainter& p) {
     p.drawText(QRectF(0, y - half, label_right, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                Q(model_.VolumeLabel(t)));
   }
+  for (size_t k = 0; k < subs.size() && k < panes.size(); ++k) {
+    const view::ChartScale& sc = panes[k].scale;
+    for (double t : sc.ticks) {
+      const double y = sc.Y(t, subs[k]);
+      if (y - half < subs[k].y - 2 || y + half > subs[k].Bottom() + 2) continue;
+      p.drawText(QRectF(0, y - half, label_right, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                 Q(view::FixedText(t, sc.decimals)));
+    }
+  }
   // Time labels.
   const view::ChartRect& strip = model_.TimeStrip();
   for (const view::AxisLabel& l : labels) {
@@ -201,18 +275,23 @@ void ChartWidget::PaintBars(QPainter& p) {
   const int first = model_.First(), last = model_.LastVisible();
   const double body = model_.BodyWidth();
   const bool thin = body < 3;
+  const std::vector<view::VolumeColumn> columns = model_.VolumeColumns();
 
   // Batched by colour: one call per kind of stroke keeps 6,400 bars cheap.
   QVector<QLineF> wick[3];
   QVector<QRectF> fill[3];
   QVector<QRectF> outline[3];
   QVector<QRectF> vol[3];
+  for (const view::VolumeColumn& c : columns) {
+    const double y = vs.Y(c.volume, volume);
+    if (c.volume > 0) vol[c.direction + 1].push_back(QRectF(c.x, y, 1, volume.Bottom() - y));
+  }
   for (int i = first; i < last; ++i) {
     const view::ChartBar& b = bars[static_cast<size_t>(i)];
     const int d = model_.Direction(i) + 1;
     const double x = model_.BarX(i);
     const double xs = thin ? std::round(x) + 0.5 : model_.BodyLeft(i);
-    if (std::isfinite(b.volume) && b.volume > 0) {
+    if (columns.empty() && std::isfinite(b.volume) && b.volume > 0) {
       const double y = vs.Y(b.volume, volume);
       vol[d].push_back(QRectF(thin ? std::round(x) : xs, y, thin ? 1 : body, volume.Bottom() - y));
     }
@@ -244,28 +323,10 @@ void ChartWidget::PaintBars(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawRects(outline[d]);
   }
-  // Moving averages: smooth while the points lie apart; dense lines are drawn aliased with a
-  // one-pixel pen, many times faster and alike to the eye.
-  const bool smooth = (last - first) * 2 < price.w;
-  p.setRenderHint(QPainter::Antialiasing, smooth);
-  const auto& ma = model_.MaValues();
-  for (size_t k = 0; k < ma.size(); ++k) {
-    p.setPen(QPen(MaColor(k), smooth ? 1.2 : 1));
-    QPolygonF line;
-    auto flush = [&] {
-      if (line.size() > 1) p.drawPolyline(line);
-      line.clear();
-    };
-    for (int i = first; i < last; ++i) {
-      const auto& v = ma[k][static_cast<size_t>(i)];
-      if (!v) {
-        flush();
-        continue;
-      }
-      line.push_back(QPointF(model_.BarX(i), ps.Y(*v, price)));
-    }
-    flush();
-  }
+  const view::ChartIndicators& list = model_.Indicators();
+  const auto& overlays = list.Overlays();
+  for (size_t k = 0; k < overlays.size(); ++k)
+    DrawLine(p, model_, overlays[k].values, ps, price, OverlayColor(list, k));
   p.restore();
 
   p.save();
@@ -275,6 +336,8 @@ void ChartWidget::PaintBars(QPainter& p) {
     for (const QRectF& r : vol[d]) p.fillRect(r, c);
   }
   p.restore();
+
+  PaintIndicatorPanes(p);
 
   // Ex-rights markers.
   p.setPen(QPen(kUp, 1));
@@ -290,28 +353,72 @@ void ChartWidget::PaintBars(QPainter& p) {
   }
   p.restore();
 
-  // Title and the MAs of the crosshair's bar (or the newest visible one).
-  const int at = model_.Crosshair() >= 0 ? model_.Crosshair() : last - 1;
+  // Title and the lines over the candles at the crosshair's bar (or the newest visible one).
+  const int at = model_.ShownBar();
   double x = price.x;
-  const double y = 3;
   const QFontMetrics fm = p.fontMetrics();
+  const double baseline = 3 + fm.ascent();
   if (!model_.Data().title.empty()) {
     const QString t = Q(model_.Data().title);
     p.setPen(kText);
-    p.drawText(QPointF(x, y + fm.ascent()), t);
+    p.drawText(QPointF(x, baseline), t);
     x += fm.horizontalAdvance(t) + 12;
   }
-  for (size_t k = 0; k < ma.size() && at >= 0; ++k) {
-    const auto& v = ma[k][static_cast<size_t>(at)];
-    const QString t = QStringLiteral("MA%1 %2")
-                          .arg(model_.MaPeriods()[k])
-                          .arg(v ? Q(view::FixedText(*v, model_.Data().price_decimals))
-                                 : QStringLiteral("—"));
-    const double w = fm.horizontalAdvance(t);
-    if (x + w > price.Right()) break;
-    p.setPen(MaColor(k));
-    p.drawText(QPointF(x, y + fm.ascent()), t);
-    x += w + 12;
+  if (at >= 0) {
+    DrawValues(p, x, baseline, price.Right(), list.OverlayValues(at, model_.Data().price_decimals),
+               [&](size_t k) { return OverlayColor(list, k); });
+  }
+}
+
+void ChartWidget::PaintIndicatorPanes(QPainter& p) {
+  const view::ChartIndicators& list = model_.Indicators();
+  const std::vector<view::ChartRect>& rects = model_.IndicatorPanes();
+  const QFontMetrics fm = p.fontMetrics();
+  const int at = model_.ShownBar();
+  for (size_t k = 0; k < rects.size() && k < list.Panes().size(); ++k) {
+    const view::IndicatorPane& pane = list.Panes()[k];
+    const view::ChartRect& r = rects[k];
+    p.save();
+    p.setClipRect(R(r));
+    for (double g : pane.guides) {
+      const double y = std::round(pane.scale.Y(g, r)) + 0.5;
+      p.setPen(QPen(kGuide, 1, Qt::DotLine));
+      p.drawLine(QLineF(r.x, y, r.Right(), y));
+    }
+    size_t lines = pane.lines.size();
+    if (pane.histogram && lines > 0) {
+      // The last line as bars from 0: red above, green below.
+      --lines;
+      const std::vector<double>& v = pane.lines.back().values;
+      const double y0 = pane.scale.Y(0, r);
+      QVector<QLineF> up, down;
+      for (int i = model_.First(); i < model_.LastVisible(); ++i) {
+        const double value = v[static_cast<size_t>(i)];
+        if (std::isnan(value)) continue;
+        const double x = std::round(model_.BarX(i)) + 0.5;
+        (value >= 0 ? up : down).push_back(QLineF(x, y0, x, pane.scale.Y(value, r)));
+      }
+      p.setPen(QPen(kUp, 1));
+      p.drawLines(up);
+      p.setPen(QPen(kDown, 1));
+      p.drawLines(down);
+    }
+    for (size_t l = 0; l < lines; ++l)
+      DrawLine(p, model_, pane.lines[l].values, pane.scale, r, LineColor(l));
+    // The caption and the values of the shown bar, inside the pane's top.
+    const QString caption = Q(list.Caption(pane.indicator));
+    const double baseline = r.y + 2 + fm.ascent();
+    p.setPen(kText);
+    p.drawText(QPointF(r.x + 4, baseline), caption);
+    DrawValues(p, r.x + 4 + fm.horizontalAdvance(caption) + 12, baseline, r.Right(),
+               list.PaneValues(k, at), [&](size_t l) {
+                 if (pane.histogram && l + 1 == pane.lines.size()) {
+                   const double v = at >= 0 ? pane.lines[l].values[static_cast<size_t>(at)] : 0;
+                   return v >= 0 ? kUp : kDown;
+                 }
+                 return LineColor(l);
+               });
+    p.restore();
   }
 }
 
@@ -322,51 +429,73 @@ void ChartWidget::PaintIntraday(QPainter& p) {
   const view::ChartScale& vs = model_.VolumeScale();
   const view::ChartData& data = model_.Data();
 
-  // Session junctions.
-  p.setPen(QPen(kAxis, 1, Qt::DashLine));
-  for (size_t i = 1; i < model_.SessionStarts().size(); ++i) {
-    const double x = std::round(price.x + static_cast<double>(model_.SessionStarts()[i]) /
-                                              model_.SessionMinutes() * price.w) + 0.5;
-    p.drawLine(QLineF(x, price.y, x, price.Bottom()));
-    p.drawLine(QLineF(x, volume.y, x, volume.Bottom()));
+  const view::IntradayModel& axis = model_.IntradayAxis();
+  const int days = axis.Days(), day_minutes = axis.DayMinutes();
+  const double per_minute = price.w / std::max(1, model_.SessionMinutes());
+  // Session junctions dashed, day boundaries solid.
+  for (int day = 0; day < days; ++day) {
+    for (size_t i = 0; i < model_.SessionStarts().size(); ++i) {
+      if (day == 0 && i == 0) continue;
+      const double x =
+          std::round(price.x + (day * day_minutes + model_.SessionStarts()[i]) * per_minute) + 0.5;
+      p.setPen(QPen(kAxis, 1, i == 0 ? Qt::SolidLine : Qt::DashLine));
+      p.drawLine(QLineF(x, price.y, x, price.Bottom()));
+      p.drawLine(QLineF(x, volume.y, x, volume.Bottom()));
+    }
   }
   p.save();
   p.setClipRect(R(price));
-  // Reference line and the limit prices that lie in range.
-  const double yr = std::round(ps.Y(model_.Reference(), price)) + 0.5;
+  // Each day's previous close across that day, and the limit prices that lie in range.
   p.setPen(QPen(kAxis, 1, Qt::DashLine));
-  p.drawLine(QLineF(price.x, yr, price.Right(), yr));
+  for (int day = 0; day < days; ++day) {
+    const double yr = std::round(ps.Y(axis.DayReference(day), price)) + 0.5;
+    const double x0 = price.x + day * day_minutes * per_minute;
+    p.drawLine(QLineF(x0, yr, x0 + day_minutes * per_minute, yr));
+  }
   auto limit = [&](double v, const QColor& c) {
     if (!(v > 0) || v < ps.min || v > ps.max) return;
     const double y = std::round(ps.Y(v, price)) + 0.5;
     p.setPen(QPen(c, 1, Qt::DotLine));
-    p.drawLine(QLineF(price.x, y, price.Right(), y));
+    p.drawLine(QLineF(price.x + (days - 1) * day_minutes * per_minute, y, price.Right(), y));
   };
   limit(data.limit_up, kUp);
   limit(data.limit_down, kDown);
 
-  const bool smooth = static_cast<double>(data.bars.size()) * 2 < price.w;
+  const size_t from = axis.FirstBar();
+  const bool smooth =
+      static_cast<double>(data.bars.size() - std::min(from, data.bars.size())) * 2 < price.w;
   p.setRenderHint(QPainter::Antialiasing, smooth);
-  QPolygonF line, avg;
-  line.reserve(static_cast<int>(data.bars.size()));
-  avg.reserve(static_cast<int>(data.bars.size()));
+  const QPen price_pen(kPriceLine, smooth ? 1.3 : 1), average_pen(kAverageLine, smooth ? 1.3 : 1);
   const auto& average = model_.AveragePrice();
-  for (size_t i = 0; i < data.bars.size(); ++i) {
+  // One polyline per day: the lines do not run across the night.
+  QPolygonF line, avg;
+  int line_day = -1;
+  auto flush = [&] {
+    p.setPen(price_pen);
+    if (line.size() == 1) {
+      p.setBrush(kPriceLine);
+      p.drawEllipse(line.front(), 2, 2);
+    } else if (line.size() > 1) {
+      p.drawPolyline(line);
+    }
+    p.setPen(average_pen);
+    if (avg.size() > 1) p.drawPolyline(avg);
+    line.clear();
+    avg.clear();
+  };
+  for (size_t i = from; i < data.bars.size(); ++i) {
     const view::ChartBar& b = data.bars[i];
     if (!view::ValidPrices(b)) continue;
-    const double x = model_.TimeX(b.time);
+    const double x = model_.BarTimeX(i);
+    const int day = axis.BarDay(i);
+    if (day != line_day) {
+      flush();
+      line_day = day;
+    }
     line.push_back(QPointF(x, ps.Y(b.close, price)));
-    if (average[i]) avg.push_back(QPointF(x, ps.Y(*average[i], price)));
+    if (!std::isnan(average[i])) avg.push_back(QPointF(x, ps.Y(average[i], price)));
   }
-  p.setPen(QPen(kPriceLine, smooth ? 1.3 : 1));
-  if (line.size() == 1) {
-    p.setBrush(kPriceLine);
-    p.drawEllipse(line.front(), 2, 2);
-  } else {
-    p.drawPolyline(line);
-  }
-  p.setPen(QPen(kAverageLine, smooth ? 1.3 : 1));
-  if (avg.size() > 1) p.drawPolyline(avg);
+  flush();
   p.restore();
 
   // Volume per minute.
@@ -405,21 +534,38 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
   p.setPen(QPen(kCrosshair, 1, Qt::DashLine));
   p.drawLine(QLineF(x, price.y, x, price.Bottom()));
   p.drawLine(QLineF(x, volume.y, x, volume.Bottom()));
+  const std::vector<view::ChartRect>& subs = model_.IndicatorPanes();
+  for (const view::ChartRect& r : subs) p.drawLine(QLineF(x, r.y, x, r.Bottom()));
   // The horizontal line at the mouse, with the value under it on the left axis.
   const QFontMetrics metrics = p.fontMetrics();
-  for (bool in_price : {true, false}) {
-    const view::ChartRect& pane = in_price ? price : volume;
+  struct Axis {
+    const view::ChartRect* pane;
+    std::function<QString(double y)> text;
+  };
+  std::vector<Axis> axes = {
+      {&price,
+       [&](double y) {
+         return Q(
+             view::FixedText(model_.PriceScale().ValueAt(y, price), model_.Data().price_decimals));
+       }},
+      {&volume,
+       [&](double y) { return Q(model_.VolumeLabel(model_.VolumeScale().ValueAt(y, volume))); }}};
+  for (size_t k = 0; k < subs.size() && k < model_.Indicators().Panes().size(); ++k) {
+    const view::ChartScale& sc = model_.Indicators().Panes()[k].scale;
+    axes.push_back({&subs[k], [&, k](double y) {
+                      return Q(view::FixedText(sc.ValueAt(y, subs[k]), sc.decimals));
+                    }});
+  }
+  for (const Axis& axis : axes) {
+    const view::ChartRect& pane = *axis.pane;
     if (mouse_y_ < pane.y || mouse_y_ > pane.Bottom()) continue;
     const double y = std::round(mouse_y_) + 0.5;
     p.setPen(QPen(kCrosshair, 1, Qt::DashLine));
     p.drawLine(QLineF(pane.x, y, pane.Right(), y));
-    const double value = (in_price ? model_.PriceScale() : model_.VolumeScale()).ValueAt(y, pane);
-    const QString text = in_price ? Q(view::FixedText(value, model_.Data().price_decimals))
-                                  : Q(model_.VolumeLabel(value));
     const QRectF tag(0, y - metrics.height() / 2.0, pane.x - 1, metrics.height());
     p.fillRect(tag, kCrosshair);
     p.setPen(Qt::white);
-    p.drawText(tag.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    p.drawText(tag.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, axis.text(y));
   }
 
   const std::vector<view::InfoRow> rows = model_.InfoBox();
@@ -435,7 +581,7 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
   // Away from the crosshair: on the left when it is on the right half.
   const bool left = x > price.x + price.w / 2;
   const double bx = left ? price.x + 4 : price.Right() - bw - 4;
-  const QRectF box(bx, price.y + 4, bw, std::min(bh, price.h + volume.h));
+  const QRectF box(bx, price.y + 4, bw, std::min(bh, model_.PlotBottom() - price.y - 8));
   p.setPen(kAxis);
   p.setBrush(QColor(255, 255, 255, 235));
   p.drawRect(box);
@@ -452,7 +598,8 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
 }
 
 void ChartWidget::Changed(int old_crosshair) {
-  if (model_.Crosshair() != old_crosshair) emit crosshairMoved(model_.DataIndexAt(model_.Crosshair()));
+  if (model_.Crosshair() != old_crosshair)
+    emit crosshairMoved(model_.DataIndexAt(model_.Crosshair()));
   update();
 }
 
@@ -519,16 +666,36 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
   const int old = model_.Crosshair();
   mouse_y_ = -1;
   switch (event->key()) {
-    case Qt::Key_Left: model_.MoveCrosshair(-1); break;
-    case Qt::Key_Right: model_.MoveCrosshair(1); break;
-    case Qt::Key_Up: model_.Zoom(1); break;
-    case Qt::Key_Down: model_.Zoom(-1); break;
-    case Qt::Key_Home: model_.ScrollToStart(); break;
-    case Qt::Key_End: model_.ScrollToEnd(); break;
-    case Qt::Key_Escape: model_.ClearCrosshair(); break;
-    case Qt::Key_PageUp: emit stepStock(-1); return;
-    case Qt::Key_PageDown: emit stepStock(1); return;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      model_.MoveCrosshair(-1);
+      break;
+    case Qt::Key_Right:
+      model_.MoveCrosshair(1);
+      break;
+    case Qt::Key_Up:
+      model_.Zoom(1);
+      break;
+    case Qt::Key_Down:
+      model_.Zoom(-1);
+      break;
+    case Qt::Key_Home:
+      model_.ScrollToStart();
+      break;
+    case Qt::Key_End:
+      model_.ScrollToEnd();
+      break;
+    case Qt::Key_Escape:
+      model_.ClearCrosshair();
+      break;
+    case Qt::Key_PageUp:
+      emit stepStock(-1);
+      return;
+    case Qt::Key_PageDown:
+      emit stepStock(1);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   Changed(old);
 }
@@ -559,9 +726,9 @@ void ChartWidget::contextMenuEvent(QContextMenuEvent* event) {
 void ChartWidget::CopyImage() { QApplication::clipboard()->setImage(Render(size())); }
 
 void ChartWidget::SaveImage() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为 PNG"),
-                                                    QStringLiteral("chart.png"),
-                                                    QStringLiteral("PNG (*.png)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("另存为 PNG"), QStringLiteral("chart.png"),
+                                   QStringLiteral("PNG (*.png)"));
   if (path.isEmpty()) return;
   if (!Render(size()).save(path, "PNG")) {
     QMessageBox::warning(this, QStringLiteral("vavazav"), QStringLiteral("无法保存 ") + path);

@@ -64,6 +64,7 @@ class ChartWidget : public QWidget {
   void Relayout(QSize size);
   void Changed(int old_crosshair);
   void PaintBars(QPainter& p);
+  void PaintIndicatorPanes(QPainter& p);
   void PaintIntraday(QPainter& p);
   void PaintFrame(QPainter& p);
   void PaintCrosshair(QPainter& p);

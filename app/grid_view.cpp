@@ -66,6 +66,8 @@ GridView::GridView(QWidget* parent)
   corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (corner_ != nullptr) {
     corner_->installEventFilter(this);
+    // The table's own connection selects every row; the corner only restores the order here.
+    QObject::disconnect(corner_, nullptr, this, nullptr);
     connect(corner_, &QAbstractButton::clicked, this, &GridView::RestoreOrder);
   }
 
@@ -74,6 +76,7 @@ GridView::GridView(QWidget* parent)
 
 void GridView::Present(const std::function<void()>& presentation, std::optional<view::Kind> kind) {
   horizontalHeader()->setSortIndicatorShown(false);
+  sorted_section_.reset();
   const auto settle = [this] {
     ApplyColumnWidths();
     // A new presentation starts at its top-left cell, whatever the last one scrolled to.
@@ -94,18 +97,15 @@ void GridView::Present(const std::function<void()>& presentation, std::optional<
 }
 
 void GridView::SortBy(int section) {
-  QHeaderView* cols = horizontalHeader();
-  Qt::SortOrder order = Qt::AscendingOrder;
-  if (cols->isSortIndicatorShown() && cols->sortIndicatorSection() == section &&
-      cols->sortIndicatorOrder() == Qt::AscendingOrder) {
-    order = Qt::DescendingOrder;
-  }
-  Sort(section, order);
+  const bool again = sorted_section_ == section && sorted_order_ == Qt::AscendingOrder;
+  Sort(section, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void GridView::Sort(int section, Qt::SortOrder order) {
   QHeaderView* cols = horizontalHeader();
   model_->sort(section, order);
+  sorted_section_ = section;
+  sorted_order_ = order;
   cols->setSortIndicator(section, order);
   cols->setSortIndicatorShown(true);
   // The sort mark takes room in the header: the header text must not be cut by it.
@@ -117,6 +117,7 @@ void GridView::Sort(int section, Qt::SortOrder order) {
 
 void GridView::RestoreOrder() {
   model_->RestoreOrder();
+  sorted_section_.reset();
   horizontalHeader()->setSortIndicatorShown(false);
 }
 

@@ -34,6 +34,9 @@ class GridView : public QTableView, public view::TextMeasurer {
   void ApplyColumnWidths();
   // Sorts by a model column as a header click does; the header shows the sort mark.
   void Sort(int section, Qt::SortOrder order);
+  // The column sorted by and its order; no column while the presenter's order is shown.
+  std::optional<int> SortedSection() const { return sorted_section_; }
+  Qt::SortOrder SortedOrder() const { return sorted_order_; }
 
   // The selected cells as tab-separated lines, each led by its row's fixed cell; columns in the
   // order they are shown.
@@ -59,6 +62,10 @@ class GridView : public QTableView, public view::TextMeasurer {
   view::StringGrid grid_;
   GridModel* model_;
   QAbstractButton* corner_ = nullptr;
+  // Our own record of the sort: the header flips its indicator on a click before it reports the
+  // click, so the indicator cannot tell what the click asks for.
+  std::optional<int> sorted_section_;
+  Qt::SortOrder sorted_order_ = Qt::AscendingOrder;
 };
 
 }  // namespace vavazav::app

@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "app/chart_pane.h"
+#include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/period_controls.h"
 #include "platform/errors.h"
@@ -41,22 +42,24 @@ namespace vavazav::app {
 
 namespace {
 
-constexpr int kPanelHeight = 105;
-// Heights a control gets when only its position is given (the designer's defaults).
-constexpr int kButtonLikeHeight = 17;
-constexpr int kEditHeight = 21;
-// Gap between a labelled edit and its label.
-constexpr int kLabelSpacing = 3;
+// Room between the groups of the panel, and around it.
+constexpr int kGroupSpacing = 16;
+constexpr int kPanelMargin = 6;
+// Characters an edit has room for: the code with its market, the period count.
+constexpr int kCodeChars = 10;
+constexpr int kCountChars = 5;
 // The period counts 多日线数 accepts: 1 (daily or 1-minute bars), 5 (5-minute bars) and the
 // multi-period series of every other count.
 constexpr int kMinCount = 1;
 constexpr int kMaxCount = 9999;
 // Rows of the grid that stay in view at the window's minimum size.
 constexpr int kMinimumGridRows = 3;
-// Room right of the rightmost control of the panel at the minimum size.
-constexpr int kPanelMargin = 8;
 // The key under which discovery looks for the installation.
 constexpr const char* kProductKey = "HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO";
+constexpr const char* kProductKeyPath = "Software\\vek\\VELTRANO";
+constexpr const char* kFolderMissing = "InstPath 指向的安装文件夹不存在：";
+// What 确定 says while the installation is not open, before the reason.
+constexpr const char* kNotOpen = "安装没有打开：";
 constexpr const char* kTitle = "vavazav";
 
 // The designer's font where it exists; otherwise the system's UI font, which also renders
@@ -75,19 +78,42 @@ void PaintButtonFace(QWidget* widget) {
 }
 
 template <typename Button>
-Button* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top) {
+Button* MakeButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new Button(QString::fromUtf8(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
-  const QSize hint = button->sizeHint();
-  button->setGeometry(left, top, hint.width(), kButtonLikeHeight);
   return button;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
-                    int width) {
-  auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
+// An edit with room for `chars` digits of its font, whatever the font and the scale.
+class CharsEdit : public QLineEdit {
+ public:
+  CharsEdit(const QString& text, QWidget* parent, int chars)
+      : QLineEdit(text, parent), chars_(chars) {}
+
+  QSize sizeHint() const override {
+    QSize hint = QLineEdit::sizeHint();
+    hint.setWidth(std::max(hint.width(), Width()));
+    return hint;
+  }
+  QSize minimumSizeHint() const override {
+    QSize hint = QLineEdit::minimumSizeHint();
+    hint.setWidth(std::max(hint.width(), Width()));
+    return hint;
+  }
+
+ private:
+  int Width() const {
+    const QMargins margins = textMargins();
+    return fontMetrics().horizontalAdvance(QString(chars_, u'0')) + margins.left() +
+           margins.right() + fontMetrics().height();
+  }
+  int chars_;
+};
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int chars) {
+  auto* edit = new CharsEdit(QString::fromUtf8(text), parent, chars);
   edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(left, top, width, std::max(edit->sizeHint().height(), kEditHeight));
+  edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return edit;
 }
 
@@ -96,17 +122,19 @@ QLabel* MakeEditLabel(QLineEdit* edit, const char* caption) {
   label->setObjectName(edit->objectName() + QStringLiteral("Label"));
   label->setTextFormat(Qt::PlainText);
   label->setBuddy(edit);
-  label->resize(label->sizeHint());
   return label;
 }
 
-void PlaceAbove(QLabel* label, const QLineEdit* edit) {
-  label->move(edit->x(), edit->y() - label->height() - kLabelSpacing);
-}
-
-void PlaceLeft(QLabel* label, const QLineEdit* edit) {
-  label->move(edit->x() - label->width() - kLabelSpacing,
-              edit->y() + (edit->height() - label->height()) / 2);
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : widgets) {
+    if (w == nullptr) {
+      row->addSpacing(kGroupSpacing);
+    } else {
+      row->addWidget(w);
+    }
+  }
+  return row;
 }
 
 // Calls `on_return` for Return or Enter pressed in the completer's list and takes the key: the
@@ -155,42 +183,42 @@ void TForm1::BuildControls() {
   pnl1_ = new QFrame(this);
   pnl1_->setObjectName(QStringLiteral("pnl1"));
   pnl1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  pnl1_->setFixedHeight(kPanelHeight);
 
-  lbl1_ = new QLabel(QString::fromUtf8("股票名称\r\n"), pnl1_);
+  lbl1_ = new ElidedLabel(QString::fromUtf8("股票名称\r\n"), pnl1_);
   lbl1_->setObjectName(QStringLiteral("lbl1"));
   lbl1_->setTextFormat(Qt::PlainText);
-  lbl1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lbl1_->setGeometry(208, 72, 177, 26);
+  lbl1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The name or a message takes what the row leaves; a longer one is cut, whole in its tooltip.
+  lbl1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   // The seven kinds share pnl1, so they are one exclusive group.
-  rb1_ = MakeButton<QRadioButton>(pnl1_, "rb1", "日线", 8, 8);
-  rb2_ = MakeButton<QRadioButton>(pnl1_, "rb2", "分钟", 80, 8);
-  rb4_ = MakeButton<QRadioButton>(pnl1_, "rb4", "最新行情", 248, 24);
-  rb5_ = MakeButton<QRadioButton>(pnl1_, "rb5", "分笔", 344, 24);
-  rb8_ = MakeButton<QRadioButton>(pnl1_, "rb8", "除权\u3000", 448, 17);
-  rb8_->setGeometry(448, 17, 65, 32);
-  rb6_ = MakeButton<QRadioButton>(pnl1_, "rb6", "财务", 536, 24);
-  rb7_ = MakeButton<QRadioButton>(pnl1_, "rb7", "分红送配", 592, 24);
+  rb1_ = MakeButton<QRadioButton>(pnl1_, "rb1", "日线");
+  rb2_ = MakeButton<QRadioButton>(pnl1_, "rb2", "分钟");
+  rb4_ = MakeButton<QRadioButton>(pnl1_, "rb4", "最新行情");
+  rb5_ = MakeButton<QRadioButton>(pnl1_, "rb5", "分笔");
+  rb8_ = MakeButton<QRadioButton>(pnl1_, "rb8", "除权\u3000");
+  rb6_ = MakeButton<QRadioButton>(pnl1_, "rb6", "财务");
+  rb7_ = MakeButton<QRadioButton>(pnl1_, "rb7", "分红送配");
   rb2_->setChecked(true);
 
-  lbledt1_ = MakeEdit(pnl1_, "lbledt1", "000001", 80, 72, 121);
-  PlaceAbove(MakeEditLabel(lbledt1_, "代码"), lbledt1_);
+  lbledt1_ = MakeEdit(pnl1_, "lbledt1", "000001", kCodeChars);
+  MakeEditLabel(lbledt1_, "代码");
 
   btn1_ = new QPushButton(QString::fromUtf8("确定"), pnl1_);
   btn1_->setObjectName(QStringLiteral("btn1"));
-  btn1_->setGeometry(384, 64, 59, 33);
 
-  chk1_ = MakeButton<QCheckBox>(pnl1_, "chk1", "除权", 448, 56);
+  chk1_ = MakeButton<QCheckBox>(pnl1_, "chk1", "除权");
 
   // The market buttons have a parent of their own, so they form a second group.
   Panel1_ = new QFrame(pnl1_);
   Panel1_->setObjectName(QStringLiteral("Panel1"));
   Panel1_->setFrameStyle(QFrame::NoFrame);
-  Panel1_->setGeometry(1, 48, 65, 56);
-  rb9_ = MakeButton<QRadioButton>(Panel1_, "rb9", "深圳", 8, 16);
-  rb10_ = MakeButton<QRadioButton>(Panel1_, "rb10", "上海", 8, 40);
+  rb9_ = MakeButton<QRadioButton>(Panel1_, "rb9", "深圳");
+  rb10_ = MakeButton<QRadioButton>(Panel1_, "rb10", "上海");
   rb9_->setChecked(true);
+  auto* market_row = Row({rb9_, rb10_});
+  market_row->setContentsMargins(0, 0, 0, 0);
+  Panel1_->setLayout(market_row);
   // Explicit groups as well: Qt seeks the checked button of an automatic group among all the
   // parent's descendants, so with the market buttons inside pnl1 a click on the checked kind
   // would uncheck it and leave no kind chosen.
@@ -200,8 +228,8 @@ void TForm1::BuildControls() {
   markets->addButton(rb9_);
   markets->addButton(rb10_);
 
-  lbledt2_ = MakeEdit(pnl1_, "lbledt2", "1", 72, 32, 57);
-  PlaceLeft(MakeEditLabel(lbledt2_, "多日线数"), lbledt2_);
+  lbledt2_ = MakeEdit(pnl1_, "lbledt2", "1", kCountChars);
+  MakeEditLabel(lbledt2_, "多日线数");
   // Only counts a series exists for can be typed; a text set otherwise is refused at the click.
   lbledt2_->setValidator(new QIntValidator(kMinCount, kMaxCount, lbledt2_));
 
@@ -221,18 +249,11 @@ void TForm1::BuildControls() {
   BuildViews(*layout);
   layout->addWidget(status_);
 
-  // The panel keeps its designer positions; the window never gets so small that a control of the
-  // panel leaves the view.
-  int panel_width = 0;
-  for (const QWidget* child :
-       pnl1_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    panel_width = std::max(panel_width, child->geometry().right() + 1);
-  }
-  // Above the panel the menu bar, above the grid the tabs.
-  const int bars = menu_bar_->sizeHint().height() + views_->tabBar()->sizeHint().height();
-  setMinimumSize(panel_width + kPanelMargin, bars + kPanelHeight +
-                                                 (kMinimumGridRows + 1) * GridView::kRowHeight +
-                                                 status_->sizeHint().height());
+  LayOutPanel();
+  // The window never gets so small that a control of the panel leaves the view or the grid
+  // shows fewer rows than these: the layouts give the window its minimum size from the font.
+  views_->setMinimumHeight(views_->tabBar()->sizeHint().height() +
+                           (kMinimumGridRows + 1) * GridView::kRowHeight);
 
   completer_ = new QCompleter(new QStringListModel(this), this);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -265,6 +286,47 @@ void TForm1::BuildControls() {
   for (size_t i = 1; i < std::size(ours); ++i) setTabOrder(ours[i - 1], ours[i]);
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
+  PresentOnEveryChoice();
+}
+
+void TForm1::LayOutPanel() {
+  // Three rows that grow with the font, so no caption is cut at any scale or in any font: the
+  // kinds; the period and the adjustment; market, code, 确定 and the name.
+  auto* rows = new QVBoxLayout(pnl1_);
+  rows->setContentsMargins(kPanelMargin, kPanelMargin / 2, kPanelMargin, kPanelMargin / 2);
+  rows->setSpacing(kPanelMargin / 2);
+  QHBoxLayout* kinds = Row({rb1_, rb2_, nullptr, rb4_, rb5_, rb8_, rb6_, rb7_});
+  kinds->addStretch(1);
+  QHBoxLayout* periods =
+      Row({pnl1_->findChild<QLabel*>(QStringLiteral("lbledt2Label")), lbledt2_,
+           periods_->PeriodBox(), nullptr, chk1_, periods_->ModeBox(), nullptr, chk2_});
+  periods->addStretch(1);
+  QHBoxLayout* stock =
+      Row({Panel1_, nullptr, pnl1_->findChild<QLabel*>(QStringLiteral("lbledt1Label")), lbledt1_,
+           btn1_, lbl1_});
+  stock->setStretchFactor(lbl1_, 1);
+  // The combos keep the room of their longest item; the layout would squeeze them below it.
+  for (QComboBox* box : {periods_->PeriodBox(), periods_->ModeBox()}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  rows->addLayout(kinds);
+  rows->addLayout(periods);
+  rows->addLayout(stock);
+}
+
+void TForm1::PresentOnEveryChoice() {
+  // A choice on the panel presents at once, as 确定 would; only the user's own choices (clicked,
+  // activated), so the window setting its controls presents nothing.
+  const auto present = [this] { Guarded([this] { btn1Click(); }); };
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           rb1_, rb2_, rb4_, rb5_, rb8_, rb6_, rb7_, rb9_, rb10_, chk1_}) {
+    connect(button, &QAbstractButton::clicked, this, present);
+  }
+  // After the combo wrote 日线/分钟 and 多日线数 (its own connection comes first).
+  connect(periods_->PeriodBox(), &QComboBox::activated, this, present);
+  connect(periods_->ModeBox(), &QComboBox::activated, this, present);
+  connect(lbledt2_, &QLineEdit::returnPressed, btn1_, [this] { btn1_->click(); });
 }
 
 void TForm1::Guarded(const std::function<void()>& body) {
@@ -281,25 +343,53 @@ void TForm1::FormCreate() {
   // Discovery's messages ("无Korvel路径", "无市场") come through the factory's environment; when
   // it sends them to the slot's collector they and the window's own message make one box.
   std::vector<std::string> messages;
+  not_open_ = "无法读取安装的数据";
   try {
     catalog_.root = catalog_.create ? catalog_.create() : nullptr;
   } catch (...) {
     if (catalog_.messages) catalog_.messages->Take();
-    status_->showMessage(QString::fromUtf8("无法读取安装的数据"));
+    // A folder that is not there is said once, in the box about the installation, instead of
+    // the first file that could not be opened in it.
+    if (const std::string folder = MissingInstallationFolder(); !folder.empty()) {
+      not_open_ = kFolderMissing + folder;
+      status_->showMessage(QString::fromStdString(not_open_));
+      hooks_.show_message(this, InstallationText({not_open_}));
+      return;
+    }
+    status_->showMessage(QString::fromStdString(not_open_));
     throw;
   }
   const bool loaded = catalog_.root && catalog_.root->Load();
   if (catalog_.messages) messages = catalog_.messages->Take();
   if (catalog_.root && !loaded) messages.push_back("无数据Korvel");
+  if (const std::string folder = MissingInstallationFolder(); !folder.empty()) {
+    messages.insert(messages.begin(), kFolderMissing + folder);
+  }
   LoadStockList();
   if (!messages.empty()) {
+    not_open_ = messages.front();
     status_->showMessage(QString::fromStdString(messages.front()));
     hooks_.show_message(this, InstallationText(messages));
   } else if (catalog_.root) {
+    not_open_.clear();
     status_->showMessage(QString::fromStdString(
         platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
         platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
+    // The remembered request (the form's defaults on a first start) is shown at once, so the
+    // window never opens on an empty grid when the installation is there.
+    btn1Click();
   }
+}
+
+std::string TForm1::MissingInstallationFolder() const {
+  if (!catalog_.registry || !catalog_.files) return {};
+  const std::unique_ptr<platform::RegistrySession> session = catalog_.registry->OpenSession();
+  if (!session || !session->OpenKey(kProductKeyPath) || !session->ValueExists("InstPath"))
+    return {};
+  const std::string inst_path = platform::Trim(session->ReadString("InstPath"));
+  if (inst_path.empty()) return {};
+  if (QFileInfo(QString::fromStdString(catalog_.files->MapName(inst_path))).isDir()) return {};
+  return inst_path;
 }
 
 std::string TForm1::InstallationText(const std::vector<std::string>& messages) const {
@@ -312,7 +402,9 @@ std::string TForm1::InstallationText(const std::vector<std::string>& messages) c
   text += "\n";
   if (!catalog_.registry_source.empty()) text += "读取的注册表：" + catalog_.registry_source + "\n";
   text += std::string("读取的键：") + kProductKey + "\n";
-  const bool no_path = std::find(unique.begin(), unique.end(), "无Korvel路径") != unique.end();
+  const bool no_path = std::any_of(unique.begin(), unique.end(), [](const std::string& m) {
+    return m == "无Korvel路径" || m.rfind(kFolderMissing, 0) == 0;
+  });
   if (no_path) {
     text += "请检查：这个注册表里有上面的键，键中的 InstPath 指向 VELTRANO 的安装文件夹。\n";
 #ifdef _WIN32
@@ -417,6 +509,11 @@ void TForm1::StepStock(int delta) {
 void TForm1::btn1Click() {
   const std::string typed = platform::Trim(lbledt1_->text().toStdString());
   if (typed.empty()) return;
+  // Nothing to look the stock up in: the installation is what is missing, not the stock.
+  if (!not_open_.empty()) {
+    ShowNothing(kNotOpen + not_open_);
+    return;
+  }
   // Blanks around the code are ignored, a market typed with it or implied by it is chosen.
   const std::string code = ResolveMarket(typed);
   if (code != lbledt1_->text().toStdString()) lbledt1_->setText(QString::fromStdString(code));
@@ -480,7 +577,7 @@ void TForm1::Present(const view::Request& request) {
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  lbl1_->setText(QString::fromStdString(text));
+  lbl1_->SetText(QString::fromStdString(text));
   const std::shared_ptr<data::IGuPiao> stock =
       catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
   if (!stock || strngrd1_->Grid().RowCount() == 0) {
@@ -501,7 +598,7 @@ void TForm1::ShowNothing(const std::string& why) {
   PresentationBegins();
   strngrd1_->Present([this] { strngrd1_->Grid().Clear(); });
   shown_kind_.clear();
-  lbl1_->setText(QString::fromStdString(why));
+  lbl1_->SetText(QString::fromStdString(why));
   status_->showMessage(QString::fromStdString(why));
   setWindowTitle(QString::fromUtf8(kTitle));
 }

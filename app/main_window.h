@@ -14,6 +14,7 @@
 #include "data/ivek.h"
 #include "platform/file_system.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "view/request.h"
 
@@ -33,6 +34,7 @@ class QRadioButton;
 namespace vavazav::app {
 
 class ChartPane;
+class ElidedLabel;
 class GridView;
 class PeriodControls;
 
@@ -61,6 +63,9 @@ struct CatalogSlot {
   std::string registry_source;
   // Optional. How the catalog's file names map to real files, for the data file's change time.
   std::shared_ptr<platform::FileSystem> files;
+  // Optional. The registry discovery reads: with `files`, the window tells an installation folder
+  // that does not exist from other failures to open it.
+  std::shared_ptr<platform::RegistryStore> registry;
 };
 
 // One stock as the completer and the stock stepping know it.
@@ -115,10 +120,13 @@ class TForm1 : public QWidget {
  private:
   void BuildControls();
   void BuildViews(QBoxLayout& layout);
+  void LayOutPanel();
+  void PresentOnEveryChoice();
   void PresentationBegins();
   void PresentationDone(const view::Request& request);
   // The period item, direction, number style and chart settings.
   void RestoreViewSettings(QSettings& s);
+  void RestoreIndicatorSettings(QSettings& s);
   void SaveViewSettings(QSettings& s) const;
   void LoadStockList();
   // Runs the request's presenter on an emptied grid and shows its text in the label; the title
@@ -136,6 +144,9 @@ class TForm1 : public QWidget {
   std::string TitleFor(const view::Request& request, const std::string& name) const;
   std::string StatusFor(const view::Request& request, double ms) const;
   std::string InstallationText(const std::vector<std::string>& messages) const;
+  // The InstPath value when it names a folder that does not exist; empty otherwise or when the
+  // slot gives no registry to read it from.
+  std::string MissingInstallationFolder() const;
   void RestoreSettings();
   void SaveSettings();
   void RememberColumnOrder();
@@ -153,7 +164,7 @@ class TForm1 : public QWidget {
   QStatusBar* status_ = nullptr;
   QCompleter* completer_ = nullptr;
   QFrame* pnl1_ = nullptr;
-  QLabel* lbl1_ = nullptr;
+  ElidedLabel* lbl1_ = nullptr;
   QRadioButton* rb1_ = nullptr;
   QRadioButton* rb2_ = nullptr;
   QRadioButton* rb4_ = nullptr;
@@ -181,6 +192,8 @@ class TForm1 : public QWidget {
   // The request the grid shows, for re-presenting; none while nothing (or a failure) is shown.
   std::optional<view::Request> shown_;
   bool representing_ = false;  // inside Represent: the chart keeps its zoom
+  // Why the installation is not open (its first message); empty while it is open.
+  std::string not_open_;
 };
 
 }  // namespace vavazav::app

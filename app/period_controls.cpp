@@ -13,7 +13,7 @@ namespace {
 struct PeriodItem {
   const char* caption;
   bool daily;
-  int count;                                  // 多日线数 it stands for
+  int count;                                   // 多日线数 it stands for
   std::optional<data::CalendarPeriod> period;  // calendar items only
 };
 
@@ -30,25 +30,19 @@ constexpr std::array<PeriodItem, 10> kItems = {{
     {"年", true, 1, data::CalendarPeriod::kYear},
 }};
 
-constexpr int kGap = 5;
-
 }  // namespace
 
 PeriodControls::PeriodControls(QWidget* panel, QRadioButton* daily, QRadioButton* minute,
-                               QLineEdit* count, QCheckBox* adjust)
+                               QLineEdit* count)
     : QObject(panel), daily_(daily), minute_(minute), count_(count) {
   period_ = new QComboBox(panel);
   period_->setObjectName(QStringLiteral("cbb1"));
   for (const PeriodItem& item : kItems) period_->addItem(QString::fromUtf8(item.caption));
-  period_->setGeometry(count->geometry().right() + kGap, count->y(), 60, count->height());
 
   mode_ = new QComboBox(panel);
   mode_->setObjectName(QStringLiteral("cbb2"));
   mode_->addItem(QString::fromUtf8("前复权"), static_cast<int>(data::AdjustMode::kForward));
   mode_->addItem(QString::fromUtf8("后复权"), static_cast<int>(data::AdjustMode::kBackward));
-  const int adjust_right = adjust->x() + adjust->sizeHint().width();
-  mode_->setGeometry(adjust_right + kGap, adjust->y() + (adjust->height() - count->height()) / 2,
-                     76, count->height());
 
   Follow(true);
   connect(period_, &QComboBox::activated, this, &PeriodControls::Choose);
@@ -100,6 +94,13 @@ void PeriodControls::Follow(bool from_count) {
   if (!daily && !minute_->isChecked()) return;
   const int current = period_->currentIndex();
   if (!from_count && daily && current >= 0 && kItems[static_cast<size_t>(current)].period) return;
+  // From an item of the other bar kind (日线 after 15分): that count means nothing here, so the
+  // bars start again at one day or one minute.
+  if (!from_count && current >= 0 && kItems[static_cast<size_t>(current)].daily != daily) {
+    writing_ = true;
+    count_->setText(QStringLiteral("1"));
+    writing_ = false;
+  }
   bool ok = false;
   const int count = count_->text().trimmed().toInt(&ok);
   int found = -1;

@@ -5,7 +5,6 @@
 
 #include "data/ivek.h"
 
-class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -21,7 +20,8 @@ namespace vavazav::app {
 // the request carries that calendar period while 日线 stays checked and the combo shows it. The
 // combo follows the other controls: an edit of 多日线数 or a click on 日线/分钟 shows the item
 // that names the same bars (日线 with 1: 日; 分钟 with 15: 15分), or no item when none does (日线
-// with 3, a text that is no number); a click back on 日线 keeps a calendar period shown. With
+// with 3, a text that is no number); a click back on 日线 keeps a calendar period shown, and a
+// switch from an item of the other bar kind (日线 after 15分) writes 1 (日, 1分). With
 // another kind checked the combo keeps what it shows.
 //
 // The mode combo (cbb2): 前复权 (forward, what 除权 meant before) or 后复权 (backward); it only
@@ -30,10 +30,9 @@ class PeriodControls : public QObject {
   Q_OBJECT
 
  public:
-  // Creates both combos on `panel`: the period at the right of `count`, the mode at the right of
-  // `adjust`.
-  PeriodControls(QWidget* panel, QRadioButton* daily, QRadioButton* minute, QLineEdit* count,
-                 QCheckBox* adjust);
+  // Creates both combos on `panel`; the panel's layout puts the period right of `count` and the
+  // mode right of 除权.
+  PeriodControls(QWidget* panel, QRadioButton* daily, QRadioButton* minute, QLineEdit* count);
 
   // The calendar period of the request: only while 日线 is checked and the combo shows one.
   std::optional<data::CalendarPeriod> Period() const;

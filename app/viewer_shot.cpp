@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
                                   messages};
   vavazav::app::CatalogSlot catalog{
       [env] { return std::make_shared<vavazav::data::catalog::TZongLi>(env); }, nullptr, messages,
-      platform::DefaultWinePrefix() + "/system.reg", env.files};
+      platform::DefaultWinePrefix() + "/system.reg", env.files, env.registry};
   int result = 0;
   {
     TForm1 form(catalog, vavazav::app::UiHooks{&Print, &Print});

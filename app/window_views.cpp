@@ -46,13 +46,15 @@ LiveRefresh::ChangeTest WatchChanges(const std::shared_ptr<data::IZongLi>& catal
 }  // namespace
 
 void TForm1::BuildViews(QBoxLayout& layout) {
-  periods_ = new PeriodControls(pnl1_, rb1_, rb2_, lbledt2_, chk1_);
+  periods_ = new PeriodControls(pnl1_, rb1_, rb2_, lbledt2_);
 
   chk2_ = new QCheckBox(QString::fromUtf8("自动刷新"), pnl1_);
   chk2_->setObjectName(QStringLiteral("chk2"));
-  chk2_->setGeometry(592, 56, chk2_->sizeHint().width(), 17);
 
   views_ = new ChartPane(strngrd1_, this);
+  connect(views_, &ChartPane::intradayDaysChanged, this, [this] {
+    if (shown_ && shown_->kind == view::Kind::kTicks) Guarded([this] { Represent(); });
+  });
   layout.addWidget(views_, 1);
 
   menu_bar_ = new QMenuBar(this);
@@ -113,10 +115,8 @@ void TForm1::Represent() {
   if (!shown_) return;
   const view::Request request = *shown_;
   // The place in the grid and its sort survive; the chart keeps its zoom.
-  const QHeaderView* cols = strngrd1_->horizontalHeader();
-  const bool sorted = cols->isSortIndicatorShown();
-  const int sort_section = cols->sortIndicatorSection();
-  const Qt::SortOrder sort_order = cols->sortIndicatorOrder();
+  const std::optional<int> sort_section = strngrd1_->SortedSection();
+  const Qt::SortOrder sort_order = strngrd1_->SortedOrder();
   const ViewPosition position = SaveViewPosition(*strngrd1_);
   representing_ = true;
   try {
@@ -126,8 +126,8 @@ void TForm1::Represent() {
     throw;
   }
   representing_ = false;
-  if (sorted && sort_section < strngrd1_->model()->columnCount()) {
-    strngrd1_->Sort(sort_section, sort_order);
+  if (sort_section && *sort_section < strngrd1_->model()->columnCount()) {
+    strngrd1_->Sort(*sort_section, sort_order);
   }
   RestoreViewPosition(*strngrd1_, position);
 }
@@ -164,6 +164,20 @@ void TForm1::RestoreViewSettings(QSettings& s) {
     }
   }
   views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
+  views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
+                          QStringLiteral("chart"));
+  RestoreIndicatorSettings(s);
+}
+
+void TForm1::RestoreIndicatorSettings(QSettings& s) {
+  if (const std::optional<analysis::Params> params = ParseIndicatorParams(
+          s.value(QStringLiteral("chart/params")).toString().toStdString(), {})) {
+    views_->SetIndicatorParams(*params);
+  }
+  views_->SetIndicatorPanes(
+      PanesFromText(s.value(QStringLiteral("chart/panes")).toString().toStdString()));
+  views_->SetBoll(s.value(QStringLiteral("chart/boll"), false).toBool());
+  views_->SetIntradayDays(s.value(QStringLiteral("chart/days"), 1).toInt());
 }
 
 void TForm1::SaveViewSettings(QSettings& s) const {
@@ -177,6 +191,15 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());
+  const view::ChartIndicators& indicators = views_->Chart()->Model().Indicators();
+  s.setValue(QStringLiteral("chart/panes"),
+             QString::fromStdString(PanesText(indicators.PaneChoice())));
+  s.setValue(QStringLiteral("chart/boll"), indicators.Boll());
+  s.setValue(QStringLiteral("chart/days"), views_->IntradayDays());
+  s.setValue(QStringLiteral("chart/params"),
+             QString::fromStdString(IndicatorParamsText(indicators.Params())));
+  s.setValue(QStringLiteral("view/tab"),
+             views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }
 
 }  // namespace vavazav::app

@@ -35,12 +35,6 @@ constexpr std::array<uint64_t, 20> kPowersOf10 = {
 // Fraction digits tried on the exact path: M * 10^p must stay below 2^64 with room (M < 2^24).
 constexpr int kMaxFractionDigits = 9;
 
-int DecimalDigits(uint64_t n) {
-  int digits = 1;
-  while (digits < 20 && n >= kPowersOf10[digits]) ++digits;
-  return digits;
-}
-
 // The magnitude of a finite, normal float32: value = mantissa * 2^exponent, mantissa in
 // [2^23, 2^24). The values that round to it lie between the midpoints to its neighbours,
 // which sit 2^(exponent-1) above and 2^(exponent-1) below (2^(exponent-2) below at a power of
@@ -79,8 +73,9 @@ bool FractionPath(const Magnitude& f, double& out) {
   return false;
 }
 
-// Integers from 2^24 to 2^63: to_chars writes the shorter of the exact integer (fixed) and the
-// shortest digits in scientific notation; on equal length the exact integer is the closer one.
+// Integers from 2^24 to 2^63: the multiple of the largest power of ten that rounds to the float,
+// the nearest such multiple: the shortest digits (88485632f is 88485630), as the short text
+// writes them, whatever the length of the exact integer.
 bool IntegerPath(const Magnitude& f, double& out) {
   const uint64_t value = f.mantissa << f.exponent;
   const uint64_t above = uint64_t{1} << (f.exponent - 1);
@@ -100,12 +95,7 @@ bool IntegerPath(const Magnitude& f, double& out) {
     if (!inside) break;  // a multiple of 10^(q+1) is no nearer
     best = candidate;
   }
-  int significant = DecimalDigits(best);
-  for (uint64_t b = best; b % 10 == 0; b /= 10) --significant;
-  const int scientific_length = significant + (significant > 1 ? 1 : 0) + 4;  // d.ddde+XX
-  const int fixed_length = DecimalDigits(value);
-  if (scientific_length == fixed_length) return false;
-  out = static_cast<double>(scientific_length < fixed_length ? best : value);
+  out = static_cast<double>(best);
   return true;
 }
 
@@ -113,7 +103,9 @@ bool IntegerPath(const Magnitude& f, double& out) {
 
 double WidenShortestByText(float value) {
   std::array<char, 64> text{};
-  const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+  // Scientific: the shortest digits, never the longer exact integer fixed notation may write.
+  const auto written =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
   double result = static_cast<double>(value);
   std::from_chars(text.data(), written.ptr, result);
   return result;

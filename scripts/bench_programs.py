@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Whole-program figures for scripts/bench, printed as JSON on stdout.
 
-The viewer's start-up on the offscreen platform until its window is shown with the catalog
-loaded (bench/viewer_startup runs the viewer's program and quits from the event loop right after
-the show, printing "shown after N ms", counted from main), a cold `vavazav-export stocks`
-process, whole-market --all exports on every usable core, on four and on one (sched_setaffinity,
-as taskset does), a plain copy of the folder the export wrote (cp -r), and the peak resident
-memory of each program (the child's own rusage from wait4). Dirty pages are written back (sync)
-before each timed run that writes, so that no run pays for the write-back of another.
+The machine is shared and its speed moves from minute to minute, so every figure is a ratio to a
+reference run right beside it: A B A B, both pinned to the same cores (sched_setaffinity, as
+taskset does), the ratio of each pair taken and the median of the pairs reported.
+
+- `--all day` on four cores and on one, each run into a fresh folder (removed afterwards, then
+  `sync`, so that no run pays for another's write-back), against `cat` of the files it wrote to
+  /dev/null; the CPU time (user + system, the child's rusage) of four threads against one;
+- `ticks SZ000001` and a cold `stocks` process against `cat` of the csv it prints and of both
+  markets' stkInfo60.dat;
+- the viewer from its spawn to the first paint of its window (bench/viewer_startup), under Xvfb
+  and offscreen, against a Qt program with a window of Chinese text alone (bench/empty_window),
+  and the peak resident memory of the painted viewer.
 """
 
 import argparse
+import glob
 import json
 import os
 import shutil
@@ -19,146 +25,213 @@ import subprocess
 import sys
 import time
 
-STARTUP_RUNS = 5
-STOCKS_RUNS = 30
-EXPORT_RUNS = 3  # each whole-market day export; the table shows the median
+EXPORT_PAIRS = {4: 5, 1: 3}
+PROCESS_PAIRS = 30
+STARTUP_PAIRS = 9
 
 
-def wait_child(proc):
-    """Waits for `proc`; returns (exit status, peak resident set in bytes)."""
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return proc.returncode, usage.ru_maxrss * 1024  # ru_maxrss is in KiB on Linux
-
-
-def viewer_startup(viewer, prefix, work):
-    env = dict(os.environ)
-    runtime = os.path.join(work, "xdg-runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env.update(QT_QPA_PLATFORM="offscreen", WINEPREFIX=prefix,
-               XDG_RUNTIME_DIR=runtime)
-    runs = []
-    for _ in range(STARTUP_RUNS):
-        start = time.perf_counter()
-        proc = subprocess.Popen([viewer], env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        shown_ms = inner_ms = None
-        lines = []
-        for line in proc.stderr:
-            lines.append(line.rstrip("\n"))
-            if line.startswith("vavazav: shown after "):
-                shown_ms = (time.perf_counter() - start) * 1000
-                inner_ms = float(line.split()[3])
-        status, peak = wait_child(proc)
-        if status != 0 or shown_ms is None:
-            sys.exit("bench: the viewer did not start: status %d\n%s" % (status, "\n".join(lines)))
-        runs.append({"spawn_to_shown_ms": shown_ms, "main_to_shown_ms": inner_ms,
-                     "peak_rss_bytes": peak})
-    return runs
-
-
-def pinned(cpus):
-    """A preexec_fn that limits the child to `cpus` (None: no limit)."""
-    if cpus is None:
-        return None
-    return lambda: os.sched_setaffinity(0, cpus)
-
-
-def stocks_listing(exporter, prefix):
-    """Cold processes of `vavazav-export stocks`: spawn to exit, STOCKS_RUNS runs."""
-    runs = []
-    for _ in range(STOCKS_RUNS):
-        start = time.perf_counter()
-        proc = subprocess.Popen([exporter, "--registry", os.path.join(prefix, "system.reg"),
-                                 "stocks"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
-        lines = proc.stdout.read().count(b"\n")
-        status, peak = wait_child(proc)
-        ms = (time.perf_counter() - start) * 1000
-        if status != 0:
-            sys.exit("bench: the stocks listing failed: status %d" % status)
-        runs.append({"ms": ms, "peak_rss_bytes": peak, "stocks": lines - 1})
-    return runs
-
-
-def export_all(exporter, prefix, work, kind, cpus=None, keep=False):
-    out = os.path.join(work, "export-" + kind)
-    shutil.rmtree(out, ignore_errors=True)
-    os.sync()
+def run(command, cpus, stdout=subprocess.DEVNULL, env=None, want=None):
+    """Runs `command` pinned to `cpus`; returns (seconds, cpu seconds, peak rss bytes, stderr).
+    `want`: a line prefix of stderr whose arrival ends the timing (the child keeps running)."""
     start = time.perf_counter()
-    proc = subprocess.Popen([exporter, "--registry", os.path.join(prefix, "system.reg"), "--all",
-                             "--out", out, kind], stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            preexec_fn=pinned(cpus))
-    err = proc.stderr.read()
-    status, peak = wait_child(proc)
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                            stderr=subprocess.PIPE, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    seen = None
+    lines = []
+    for line in proc.stderr:
+        text = line.decode("utf-8", "replace").rstrip("\n")
+        lines.append(text)
+        if want is not None and seen is None and text.startswith(want):
+            seen = time.perf_counter() - start
+    _, status, usage = os.wait4(proc.pid, 0)
     seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit("bench: the %s export failed: status %d\n%s" % (kind, status, err))
-    files = bars = size = 0
-    with os.scandir(out) as entries:
-        for entry in entries:
-            with open(entry.path, "rb") as f:
-                data = f.read()
-            bars += data.count(b"\n") - 1  # the header row
-            size += len(data)
-            files += 1
-    result = {"kind": kind, "cores": len(cpus) if cpus else len(os.sched_getaffinity(0)),
-              "seconds": seconds, "peak_rss_bytes": peak, "files": files, "bars": bars,
-              "bytes": size, "summary": err.strip().splitlines()[-1] if err.strip() else ""}
-    if keep:
-        result["folder"] = out
-    else:
-        shutil.rmtree(out, ignore_errors=True)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0 or (want is not None and seen is None):
+        sys.exit("bench: %s failed: status %d\n%s" % (" ".join(command[:4]), code,
+                                                      "\n".join(lines[-20:])))
+    return (seen if want is not None else seconds, usage.ru_utime + usage.ru_stime,
+            usage.ru_maxrss * 1024, lines)
+
+
+def pairs(a, b, count):
+    """A B A B ...: (list of a's results, list of b's results)."""
+    first, second = [], []
+    for _ in range(count):
+        first.append(a())
+        second.append(b())
+    return first, second
+
+
+def ratio_of(first, second):
+    """The median of the pairs' ratios of their first items (the times)."""
+    return statistics.median(x[0] / y[0] for x, y in zip(first, second))
+
+
+def figure(name, first, second, goal, reference, extra=None):
+    result = {"name": name, "ratio": ratio_of(first, second), "goal": goal,
+              "reference": reference,
+              "seconds": statistics.median(x[0] for x in first),
+              "reference_seconds": statistics.median(y[0] for y in second),
+              "runs": [x[0] for x in first], "reference_runs": [y[0] for y in second]}
+    if extra:
+        result.update(extra)
     return result
 
 
-def plain_copy(folder, work):
-    """cp -r of an export's folder into a fresh one: what the disk takes for the same files."""
-    to = os.path.join(work, "copy")
-    shutil.rmtree(to, ignore_errors=True)
-    os.sync()
-    start = time.perf_counter()
-    subprocess.run(["cp", "-r", folder, to], check=True)
-    seconds = time.perf_counter() - start
-    shutil.rmtree(to, ignore_errors=True)
-    return seconds
+def export_figures(exporter, registry, work, cpus_four, cpu_one):
+    figures = []
+    cpu = {}
+    sizes = {}
+    counter = [0]
+    for cpus in (cpus_four, cpu_one):
+        state = {}
+
+        def export():
+            counter[0] += 1
+            out = os.path.join(work, "export-%d" % counter[0])
+            shutil.rmtree(out, ignore_errors=True)
+            os.sync()
+            r = run([exporter, "--registry", registry, "--all", "--out", out, "day"], cpus)
+            state["out"] = out
+            return r
+
+        def cat():
+            out = state["out"]
+            files = sorted(glob.glob(os.path.join(out, "*")))
+            sizes["files"] = len(files)
+            sizes["bytes"] = sum(os.path.getsize(f) for f in files)
+            r = run(["cat", *files], cpus)
+            shutil.rmtree(out, ignore_errors=True)
+            return r
+
+        first, second = pairs(export, cat, EXPORT_PAIRS[len(cpus)])
+        cpu[len(cpus)] = statistics.median(x[1] for x in first)
+        name = "--all day, %d core%s" % (len(cpus), "" if len(cpus) == 1 else "s")
+        figures.append(figure(name, first, second, 1.5 if len(cpus) == 4 else 4.0,
+                              "cat of the output",
+                              {"cores": sorted(cpus), "files": sizes["files"],
+                               "bytes": sizes["bytes"],
+                               "peak_rss_bytes": max(x[2] for x in first),
+                               "cpu_seconds": cpu[len(cpus)]}))
+    figures.append({"name": "--all threads: CPU time on 4 threads over 1 core",
+                    "ratio": cpu[4] / cpu[1], "goal": 1.10, "reference": "1-core CPU time",
+                    "seconds": cpu[4], "reference_seconds": cpu[1]})
+    return figures
+
+
+def process_figures(exporter, demo, registry, prefix, work, cpus):
+    figures = []
+    # A full day of ticks: the whole-market installation cuts them to what its blocks address.
+    ticks_prefix = os.path.join(work, "ticks-demo")
+    if not os.path.exists(os.path.join(ticks_prefix, "system.reg")):
+        subprocess.run([demo, "--out", ticks_prefix, "--stocks", "20", "--days", "100",
+                        "--ticks", "5900"], check=True, stdout=subprocess.DEVNULL)
+    tick_registry = os.path.join(ticks_prefix, "system.reg")
+    csv = os.path.join(work, "ticks.csv")
+    with open(csv, "wb") as f:
+        run([exporter, "--registry", tick_registry, "ticks", "SZ000001"], cpus, stdout=f)
+    with open(csv, "rb") as f:
+        ticks = f.read().count(b"\n") - 1
+    first, second = pairs(
+        lambda: run([exporter, "--registry", tick_registry, "ticks", "SZ000001"], cpus),
+        lambda: run(["cat", csv], cpus), PROCESS_PAIRS)
+    figures.append(figure("ticks SZ000001 (%d), process" % ticks, first, second, 3.0,
+                          "cat of its csv"))
+    infos = sorted(glob.glob(os.path.join(prefix, "**", "stkInfo60.dat"), recursive=True))
+    first, second = pairs(lambda: run([exporter, "--registry", registry, "stocks"], cpus),
+                          lambda: run(["cat", *infos], cpus), PROCESS_PAIRS)
+    figures.append(figure("cold stocks process", first, second, 1.2,
+                          "cat of both stkInfo60.dat"))
+    return figures
+
+
+def start_xvfb(cpus):
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL,
+                            preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("bench: Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return proc, ":" + number.decode().strip()
+
+
+def startup_figures(viewer, empty, prefix, work, cpus):
+    figures = []
+    base = dict(os.environ)
+    runtime = os.path.join(work, "xdg-runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    base.update(WINEPREFIX=prefix, XDG_RUNTIME_DIR=runtime,
+                XDG_CONFIG_HOME=os.path.join(work, "xdg-config"))
+    xvfb, display = start_xvfb(cpus)
+    try:
+        for platform, env in (("Xvfb", dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=display)),
+                              ("offscreen", dict(base, QT_QPA_PLATFORM="offscreen"))):
+            def program(path):
+                # A fresh settings folder each run: the window starts as a new user's would.
+                shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+                return run([path], cpus, env=env, want="vavazav: painted after ")
+            first, second = pairs(lambda: program(viewer), lambda: program(empty), STARTUP_PAIRS)
+            figures.append(figure("viewer start to first paint, " + platform, first, second,
+                                  1.1 if platform == "Xvfb" else None,
+                                  "an empty Qt window with CJK text",
+                                  {"peak_rss_bytes": max(x[2] for x in first),
+                                   "reference_peak_rss_bytes": max(y[2] for y in second)}))
+            figures.append({"name": "viewer peak memory painted, " + platform,
+                            "ratio": max(x[2] for x in first) / 40e6, "goal": 1.0,
+                            "reference": "40 MB", "bytes": max(x[2] for x in first)})
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return figures
+
+
+def machine():
+    load = os.getloadavg()
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return {"cores": os.cpu_count(), "usable": len(os.sched_getaffinity(0)), "cpu": model,
+            "load": [round(x, 2) for x in load]}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--viewer", default="")
+    parser.add_argument("--empty-window", default="")
     parser.add_argument("--exporter", required=True)
+    parser.add_argument("--demo", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--cores", default="",
+                        help="four cores to pin to, e.g. 8,9,10,11 (default: the last four)")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    result = {"startup": [], "exports": [], "stocks": []}
-    if args.viewer:
-        result["startup"] = viewer_startup(args.viewer, args.prefix, args.work)
-    result["stocks"] = stocks_listing(args.exporter, args.prefix)
-    result["stocks_median_ms"] = statistics.median(r["ms"] for r in result["stocks"])
     usable = sorted(os.sched_getaffinity(0))
-    # Every usable core (the program's default), four and one; the folder of the first run is
-    # copied as the plain-copy comparison.
-    for cpus in [None] + ([set(usable[:4])] if len(usable) >= 4 else []) + [{usable[0]}]:
-        runs = []
-        for run in range(EXPORT_RUNS):
-            e = export_all(args.exporter, args.prefix, args.work, "day", cpus=cpus,
-                           keep=cpus is None and run == 0)
-            if "folder" in e:
-                e["copy_seconds"] = plain_copy(e.pop("folder"), args.work)
-                shutil.rmtree(os.path.join(args.work, "export-day"), ignore_errors=True)
-            runs.append(e)
-        summary = dict(runs[0])
-        summary["runs_seconds"] = [r["seconds"] for r in runs]
-        summary["seconds"] = statistics.median(summary["runs_seconds"])
-        summary["peak_rss_bytes"] = max(r["peak_rss_bytes"] for r in runs)
-        result["exports"].append(summary)
-    result["exports"].append(export_all(args.exporter, args.prefix, args.work, "minute"))
-    result["startup_median_ms"] = (
-        statistics.median(r["spawn_to_shown_ms"] for r in result["startup"])
-        if result["startup"] else None)
+    four = [int(c) for c in args.cores.split(",")] if args.cores else usable[-4:]
+    if len(four) != 4:
+        sys.exit("bench: four cores are needed, not %s" % four)
+    cpus_four, cpu_one = set(four), {four[0]}
+    registry = os.path.join(args.prefix, "system.reg")
+    result = {"machine_before": machine(), "figures": []}
+    if args.viewer and args.empty_window:
+        result["figures"] += startup_figures(args.viewer, args.empty_window, args.prefix,
+                                             args.work, cpus_four)
+    result["figures"] += process_figures(args.exporter, args.demo, registry, args.prefix, args.work, cpu_one)
+    result["figures"] += export_figures(args.exporter, registry, args.work, cpus_four, cpu_one)
+    result["machine_after"] = machine()
     json.dump(result, sys.stdout, indent=1)
     print()
 

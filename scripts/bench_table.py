@@ -151,39 +151,49 @@ def number(v):
     return "%.3g" % v
 
 
-def rows_from_programs(folder):
-    path = os.path.join(folder, "programs.json")
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        p = json.load(f)
-    rows = []
-    mb = 1e6
-    if p.get("startup"):
-        rows.append(("viewer start-up to shown window, 10,000 stocks (5 runs)",
-                     p["startup_median_ms"], "ms", 50, False))
-        inner = sorted(r["main_to_shown_ms"] for r in p["startup"])[len(p["startup"]) // 2]
-        rows.append(("  of which main() to shown", inner, "ms", None, False))
-        rows.append(("viewer peak memory, 10,000 stocks",
-                     max(r["peak_rss_bytes"] for r in p["startup"]) / mb, "MB", 40, False))
-    if p.get("stocks"):
-        rows.append(("cold `stocks` process, 10,000 stocks (%d runs)" % len(p["stocks"]),
-                     p["stocks_median_ms"], "ms", 20, False))
-    for e in p.get("exports", []):
-        cores = e.get("cores", 0)
-        on = "%d core%s" % (cores, "" if cores == 1 else "s")
-        rows.append(("--all %s of the demo, %d stocks, %d bars, %s" %
-                     (e["kind"], e["files"], e["bars"], on), e["seconds"], "s",
-                     2.5 if e["kind"] == "day" and cores == 4 else None, False))
-        rows.append(("  its rate (bars/s)", e["bars"] / e["seconds"] / 1e6, "M/s",
-                     2 if e["kind"] == "day" and cores == 1 else None, True))
-        rows.append(("  its peak memory", e["peak_rss_bytes"] / mb, "MB", 150, False))
-        if "copy_seconds" in e:
-            rows.append(("  cp -r of the %.0f MB it wrote" % (e.get("bytes", 0) / mb),
-                         e["copy_seconds"], "s", None, False))
-            rows.append(("  the export over the copy (x)", e["seconds"] / e["copy_seconds"], "x",
-                         None, False))
-    return rows
+def figures_of(folder):
+    """The figures of the whole programs and of the Python module (ratios to their references)."""
+    found = []
+    machine = None
+    for name in ("programs.json", "python.json"):
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            continue
+        with open(path) as f:
+            data = json.load(f)
+        found.extend(data.get("figures", []))
+        machine = machine or data.get("machine_before")
+    return found, machine
+
+
+def figure_lines(figures):
+    """One "figure: ratio (goal)" line each; the count of those missing their goal."""
+    lines = []
+    failed = 0
+    for f in figures:
+        goal = f.get("goal")
+        ratio = f["ratio"]
+        if goal is None:
+            verdict = "measured"
+        elif ratio <= goal:
+            verdict = "pass"
+        else:
+            verdict = "FAIL"
+            failed += 1
+        shown_goal = "-" if goal is None else "<= %.2f" % goal
+        detail = ""
+        if "seconds" in f and "reference_seconds" in f:
+            detail = ", %s against %s (%s)" % (seconds_text(f["seconds"]),
+                                                seconds_text(f["reference_seconds"]),
+                                                f.get("reference", ""))
+        elif "bytes" in f:
+            detail = ", %.1f MB" % (f["bytes"] / 1e6)
+        lines.append("%s: %.2f (goal %s) %s%s" % (f["name"], ratio, shown_goal, verdict, detail))
+    return lines, failed
+
+
+def seconds_text(s):
+    return "%.3g s" % s if s >= 1 else "%.3g ms" % (s * 1000)
 
 
 def main():
@@ -201,7 +211,6 @@ def main():
         else:
             value = value_of(entry, quantity, unit) if entry is not None else None
         rows.append((case, value, unit[0], target, quantity in RATES))
-    rows.extend(rows_from_programs(folder))
 
     failed = 0
     header = ("case", "median", "target", "ratio", "result")
@@ -234,6 +243,17 @@ def main():
                          for i, w in enumerate(widths)) + "|")
     for r in lines:
         print(show(r))
+    figures, machine = figures_of(folder)
+    if figures:
+        print()
+        if machine:
+            print("machine: %d cores (%d usable), %s, load %s" %
+                  (machine["cores"], machine["usable"], machine["cpu"],
+                   " ".join("%.2f" % x for x in machine["load"])))
+        shown, missed = figure_lines(figures)
+        for line in shown:
+            print(line)
+        failed += missed
     return 1 if failed else 0
 
 

@@ -2,14 +2,20 @@
 
 // The chart's layout and scale arithmetic, free of any toolkit: the widget hands in its size and
 // a text-width function, and paints only what this model computed (panes, scales, x positions,
-// moving averages, axis labels, the crosshair's values).
+// indicator lines, axis labels, the crosshair's values). The parts: view/chart_layout.h (panes
+// and scales), view/chart_indicators.h (what is drawn from the bars), view/intraday_model.h
+// (the intraday time axis).
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "view/chart_indicators.h"
+#include "view/chart_layout.h"
+#include "view/chart_text.h"
+#include "view/intraday_model.h"
 
 namespace vavazav::view {
 
@@ -31,44 +37,27 @@ struct ChartSession {
   int close_minute = 0;
 };
 
+// One day of a multi-day intraday chart: where its bars begin and its previous close.
+struct IntradayDay {
+  size_t first_bar = 0;
+  double prev_close = 0;  // 0: unknown
+  int32_t time = 0;       // any time of that day, for its date label
+};
+
 enum class ChartKind { kBars, kIntraday };
 
 struct ChartData {
   ChartKind kind = ChartKind::kBars;
-  bool daily = true;                  // bars: time axis by dates; else by date and time
-  int period_minutes = 1;             // minute bars: stamped at their interval's end
-  std::vector<ChartBar> bars;         // oldest first; for kIntraday the ticks or 1-minute bars
-  std::vector<ExRightsMark> marks;    // bars only
-  std::vector<ChartSession> sessions; // intraday only
-  double prev_close = 0;              // intraday reference line (0: unknown)
+  bool daily = true;                   // bars: time axis by dates; else by date and time
+  int period_minutes = 1;              // minute bars: stamped at their interval's end
+  std::vector<ChartBar> bars;          // oldest first; for kIntraday the ticks or 1-minute bars
+  std::vector<ExRightsMark> marks;     // bars only
+  std::vector<ChartSession> sessions;  // intraday only
+  std::vector<IntradayDay> days;       // intraday over several days, oldest first; empty: one
+  double prev_close = 0;               // intraday reference line of a single day (0: unknown)
   double limit_up = 0, limit_down = 0;
   int price_decimals = 2;
-  std::string title;                  // UTF-8, e.g. the stock's name and code
-};
-
-struct ChartRect {
-  double x = 0, y = 0, w = 0, h = 0;
-  double Right() const { return x + w; }
-  double Bottom() const { return y + h; }
-  bool Contains(double px, double py) const {
-    return px >= x && px <= x + w && py >= y && py <= y + h;
-  }
-};
-
-// A linear value axis over a pane: the range shown and the grid values at a nice step.
-struct ChartScale {
-  double min = 0, max = 1, step = 1;
-  std::vector<double> ticks;
-  int decimals = 2;
-  // The y of a value in a pane (top = max); clamps nothing.
-  double Y(double value, const ChartRect& pane) const;
-  double ValueAt(double y, const ChartRect& pane) const;
-};
-
-struct AxisLabel {
-  double x = 0;  // left edge of the text
-  double anchor = 0;  // the position the label names (a grid line)
-  std::string text;
+  std::string title;  // UTF-8, e.g. the stock's name and code
 };
 
 struct InfoRow {
@@ -82,61 +71,61 @@ struct MarkerPos {
   std::string text;
 };
 
-// The smallest step of 1, 2 or 5 times a power of ten that cuts span into at most target_count
-// parts. Answers 1 for a span or target that is zero, negative or not finite.
-double NiceStep(double span, int target_count);
-
-// A scale over [lo, hi] with about target_count grid lines; a zero or bad range is widened around
-// its value, so every scale has max > min.
-ChartScale MakeScale(double lo, double hi, int target_count, bool pad);
-
-// Moving average of the closes: value i is the mean of closes i-period+1 .. i, none until enough
-// bars, and none while a bad close (0, negative or NaN) lies in the window.
-std::vector<std::optional<double>> MovingAverage(const std::vector<ChartBar>& bars, int period);
+// One pixel column of the volume pane when bars are narrower than a pixel: the highest volume
+// of its bars, coloured by the direction most of them have.
+struct VolumeColumn {
+  double x = 0;
+  double volume = 0;
+  int direction = 0;
+};
 
 // True when a bar's four prices are finite and positive.
 bool ValidPrices(const ChartBar& bar);
-
-// Texts of a time stamp: "2026-12-18", "2026-12-18 09:31", "09:31:05".
-std::string DateText(int32_t time);
-std::string DateMinuteText(int32_t time);
-std::string ClockText(int32_t time, bool seconds);
-// Volume and amount for a narrow box: 12345 → "12345", 1.23万, 4.56亿.
-std::string CompactNumber(double value);
-std::string FixedText(double value, int decimals);
 
 class ChartModel {
  public:
   using TextWidth = std::function<int(std::string_view utf8)>;
 
-  static constexpr int kDefaultVisible = 120;
+  // The default view fills the plot with bars of this many pixels (so a maximised window shows
+  // some 250); Up/Down zoom from there.
+  static constexpr int kDefaultBarPixels = 7;
   static constexpr int kMinVisible = 10;
   static constexpr const char* kNoData = "无数据";
 
   explicit ChartModel(TextWidth text_width = {}, int line_height = 14);
 
-  // New data: keeps the MA periods, shows the newest kDefaultVisible bars, no crosshair.
+  // New data: keeps the indicators, shows the newest bars at the default width, no crosshair.
   void SetData(ChartData data);
   const ChartData& Data() const { return data_; }
   // The same series again, read anew (a live view): keeps the zoom and the crosshair's bar;
   // a range that showed the newest bar shows the newest bar again, others stay where they were.
   void UpdateData(ChartData data);
+  // A new size; until the user zooms, the number of bars follows the width.
   void SetSize(int width, int height);
   void SetMaPeriods(std::vector<int> periods);
-  const std::vector<int>& MaPeriods() const { return ma_periods_; }
+  const std::vector<int>& MaPeriods() const { return indicators_.MaPeriods(); }
+  void SetIndicatorParams(const analysis::Params& params);
+  void SetBoll(bool on);
+  void SetIndicatorPanes(std::vector<analysis::Indicator> panes);
+  void ToggleIndicatorPane(analysis::Indicator indicator);
+  const ChartIndicators& Indicators() const { return indicators_; }
 
   // Nothing to draw: no bar with a valid price. The widget then shows kNoData.
   bool Empty() const { return empty_; }
   bool Intraday() const { return data_.kind == ChartKind::kIntraday; }
 
-  // Panes: price pane, volume pane, and the strip of the time axis below them.
-  const ChartRect& PricePane() const { return price_pane_; }
-  const ChartRect& VolumePane() const { return volume_pane_; }
-  const ChartRect& TimeStrip() const { return time_strip_; }
+  // Panes: price pane, volume pane, the indicator panes, and the strip of the time axis below.
+  const ChartRect& PricePane() const { return panes_.price; }
+  const ChartRect& VolumePane() const { return panes_.volume; }
+  // One per Indicators().Panes() (none in the intraday chart).
+  const std::vector<ChartRect>& IndicatorPanes() const { return panes_.sub; }
+  const ChartRect& TimeStrip() const { return panes_.strip; }
+  // From the top of the price pane to the bottom of the lowest pane.
+  double PlotBottom() const;
   const ChartScale& PriceScale() const { return price_scale_; }
   const ChartScale& VolumeScale() const { return volume_scale_; }
   // A value of the volume axis in the axis's one unit (万 or 亿 for large volumes).
-  std::string VolumeLabel(double value) const;
+  std::string VolumeLabel(double value) const { return VolumeAxisText(volume_scale_, value); }
 
   // ---- bars (kBars): slots of the visible range, bar indexes 0-based into Data().bars
   int Count() const { return static_cast<int>(data_.bars.size()); }
@@ -148,30 +137,27 @@ class ChartModel {
   double BarX(int index) const;  // centre of the bar's slot
   // Left edge of a candle's body, on a whole pixel (bodies are BodyWidth() wide).
   double BodyLeft(int index) const;
-  // The MA values of every bar per period, in the order of MaPeriods().
-  const std::vector<std::vector<std::optional<double>>>& MaValues() const { return ma_; }
   std::vector<MarkerPos> VisibleMarkers() const;
   // +1 up (close above open, or above the previous close when equal), -1 down, 0 flat.
   int Direction(int index) const;
+  // The volume pane's pixel columns while several bars share one; empty when every bar has a
+  // column of its own.
+  std::vector<VolumeColumn> VolumeColumns() const;
 
-  // ---- intraday (kIntraday): x of a time on the sessions laid end to end
-  int SessionMinutes() const { return total_minutes_; }
-  // Where each session begins on the axis, in minutes (0 for the first).
-  const std::vector<int>& SessionStarts() const { return session_start_; }
-  // Minutes into the trading day: 0 at the first open; breaks take no room; before the first
-  // open is 0, after the last close is SessionMinutes().
-  double MinuteOffset(int32_t time) const;
+  // ---- intraday (kIntraday): x of a time on the sessions laid end to end, day after day
+  const IntradayModel& IntradayAxis() const { return intraday_; }
+  int SessionMinutes() const { return intraday_.TotalMinutes(); }
+  const std::vector<int>& SessionStarts() const { return intraday_.SessionStarts(); }
+  double MinuteOffset(int32_t time) const { return intraday_.MinuteOffset(time); }
+  // The x of a time of the (single) day, or of bar `index` on the whole axis.
   double TimeX(int32_t time) const;
-  // Cumulative amount / cumulative volume per tick, scaled to the price's unit; none while no
-  // volume has traded.
-  const std::vector<std::optional<double>>& AveragePrice() const { return average_; }
-  // Volume per minute of the axis (SessionMinutes() values) and the x of each minute's bar.
-  const std::vector<double>& MinuteVolume() const { return minute_volume_; }
+  double BarTimeX(size_t index) const;
+  const std::vector<double>& AveragePrice() const { return intraday_.AveragePrice(); }
+  const std::vector<double>& MinuteVolume() const { return intraday_.MinuteVolume(); }
   double MinuteX(int minute) const;
-  double PercentOf(double price) const;  // change vs the reference, in per cent
-  double Reference() const { return reference_; }
-  // Minute slot under the crosshair holds the last tick up to that minute; -1 before the first.
-  int TickAtMinute(int minute) const;
+  double PercentOf(double price) const { return intraday_.PercentOf(price); }
+  double Reference() const { return intraday_.Reference(); }
+  int TickAtMinute(int minute) const { return intraday_.TickAtMinute(minute); }
 
   // ---- both kinds
   // The crosshair's position: a bar (kBars) or a minute of the axis (kIntraday); -1 when off.
@@ -186,6 +172,8 @@ class ChartModel {
   // The input index (into Data().bars) a position stands for, -1 for none: the bar itself, or
   // for the intraday chart the last tick up to that minute.
   int DataIndexAt(int position) const;
+  // The bar whose values titles show: the crosshair's, else the newest visible one.
+  int ShownBar() const;
 
   // Zoom in (steps > 0) or out around the crosshair bar, or the newest visible bar without one;
   // that bar keeps its slot's place unless the range hits an end of the data.
@@ -194,36 +182,32 @@ class ChartModel {
   void ScrollToStart();
   void ScrollToEnd();
 
+  // At least two labels whenever two bars (or the sessions) are in view and fit.
   std::vector<AxisLabel> TimeLabels() const;
   std::vector<InfoRow> InfoBox() const;  // the crosshair's values, empty without a crosshair
 
  private:
-  void Recompute();      // after data, size or range changes
+  void Recompute();  // after data, size or range changes
   void ComputeBars();
   void ComputeIntraday();
   void ClampRange();
+  int DefaultSlots() const;
+  double PlotWidthGuess() const;
   int Width(std::string_view text) const;
   std::vector<AxisLabel> BarTimeLabels() const;
-  std::vector<AxisLabel> IntradayTimeLabels() const;
+  std::vector<InfoRow> IntradayInfo() const;
 
   TextWidth text_width_;
   int line_height_;
   ChartData data_;
-  std::vector<int> ma_periods_{5, 10, 20, 60};
-  std::vector<std::vector<std::optional<double>>> ma_;
+  ChartIndicators indicators_;
+  IntradayModel intraday_;
   int width_ = 800, height_ = 600;
   bool empty_ = true;
-  int first_ = 0, slots_ = kDefaultVisible, crosshair_ = -1;
-  ChartRect price_pane_, volume_pane_, time_strip_;
+  bool zoomed_ = false;  // the user zoomed: the bar count no longer follows the width
+  int first_ = 0, slots_ = kMinVisible, crosshair_ = -1;
+  PaneStack panes_;
   ChartScale price_scale_, volume_scale_;
-  // intraday
-  std::vector<ChartSession> sessions_;  // close unwrapped past midnight, in order
-  std::vector<int> session_start_;      // offset of each session on the axis
-  int total_minutes_ = 0;
-  std::vector<std::optional<double>> average_;
-  std::vector<double> minute_volume_;
-  std::vector<int> minute_tick_;  // last tick index at or before each minute, -1 none
-  double reference_ = 0;
 };
 
 }  // namespace vavazav::view

@@ -21,7 +21,8 @@ std::shared_ptr<data::IBaseZiLiao> ContextOf(data::IZongLi& catalog, const std::
 
 }  // namespace
 
-ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog) {
+ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+                  int intraday_days) {
   if (!HasChart(request.kind) || !catalog) return {};
   const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(request.key);
   if (!stock) return {};
@@ -31,6 +32,14 @@ ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& 
     const std::shared_ptr<data::IBaseZiLiao> context = ContextOf(*catalog, request.key);
     if (!ticks || !context) return {};
     data = ChartFromTicks(*ticks, stock->GetHq0().get(), *context);
+    if (intraday_days > 1) {
+      // The earlier days at their stored prices, as the ticks are.
+      stock->SetChuQuanEnabled(false);
+      const std::shared_ptr<data::Imin> minutes = stock->GetMin(1);
+      const std::shared_ptr<data::Imin> daily = stock->GetDayhq(1);
+      if (minutes && daily)
+        data = IntradayOverDays(std::move(data), *minutes, *daily, intraday_days);
+    }
   } else {
     // As the bar presenter does it: the switch first, so the series loads the grid's prices.
     stock->SetChuQuanEnabled(request.adjust);

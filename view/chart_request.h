@@ -22,7 +22,10 @@ constexpr bool HasChart(Kind kind) { return IsBarKind(kind) || kind == Kind::kTi
 // Bar i of the series (1-based) is ChartData::bars[i - 1], so bar index b (0-based) is grid row
 // bars.size() - b. An empty chart (无数据) for other kinds, a key that names no stock or a
 // missing series. Raises what the readers raise.
-ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog);
+// For the ticks, `intraday_days` (1 to 5) days side by side: the 1-minute bars of the earlier
+// days (unadjusted), then the day's ticks.
+ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
+                  int intraday_days = 1);
 
 // The chart's title words: RequestText for the bars and the ticks, "" for kinds without a chart.
 std::string ChartPeriodText(const Request& request);

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "view/dividends.h"
 
 namespace vavazav::view {
 namespace {
@@ -25,24 +30,11 @@ void QuoteInto(data::Ihq0* quote, ChartData& data) {
   data.limit_down = quote->GetLimitDown();
 }
 
-std::string Number(double v, int decimals) {
-  std::string s = FixedText(v, decimals);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  return s;
-}
-
 }  // namespace
 
-std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
-                         double dividend) {
-  std::string text = "除权 " + DateText(date);
-  if (bonus != 0) text += " 送" + Number(bonus, 4);
-  if (rights != 0) text += " 配" + Number(rights, 4) + "@" + Number(rights_price, 3);
-  if (dividend != 0) text += " 派" + Number(dividend, 4);
-  return text;
+std::string ExRightsText(int32_t date, float bonus, float rights, float rights_price,
+                         float dividend) {
+  return "除权 " + DateText(date) + " " + EventDescription(bonus, rights, rights_price, dividend);
 }
 
 ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool daily) {
@@ -61,9 +53,9 @@ ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool dail
     for (int32_t i = 1; i <= count; ++i) {
       if (!records->SelectRecord(i)) continue;
       const int32_t date = records->GetDate();
-      data.marks.push_back({date, ExRightsText(date, records->GetBonusRatio(),
-                                               records->GetRightsRatio(),
-                                               records->GetRightsPrice(), records->GetDividend())});
+      data.marks.push_back(
+          {date, ExRightsText(date, records->GetBonusRatio(), records->GetRightsRatio(),
+                              records->GetRightsPrice(), records->GetDividend())});
     }
     std::stable_sort(data.marks.begin(), data.marks.end(),
                      [](const ExRightsMark& a, const ExRightsMark& b) { return a.time < b.time; });
@@ -88,6 +80,50 @@ ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLi
   }
   QuoteInto(quote, data);
   return data;
+}
+
+ChartData IntradayOverDays(ChartData today, data::Imin& minutes, data::Imin& daily, int days) {
+  days = std::clamp(days, 1, IntradayModel::kMaxDays);
+  const int64_t today_day =
+      today.bars.empty() ? std::numeric_limits<int64_t>::max() : DayOf(today.bars.back().time);
+  if (days == 1) return today;
+  // The earlier days: the newest days - 1 of the minute series before today.
+  const int32_t n = minutes.GetCount();
+  std::vector<ChartBar> earlier;
+  for (int32_t i = 1; i <= n; ++i) {
+    const int32_t t = minutes.GetTime(i);
+    if (DayOf(t) >= today_day) continue;
+    const double close = minutes.GetClose(i);
+    earlier.push_back({t, close, close, close, close, minutes.GetVolume(i), minutes.GetAmount(i)});
+  }
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < earlier.size(); ++i)
+    if (i == 0 || DayOf(earlier[i].time) != DayOf(earlier[i - 1].time)) starts.push_back(i);
+  if (starts.size() > static_cast<size_t>(days - 1))
+    starts.erase(starts.begin(), starts.end() - (days - 1));
+  const size_t from = starts.empty() ? earlier.size() : starts.front();
+
+  // Daily closes by day, for the earlier days' previous closes.
+  std::vector<std::pair<int64_t, double>> closes;
+  const int32_t count = daily.GetCount();
+  for (int32_t i = 1; i <= count; ++i)
+    closes.emplace_back(DayOf(daily.GetTime(i)), daily.GetClose(i));
+  const auto close_before = [&](int64_t day) {
+    const auto it = std::lower_bound(closes.begin(), closes.end(), day,
+                                     [](const auto& c, int64_t d) { return c.first < d; });
+    return it == closes.begin() ? 0.0 : std::prev(it)->second;
+  };
+
+  ChartData out = std::move(today);
+  std::vector<ChartBar> bars(earlier.begin() + static_cast<ptrdiff_t>(from), earlier.end());
+  for (size_t s : starts) {
+    out.days.push_back({s - from, close_before(DayOf(earlier[s].time)), earlier[s].time});
+  }
+  const int32_t today_time = out.bars.empty() ? 0 : out.bars.front().time;
+  out.days.push_back({bars.size(), out.prev_close, today_time});
+  bars.insert(bars.end(), out.bars.begin(), out.bars.end());
+  out.bars = std::move(bars);
+  return out;
 }
 
 ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context) {

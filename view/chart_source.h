@@ -17,11 +17,17 @@ ChartData ChartFromSeries(data::Imin& series, data::IChuQuan* records, bool dail
 // the market context (hours × 100 + minutes) as minutes of the day.
 ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLiao& context);
 
+// The intraday chart over `days` trading days (1 to 5): the 1-minute bars of the days before the
+// day of `today` (an intraday chart of ticks), then today's bars, side by side. An earlier day's
+// previous close is the close of the last daily bar before it; today keeps the quote's.
+ChartData IntradayOverDays(ChartData today, data::Imin& minutes, data::Imin& daily, int days);
+
 // The intraday chart from 1-minute bars: the bars of the newest day of the series.
 ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context);
 
-// The text of an ex-rights record for a tooltip, e.g. "除权 2026-06-18 送0.3 配0.1@5.20 派0.12".
-std::string ExRightsText(int32_t date, double bonus, double rights, double rights_price,
-                         double dividend);
+// The text of an ex-rights record for a tooltip, per 10 shares as 分红送配 writes it:
+// "除权 2026-06-18 10送2股派0.2元".
+std::string ExRightsText(int32_t date, float bonus, float rights, float rights_price,
+                         float dividend);
 
 }  // namespace vavazav::view

@@ -69,8 +69,10 @@ std::string PerTenText(float per_share) {
 
 std::string PerTenShort(float per_share) { return ShortFloatText(TenTimesShortest(per_share)); }
 
-// "10送3股配2股派2元 配股价8.5元", the parts that are not 0.
-std::string Description(const Event& e) {
+}  // namespace
+
+std::string EventDescription(float bonus, float rights, float rights_price, float dividend) {
+  const Event e{0, 0, {}, bonus, rights, rights_price, dividend};
   std::string parts;
   if (e.bonus != 0) parts += "送" + PerTenShort(e.bonus) + "股";
   if (e.rights != 0) parts += "配" + PerTenShort(e.rights) + "股";
@@ -80,6 +82,8 @@ std::string Description(const Event& e) {
   if (e.rights != 0) text += " 配股价" + ShortFloatText(e.rights_price) + "元";
   return text;
 }
+
+namespace {
 
 // What a price p before the event becomes: (p + f) / m, as the bar adjustment computes it.
 std::string AdjustmentText(const Event& e) {
@@ -148,7 +152,7 @@ std::string PresentDividends(const std::string& key, StringGrid& grid,
     grid.SetCell(2, row, PerTenText(e.rights));
     grid.SetCell(3, row, text.Text(e.rights_price));
     grid.SetCell(4, row, PerTenText(e.dividend));
-    grid.SetCell(5, row, Description(e));
+    grid.SetCell(5, row, EventDescription(e.bonus, e.rights, e.rights_price, e.dividend));
     grid.SetCell(6, row, AdjustmentText(e));
   }
 

@@ -19,6 +19,10 @@ namespace vavazav::view {
 // Every column is as wide as its widest text. Returns the stock's name followed by the number
 // of records, or NoStockText when the key names no stock; a stock without an ex-rights reader
 // has no records. A read error of the reader's GetCount leaves the grid untouched.
+// One event per 10 shares, the parts that are not 0: "10送3股配2股派2元 配股价8.5元",
+// "10送2股派0.2元"; "无送配派息" when all are 0. Always in the short style.
+std::string EventDescription(float bonus, float rights, float rights_price, float dividend);
+
 std::string PresentDividends(const std::string& key, StringGrid& grid,
                              const std::shared_ptr<data::IZongLi>& catalog);
 

@@ -26,6 +26,7 @@
 #include "platform/float_widening.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/shortest_decimal.h"
 #include "platform/text.h"
 #include "python/src/series_request.h"
 #include "view/stock_listing.h"
@@ -40,7 +41,6 @@ namespace {
 // its ex-rights switch, so one lock guards the whole catalog. It is taken with the GIL released.
 using Lock = std::shared_ptr<std::mutex>;
 using platform::WidenShortest;
-using platform::WidenShortestByText;
 
 // Discovery's messages ("无Korvel路径", "无市场") become the text of the error open() raises.
 class CollectingSink : public platform::MessageSink {
@@ -569,20 +569,26 @@ PYBIND11_MODULE(_core, m) {
       .def("listing", &Catalog::Listing)
       .def("find", &Catalog::Find, py::arg("key"));
 
-  m.def("widen_shortest", &WidenShortest, "float32 to float64 through the shortest text");
-  m.def(
+  // For the package's tests only; not part of its interface.
+  py::module_ testing = m.def_submodule("_testing", "Checks of the module's tests");
+  testing.def("widen_shortest", &WidenShortest, "float32 to float64 through the shortest text");
+  testing.def(
       "count_widening_mismatches",
       [](uint64_t first, uint64_t last, uint64_t step) {
         py::gil_scoped_release released;
         uint64_t mismatches = 0;
         for (uint64_t b = first; b <= last; b += step) {
           const float f = std::bit_cast<float>(static_cast<uint32_t>(b));
-          const double fast = WidenShortest(f);
-          const double text = WidenShortestByText(f);
-          if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(text) && fast == fast)
+          if (f != f || f == 0) continue;  // NaN payloads and the sign of -0 have no text
+          char text[vavazav::platform::kShortestDecimalRoom];
+          char* end = vavazav::platform::WriteShortestDecimal(text, f, '.');
+          double written = 0;
+          std::from_chars(text, end, written);
+          if (std::bit_cast<uint64_t>(WidenShortest(f)) != std::bit_cast<uint64_t>(written))
             ++mismatches;
         }
         return mismatches;
       },
-      "bit patterns first..last by step where the exact path and the text disagree (checks)");
+      "bit patterns first..last by step where the module's value and the CSV's short text "
+      "disagree");
 }

@@ -19,7 +19,7 @@ def cat(registry):
 @pytest.fixture(scope="module")
 def keys(cat):
     listing = cat.stocks()
-    return list(listing.market + listing.code)
+    return list(listing.key)
 
 
 @pytest.fixture(scope="module")
@@ -31,8 +31,9 @@ def exrights_key(cat, keys):
     pytest.skip("the demo installation has no stock with ex-rights records")
 
 
-def same_float32(text, value):
-    return np.float32(float(text)) == np.float32(value)
+def same_number(text, value):
+    """The CSV's short text and the frame's float are one double: merges on them match."""
+    return float(text) == value or (np.isnan(value) and text.upper() == "NAN")
 
 
 def check_rows(csv_rows, frame_rows, labels, value_of):
@@ -52,7 +53,7 @@ def check_rows(csv_rows, frame_rows, labels, value_of):
             elif isinstance(got, (int, np.integer)):
                 ok = int(expected) == got
             else:
-                ok = same_float32(expected, got)
+                ok = same_number(expected, got)
             assert ok, f"row {r} {name}: csv {expected!r}, frame {got!r}"
 
 
@@ -75,8 +76,9 @@ def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, expor
     if kind == "stocks":
         frame = cat.stocks()
         rows = export("stocks")
-        assert rows[0] == list(frame.columns)
-        assert [[m, str(s), c, n] for m, s, c, n in frame.itertuples(index=False)] == rows[1:]
+        assert ["key"] + rows[0] == list(frame.columns)
+        assert [[k, m, str(s), c, n] for k, m, s, c, n in frame.itertuples(index=False)] == \
+            [[m + c, m, s, c, n] for m, s, c, n in rows[1:]]
         return
     for key in [exrights_key] + keys[:2]:
         s = cat.stock(key)
@@ -91,6 +93,8 @@ def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, expor
             check_rows(export("quote", key), [s.quote()], labels, lambda row, name: row[name])
         else:
             frame = getattr(s, kind)()
+            if kind != "finance":
+                frame = frame.reset_index()
             rows = list(frame.iterrows())
             if kind == "ticks":
                 rows.reverse()
@@ -98,15 +102,16 @@ def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, expor
 
 
 def test_float32_values_read_as_their_shortest_decimal(cat, keys):
-    assert _core.widen_shortest(np.float32(6.98)) == 6.98
-    assert _core.widen_shortest(np.float32(0.3)) == 0.3
-    assert _core.widen_shortest(np.float32(-10.23)) == -10.23
+    testing = _core._testing
+    for stored, widened in [(6.98, 6.98), (0.3, 0.3), (-10.23, -10.23),
+                            (88485632, 88485630.0), (699670208, 699670200.0)]:
+        assert testing.widen_shortest(np.float32(stored)) == widened
     bars = cat.stock(keys[0]).bars("day")
     for close in bars.close:
         assert close == float(repr(np.float32(close)))  # no widening residue such as 6.98000002
     # The exact integer path agrees with the text across the float32 range.
-    assert _core.count_widening_mismatches(0, 0xFFFFFFFF, 4093) == 0
-    assert _core.count_widening_mismatches(0x4B800000, 0x4F000000, 97) == 0  # 2^24 .. 2^31
+    assert testing.count_widening_mismatches(0, 0xFFFFFFFF, 4093) == 0
+    assert testing.count_widening_mismatches(0x4B800000, 0x4F000000, 97) == 0  # 2^24 .. 2^31
 
 
 def test_frames_have_labels_times_and_numbers(cat, keys):
@@ -129,7 +134,7 @@ def test_frames_have_labels_times_and_numbers(cat, keys):
 def test_options_reach_the_data_layer(cat, exrights_key):
     s = cat.stock(exrights_key)
     stored, adjusted = s.bars("day"), s.bars("day", adjust="forward")
-    first_date = s.exrights().date.iloc[0]
+    first_date = s.exrights().index[0]
     before = stored.index < first_date
     assert before.any()
     assert (stored.close[before] != adjusted.close[before]).any()

@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,12 +19,15 @@
 #include <QStatusBar>
 #include <QTest>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
@@ -114,10 +119,16 @@ class WindowTest : public ::testing::Test {
   // Discovery's messages are collected for the window's one box, as the program does.
   void Start(const Installation& described = SampleInstallation(), QSettings* settings = nullptr) {
     written_ = support::WriteInstallation(described, dir_.path() + "/prefix");
+    Open(settings);
+  }
+
+  // Creates the window over the installation written last.
+  void Open(QSettings* settings = nullptr) {
     catalog_.messages = std::make_shared<DiscoveryMessages>();
     const platform::Environment env = support::EnvironmentFor(written_, catalog_.messages);
     catalog_.registry_source = written_.registry_file;
     catalog_.files = env.files;
+    catalog_.registry = env.registry;
     catalog_.create = [this, env] {
       created_while_building_.push_back(window_ == nullptr);
       return std::make_shared<data::catalog::TZongLi>(env);
@@ -128,6 +139,16 @@ class WindowTest : public ::testing::Test {
     };
     hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
     window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
+  }
+
+  // A window whose owner has no installation to give it: nothing is read or presented.
+  void StartWithoutInstallation() {
+    UiHooks hooks;
+    hooks.show_message = [this](QWidget*, const std::string& text) {
+      sink_->messages.push_back(text);
+    };
+    hooks.show_error = [this](QWidget*, const std::string& text) { errors_.push_back(text); };
+    window_ = std::make_unique<TForm1>(catalog_, hooks);
   }
 
   template <typename T>
@@ -167,34 +188,31 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> window_;
 };
 
-// The controls as the window's design lists them: kind, parent, caption and the settings text
-// "at left, top" with an optional "; width × height". Without a size, a control is as large as
-// its caption needs.
-TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
-  Start();
+// The controls as the window's design lists them: name, kind, parent and caption.
+TEST_F(WindowTest, HasEveryControlWithItsNameCaptionAndParent) {
+  StartWithoutInstallation();  // nothing presented: the designer's captions
   struct Control {
     const char* name;
     const char* kind;
     const char* parent;
     const char* caption;
-    const char* settings;
   };
   const Control controls[] = {
-      {"lbl1", "label", "pnl1", "股票名称\r\n", "at 208, 72; 177 × 26"},
-      {"rb1", "radio button", "pnl1", "日线", "at 8, 8"},
-      {"rb2", "radio button", "pnl1", "分钟", "at 80, 8"},
-      {"rb4", "radio button", "pnl1", "最新行情", "at 248, 24"},
-      {"rb5", "radio button", "pnl1", "分笔", "at 344, 24"},
-      {"rb8", "radio button", "pnl1", "除权\u3000", "at 448, 17; 65 × 32"},
-      {"rb6", "radio button", "pnl1", "财务", "at 536, 24"},
-      {"rb7", "radio button", "pnl1", "分红送配", "at 592, 24"},
-      {"lbledt1", "edit with a label", "pnl1", "000001", "at 80, 72; width 121"},
-      {"btn1", "button", "pnl1", "确定", "at 384, 64; 59 × 33"},
-      {"chk1", "check box", "pnl1", "除权", "at 448, 56"},
-      {"Panel1", "panel", "pnl1", "", "at 1, 48; 65 × 56"},
-      {"rb9", "radio button", "Panel1", "深圳", "at 8, 16"},
-      {"rb10", "radio button", "Panel1", "上海", "at 8, 40"},
-      {"lbledt2", "edit with a label", "pnl1", "1", "at 72, 32; width 57"},
+      {"lbl1", "label", "pnl1", "股票名称\r\n"},
+      {"rb1", "radio button", "pnl1", "日线"},
+      {"rb2", "radio button", "pnl1", "分钟"},
+      {"rb4", "radio button", "pnl1", "最新行情"},
+      {"rb5", "radio button", "pnl1", "分笔"},
+      {"rb8", "radio button", "pnl1", "除权\u3000"},
+      {"rb6", "radio button", "pnl1", "财务"},
+      {"rb7", "radio button", "pnl1", "分红送配"},
+      {"lbledt1", "edit with a label", "pnl1", "000001"},
+      {"btn1", "button", "pnl1", "确定"},
+      {"chk1", "check box", "pnl1", "除权"},
+      {"Panel1", "panel", "pnl1", ""},
+      {"rb9", "radio button", "Panel1", "深圳"},
+      {"rb10", "radio button", "Panel1", "上海"},
+      {"lbledt2", "edit with a label", "pnl1", "1"},
   };
   const std::map<std::string, const char*> classes = {
       {"label", "QLabel"},       {"radio button", "QRadioButton"},
@@ -214,25 +232,6 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
       EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
     EXPECT_EQ(caption.toStdString(), c.caption);
-
-    std::string settings = c.settings;
-    if (const size_t times = settings.find("×"); times != std::string::npos) {
-      settings.replace(times, std::string("×").size(), "x");  // the C library reads bytes only
-    }
-    int left = 0, top = 0, width = 0, height = 0;
-    const char* text = settings.c_str();
-    const int given = std::sscanf(text, "at %d, %d; %d x %d", &left, &top, &width, &height);
-    const bool width_only = std::sscanf(text, "at %d, %d; width %d", &left, &top, &width) == 3;
-    ASSERT_TRUE(given == 2 || given == 4 || width_only) << c.settings;
-    EXPECT_EQ(widget->pos(), QPoint(left, top));
-    if (given == 4 || width_only) {
-      EXPECT_EQ(widget->width(), width);
-    } else {
-      EXPECT_GE(widget->width(), widget->sizeHint().width());
-    }
-    if (given == 4) {
-      EXPECT_EQ(widget->height(), height);
-    }
   }
   EXPECT_EQ(Find<QLabel>("lbledt1Label")->text().toStdString(), "代码");
   EXPECT_EQ(Find<QLabel>("lbledt2Label")->text().toStdString(), "多日线数");
@@ -241,7 +240,55 @@ TEST_F(WindowTest, HasEveryControlWithItsNameCaptionPlaceAndParent) {
   EXPECT_EQ(window_->geometry(), QRect(234, 214, 746, 480));
 }
 
-// Below the menu bar the panel keeps its designer positions; the 图表 / 表格 tabs take what the
+// Every control of the panel, in the font at 100 %, 150 % and 200 % and in the CJK font a
+// zh_CN desktop uses, at the window's minimum size: inside the panel, with at least the room its
+// caption asks for, overlapping no other. A screenshot of each goes to VAVAZAV_SHOT_DIR when set.
+TEST_F(WindowTest, NoControlOfThePanelIsClippedAtAnyScaleOrInACjkFont) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QWidget* panel = Find<QWidget>("pnl1");
+  const QFont system = window_->font();
+  for (const char* family : {"", "WenQuanYi Micro Hei"}) {
+    for (const double scale : {1.0, 1.5, 2.0}) {
+      SCOPED_TRACE(std::string(family) + " " + std::to_string(scale));
+      QFont font = system;
+      if (*family != 0) font.setFamilies({QString::fromUtf8(family)});
+      font.setPointSizeF(system.pointSizeF() * scale);
+      window_->setFont(font);
+      QCoreApplication::processEvents();
+      window_->resize(window_->minimumSizeHint());
+      window_->layout()->activate();
+      QCoreApplication::processEvents();
+      std::vector<std::pair<QWidget*, QRect>> placed;
+      for (QWidget* control : panel->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window_.get()) || control == Find<QWidget>("Panel1")) continue;
+        if (control->parentWidget() != panel && control->parentWidget()->objectName() != "Panel1") {
+          continue;  // a part of a control (the combo's own widgets)
+        }
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect in_panel(control->mapTo(panel, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(panel->contentsRect().contains(in_panel)) << in_panel.right();
+        if (control->objectName() != "lbl1") {  // the name elides
+          EXPECT_GE(control->width(), control->sizeHint().width());
+          EXPECT_GE(control->height(), control->minimumSizeHint().height());
+        }
+        for (const auto& [other, rect] : placed) {
+          EXPECT_FALSE(rect.intersects(in_panel)) << other->objectName().toStdString();
+        }
+        placed.emplace_back(control, in_panel);
+      }
+      EXPECT_EQ(placed.size(), 19u);
+      if (const QByteArray dir = qgetenv("VAVAZAV_SHOT_DIR"); !dir.isEmpty()) {
+        window_->grab().save(QString::fromUtf8(dir) + QStringLiteral("/panel_%1_%2.png")
+                                                          .arg(*family ? "cjk" : "system")
+                                                          .arg(qRound(scale * 100)));
+      }
+    }
+  }
+}
+
+// Below the menu bar the panel as high as its rows need; the 图表 / 表格 tabs take what the
 // status bar leaves and grow with the window, the grid filling its tab; at the minimum size
 // every control of the panel is still in view.
 TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryControl) {
@@ -253,18 +300,21 @@ TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryCont
   QWidget* grid = Find<QWidget>("strngrd1");
   QWidget* status = window_->StatusBar();
   const int top = menu->height();
+  const int high = panel->sizeHint().height();
   EXPECT_EQ(menu->geometry(), QRect(0, 0, window_->width(), top));
-  EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), 105));
-  EXPECT_EQ(tabs->geometry(), QRect(0, top + 105, window_->width(),
-                                    window_->height() - top - 105 - status->height()));
+  EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), high));
+  EXPECT_EQ(tabs->geometry(), QRect(0, top + high, window_->width(),
+                                    window_->height() - top - high - status->height()));
   EXPECT_EQ(grid->parentWidget()->size(), grid->size());
   EXPECT_EQ(grid->width(), window_->width());
   EXPECT_EQ(status->geometry().bottom(), window_->height() - 1);
+  const QPoint button = Find<QWidget>("btn1")->pos();
   window_->resize(900, 600);
   EXPECT_EQ(panel->width(), 900);
-  EXPECT_EQ(tabs->height(), 600 - top - 105 - status->height());
+  EXPECT_EQ(panel->height(), high);
+  EXPECT_EQ(tabs->height(), 600 - top - high - status->height());
   EXPECT_EQ(grid->width(), 900);
-  EXPECT_EQ(Find<QWidget>("btn1")->pos(), QPoint(384, 64));
+  EXPECT_EQ(Find<QWidget>("btn1")->pos(), button);  // the controls stay where they were
 
   window_->resize(100, 100);
   EXPECT_EQ(window_->size(), window_->minimumSize());
@@ -349,9 +399,56 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsOneBoxNamingWhatWasReadAndTheDemo) {
   EXPECT_THAT(errors_, IsEmpty());
   EXPECT_EQ(Status(), "无Korvel路径");
   ASSERT_NE(catalog_.root, nullptr);
+  // 确定 blames the installation, not the stock.
   Request("rb4", "000001");
-  EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
+  EXPECT_EQ(Label(), "安装没有打开：无Korvel路径");
   EXPECT_EQ(Grid().RowCount(), 0);
+}
+
+// An InstPath that names no folder is said once, in Chinese, with the value, the key and the
+// demo, instead of the first file that could not be opened; 确定 then says the installation is
+// not open.
+TEST_F(WindowTest, AnInstallationFolderThatDoesNotExistIsSaidOnce) {
+  written_ = support::WriteInstallation(SampleInstallation(), dir_.path() + "/prefix");
+  std::filesystem::remove_all(written_.inst_dir);
+  Open();
+  EXPECT_THAT(errors_, IsEmpty());
+  ASSERT_EQ(sink_->messages.size(), 1u);
+  const std::string& box = sink_->messages[0];
+  EXPECT_EQ(box.rfind("InstPath 指向的安装文件夹不存在：C:\\VELTRANO\n", 0), 0u) << box;
+  EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
+  EXPECT_THAT(box, ::testing::HasSubstr("HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO"));
+  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
+  EXPECT_EQ(Status(), "InstPath 指向的安装文件夹不存在：C:\\VELTRANO");
+  for (const char* kind : {"rb2", "rb4"}) {
+    Request(kind, "000001");
+    EXPECT_EQ(Label(), "安装没有打开：InstPath 指向的安装文件夹不存在：C:\\VELTRANO");
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_EQ(sink_->messages.size(), 1u);
+}
+
+// A message wider than the label is cut with "…" before the button and whole in the tooltip
+// and the status bar.
+TEST_F(WindowTest, ALongMessageIsElidedBesideTheButtonAndWholeInTheToolTip) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const std::string code = "SZ" + std::string(60, '9');
+  Request("rb4", code);
+  auto* label = Find<ElidedLabel>("lbl1");
+  const std::string whole = view::NoStockText(code);
+  EXPECT_EQ(Label(), whole);
+  EXPECT_EQ(label->toolTip().toStdString(), whole);
+  EXPECT_EQ(Status(), whole);
+  const QString shown = label->ShownText();
+  EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+  EXPECT_FALSE(label->geometry().intersects(Find<QWidget>("btn1")->geometry()));
+  // A short one fits: no tooltip.
+  Request("rb4", "000001");
+  EXPECT_EQ(label->ShownText(), label->text());
+  EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(WindowTest, WithoutTheMarketKeyShowsOneBoxAboutTheMarkets) {
@@ -378,7 +475,7 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
     Request(kind, "000001", true);
-    EXPECT_EQ(Label(), view::NoStockText("SZ000001"));
+    EXPECT_EQ(Label(), "安装没有打开：无法读取安装的数据");
   }
   EXPECT_EQ(errors_.size(), 1u);
 }
@@ -386,7 +483,6 @@ TEST_F(WindowTest, AnErrorWhileCreatingTheCatalogIsShownAndTheWindowStillWorks) 
 TEST_F(WindowTest, DispatchesEachKindToItsPresenter) {
   Start();
   EXPECT_THAT(sink_->messages, IsEmpty());
-  EXPECT_EQ(Status(), "2 个市场，4 只股票");
   struct Case {
     const char* kind;
     int cols, rows;  // rows -1: one per bar and a header, checked against the label's count
@@ -654,12 +750,13 @@ TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
       code->setText(QStringLiteral("00000"));
       completer->setCompletionPrefix(code->text());
       completer->complete();
-      completer->popup()->setCurrentIndex(completer->completionModel()->index(
-          completer->completionModel()->match(completer->completionModel()->index(0, 0),
-                                              Qt::DisplayRole, QStringLiteral("600000"))
-              .value(0)
-              .row(),
-          0));
+      completer->popup()->setCurrentIndex(
+          completer->completionModel()->index(completer->completionModel()
+                                                  ->match(completer->completionModel()->index(0, 0),
+                                                          Qt::DisplayRole, QStringLiteral("600000"))
+                                                  .value(0)
+                                                  .row(),
+                                              0));
     }
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_FALSE(completer->popup()->isVisible());
@@ -739,9 +836,12 @@ TEST_F(WindowTest, PageKeysStepToThePreviousAndNextStockOfTheMarket) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The window opens on the form's defaults (1-minute bars of SZ000001) when nothing is
+// remembered; every presentation names what it shows.
 TEST_F(WindowTest, TheTitleNamesWhatIsShown) {
   Start();
-  EXPECT_EQ(Title(), "Form1");
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 1分钟");
+  EXPECT_THAT(Status(), StartsWith("共 2 行 · "));
   struct Case {
     const char* kind;
     bool adjust;
@@ -780,11 +880,16 @@ TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
   EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
 }
 
-// A header click sorts (numbers as numbers), a second one reverses, the corner restores.
+// A header click sorts (numbers as numbers), a second one reverses, a third sorts ascending
+// again; the corner restores the presenter's order and selects nothing. Real clicks: the header
+// flips its own indicator before it reports the click.
 TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   Request("rb5", "000001");
   GridView* view = window_->Grid();
+  QHeaderView* header = view->horizontalHeader();
   const auto column = [&](int c) {
     std::vector<std::string> out;
     for (int r = 0; r < view->model()->rowCount(); ++r) {
@@ -795,28 +900,104 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   const auto first_row_header = [&] {
     return view->model()->headerData(0, Qt::Vertical).toString().toStdString();
   };
+  const auto click = [&](int section) {
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
   // 最新价, newest tick first.
   ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
-  EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   // The sort mark gets room of its own beside the header text.
-  EXPECT_GT(view->horizontalHeader()->sectionSize(2), Grid().ColWidth(3));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_GT(header->sectionSize(2), Grid().ColWidth(3));
+  click(2);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  click(1);  // another column starts ascending
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   QAbstractButton* corner =
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
-  corner->click();
+  QTest::mouseClick(corner, Qt::LeftButton);
   EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
   EXPECT_EQ(first_row_header(), "3");
-  EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
-  // A new presentation comes in the presenter's order.
-  emit view->horizontalHeader()->sectionClicked(2);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+  EXPECT_FALSE(view->selectionModel()->hasSelection());
+  // A new presentation comes in the presenter's order, and a click sorts ascending.
+  click(2);
+  click(2);
   Request("rb5", "000001");
   EXPECT_EQ(first_row_header(), "3");
+  click(2);
+  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+}
+
+// Every choice on the panel presents at once, as 确定 would, by real clicks and keys; Enter in
+// 多日线数 presents too; 日线 after 15分 starts again at one day.
+TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb4", "000001");
+  ASSERT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  QComboBox* periods = Find<QComboBox>("cbb1");
+  QComboBox* modes = Find<QComboBox>("cbb2");
+  QLineEdit* count = Find<QLineEdit>("lbledt2");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* title;
+  };
+  const auto click = [this](const char* name) {
+    return [this, name] { QTest::mouseClick(Find<QWidget>(name), Qt::LeftButton); };
+  };
+  const auto key = [](QWidget* widget, Qt::Key k) {
+    return [widget, k] { QTest::keyClick(widget, k); };
+  };
+  const Step steps[] = {
+      {"分笔", click("rb5"), "平安银行 SZ000001 分笔"},
+      {"日线", click("rb1"), "平安银行 SZ000001 日线"},
+      {"除权", click("chk1"), "平安银行 SZ000001 日线 (前复权)"},
+      {"后复权", key(modes, Qt::Key_Down), "平安银行 SZ000001 日线 (后复权)"},
+      {"周", key(periods, Qt::Key_Down), "平安银行 SZ000001 周线 (后复权)"},
+      {"除权 off", click("chk1"), "平安银行 SZ000001 周线"},
+      {"15分",
+       [&] {
+         for (int i = 0; i < 4; ++i) QTest::keyClick(periods, Qt::Key_Up);
+       },
+       "平安银行 SZ000001 15分钟"},
+      {"日线 after 15分", click("rb1"), "平安银行 SZ000001 日线"},
+      {"多日线数 Enter",
+       [&] {
+         count->selectAll();
+         QTest::keyClicks(count, QStringLiteral("3"));
+         QTest::keyClick(count, Qt::Key_Return);
+       },
+       "平安银行 SZ000001 3日线"},
+      {"上海", click("rb10"), "上证指数 SH000001 3日线"},
+      {"深圳", click("rb9"), "平安银行 SZ000001 3日线"},
+      {"财务", click("rb6"), "平安银行 SZ000001 财务"},
+      {"分红送配", click("rb7"), "平安银行 SZ000001 分红送配"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(Title(), std::string("vavazav — ") + step.title);
+  }
+  EXPECT_EQ(periods->currentIndex(), -1);  // no item names 3 days
+  Find<QRadioButton>("rb2")->click();
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 3分钟");
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(count->text().toStdString(), "3");  // n days stay n days: no item was shown
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the

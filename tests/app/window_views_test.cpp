@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -151,7 +152,7 @@ class WindowViewsTest : public ::testing::Test {
   void Request(const char* kind, const char* count = "1", bool adjust = false,
                const char* period = nullptr, AdjustMode direction = AdjustMode::kForward,
                const char* code = "000001", const char* market = "rb9") {
-    Find<QRadioButton>(kind)->click();
+    Find<QRadioButton>(kind)->setChecked(true);
     Find<QRadioButton>(market)->setChecked(true);
     Find<QLineEdit>("lbledt1")->setText(QString::fromUtf8(code));
     Find<QLineEdit>("lbledt2")->setText(QString::fromUtf8(count));
@@ -487,7 +488,7 @@ TEST_F(WindowViewsTest, TheViewMenuSetsMovingAveragesAndHollowCandles) {
   EXPECT_TRUE(preset("MA5/10/20/60")->isChecked());
   preset("MA5/20/60/120")->trigger();
   EXPECT_THAT(Chart()->Model().MaPeriods(), ElementsAre(5, 20, 60, 120));
-  EXPECT_EQ(Chart()->Model().MaValues().size(), 4u);
+  EXPECT_EQ(Chart()->Model().Indicators().Overlays().size(), 4u);
 
   // 自定义…: the text the user typed; a period out of range keeps the periods in force.
   std::optional<QString> answer = QStringLiteral("7, 14 30");
@@ -525,7 +526,16 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   Action("actExact")->trigger();
   window_->Views()->SetMaPeriods({7, 14});
   window_->Views()->SetHollowUpCandles(true);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  ASSERT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
   Reopen(&settings);
+  // Shown at once, on the tab the user had chosen.
+  EXPECT_EQ(window_->windowTitle().toStdString(), "vavazav — 平安银行 SZ000001 月线 (后复权)");
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  EXPECT_GT(Chart()->Model().Count(), 0);
   EXPECT_EQ(PeriodShown(), "月");
   EXPECT_EQ(window_->Periods()->Period(), CalendarPeriod::kMonth);
   EXPECT_EQ(window_->Periods()->Direction(), AdjustMode::kBackward);
@@ -534,14 +544,13 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   EXPECT_TRUE(Action("actExact")->isChecked());
   EXPECT_THAT(window_->Views()->MaPeriods(), ElementsAre(7, 14));
   EXPECT_TRUE(Chart()->HollowUpCandles());
-  Find<QPushButton>("btn1")->click();
-  EXPECT_EQ(window_->windowTitle().toStdString(), "vavazav — 平安银行 SZ000001 月线 (后复权)");
 
   // A calendar item that no longer fits the remembered kind and count is not forced on them.
   Request("rb2", "15");
   Reopen(&settings);
   EXPECT_EQ(PeriodShown(), "15分");
   EXPECT_EQ(window_->Periods()->Period(), std::nullopt);
+  EXPECT_EQ(window_->windowTitle().toStdString(), "vavazav — 平安银行 SZ000001 15分钟");
   window_.reset();
   EXPECT_THAT(errors_, IsEmpty());
 }
@@ -638,9 +647,10 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
 // and the grid's sort; a new presentation starts afresh.
 TEST_F(WindowViewsTest, ARepresentationKeepsTheChartsZoomAndTheGridsSort) {
   Request("rb1");
+  const int fresh = Chart()->Model().Slots();
   Chart()->Model().Zoom(1);
   const int visible = Chart()->Model().Slots();
-  ASSERT_LT(visible, kDays + 1);
+  ASSERT_LT(visible, fresh);
   GridView* view = window_->Grid();
   const int close = Column(Grid(), "收盘") - 1;
   view->Sort(close, Qt::AscendingOrder);
@@ -653,7 +663,7 @@ TEST_F(WindowViewsTest, ARepresentationKeepsTheChartsZoomAndTheGridsSort) {
   EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
   EXPECT_EQ(lowest(), before);
   Request("rb1");
-  EXPECT_EQ(Chart()->Model().Slots(), kDays + 1);
+  EXPECT_EQ(Chart()->Model().Slots(), fresh);
   EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
   EXPECT_THAT(errors_, IsEmpty());
 }
@@ -674,7 +684,8 @@ TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
   });
   Request("rb1");
   Request("rb6");
-  EXPECT_THAT(watched, ElementsAre(view::Kind::kDay, view::Kind::kFinance));
+  // The request shown at start is watched as soon as the factory is given.
+  EXPECT_THAT(watched, ElementsAre(view::Kind::kMinute, view::Kind::kDay, view::Kind::kFinance));
   const auto revision = Grid().Revision();
   EXPECT_EQ(support::ReadsOf([&] { EXPECT_FALSE(window_->Live()->Check()); }), 0u);
   EXPECT_EQ(Grid().Revision(), revision);

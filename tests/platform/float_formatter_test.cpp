@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "platform/float_widening.h"
+#include "platform/shortest_decimal.h"
 #include "platform/text.h"
 
 namespace vavazav::platform {
@@ -245,23 +247,49 @@ TEST_F(ShortFloatFormatterTest, TheExactStyleComesBackUnchanged) {
   EXPECT_EQ(platform::ShortFloatText(6.98f), "6.98");
 }
 
-// A float32 widened to the double of its shortest text: the exact integer path agrees with
-// the text over a spread of bit patterns across the whole range (NaNs aside, whose payloads the
-// text does not keep), and a price such as 6.98f becomes 6.98.
-TEST(WidenShortestTest, TheExactPathAgreesWithTheText) {
+// The double a front-end reads from the short text of a float32 (the CSV's cell).
+double ReadBackShortText(float f) {
+  char text[platform::kShortestDecimalRoom];
+  char* end = platform::WriteShortestDecimal(text, f, '.');
+  double value = 0;
+  std::from_chars(text, end, value);
+  return value;
+}
+
+// A float32 widened to the double of its shortest decimal, the value the short text reads back
+// as, so that Python and the CSV agree on every float32: each of the 510 finite sign and
+// exponent combinations with the mantissas at both ends and a spread between (NaNs aside,
+// whose payloads the text does not keep, and -0). Above 2^24 that is the shortest digits, not the
+// exact integer: 88485632f is 88485630, as the CSV writes it.
+TEST(WidenShortestTest, EqualsTheShortTextOverTheWholeRange) {
   EXPECT_EQ(WidenShortest(6.98f), 6.98);
   EXPECT_EQ(WidenShortest(-10.23f), -10.23);
   EXPECT_EQ(WidenShortest(1e15f), 1e15);
+  EXPECT_EQ(WidenShortest(88485632.0f), 88485630.0);
+  EXPECT_EQ(WidenShortest(699670208.0f), 699670200.0);
   int mismatches = 0;
-  for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += 4093) {
-    const float f = std::bit_cast<float>(static_cast<uint32_t>(b));
-    if (std::isnan(f)) continue;
+  auto check = [&](uint32_t bits) {
+    const float f = std::bit_cast<float>(bits);
+    if (std::isnan(f) || f == 0) return;  // -0 keeps its sign, its text "0" does not
     const double fast = WidenShortest(f);
-    if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(WidenShortestByText(f))) {
-      ADD_FAILURE() << std::hex << b;
-      if (++mismatches > 10) break;
+    const double text = ReadBackShortText(f);
+    if (std::bit_cast<uint64_t>(fast) != std::bit_cast<uint64_t>(text) ||
+        std::bit_cast<uint64_t>(WidenShortestByText(f)) != std::bit_cast<uint64_t>(text)) {
+      if (++mismatches <= 10) ADD_FAILURE() << std::hex << bits << ": " << fast << " " << text;
+    }
+  };
+  // VAVAZAV_EVERY_FLOAT=1 checks all 2^32 bit patterns (some minutes).
+  const bool every = std::getenv("VAVAZAV_EVERY_FLOAT") != nullptr;
+  for (uint32_t sign_exponent = 0; sign_exponent < 512; ++sign_exponent) {
+    const uint32_t high = sign_exponent << 23;
+    const uint32_t step = every ? 1 : 997;
+    for (uint32_t m = 0; m < 0x800000; m += step) check(high | m);
+    for (uint32_t m = 0; m < 64; ++m) {
+      check(high | m);
+      check(high | (0x7FFFFF - m));
     }
   }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -794,6 +794,23 @@ TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
   EXPECT_EQ(ReadFileBytes(file), "x");
 }
 
+#ifndef _WIN32
+// A link planted at --out before the run is not followed: nothing lands in its target.
+TEST_F(ExportTest, AllIntoALinkIsRefusedUnlessNamedAsItsFolder) {
+  const std::string target = scratch_.path() + "/target";
+  fs::create_directory(target);
+  const std::string link = scratch_.path() + "/out";
+  fs::create_directory_symlink(target, link);
+  ProgramResult r = Export({"--all", "--out", link, "day"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("is a symbolic link"));
+  EXPECT_TRUE(fs::is_empty(target));
+  r = Export({"--all", "--out", link + "/.", "day"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_FALSE(fs::is_empty(target));
+}
+#endif
+
 // Names outside the ANSI code page reach the program whole (on Windows from the wide command
 // line): a registry under a Chinese folder, --all into another, and a message naming one.
 TEST_F(ExportTest, ChineseFoldersInArguments) {

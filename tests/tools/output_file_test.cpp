@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -22,23 +23,50 @@ std::set<std::string> NamesIn(const std::string& dir) {
   return names;
 }
 
-// Runs on every platform: a file replaced whole, a folder at the final name failing without a
-// temporary file left behind.
-TEST(OutputFileTest, ReplacesWholeAndLeavesNoTemporaryFile) {
-  TempDir dir;
+std::unique_ptr<OutputFolder> OpenFolder(const std::string& path, bool durable = true) {
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(dir.path(), "SZ000001.csv", "first", error)) << error;
-  ASSERT_TRUE(WriteFileAtomically(dir.path(), "SZ000001.csv", "second", error)) << error;
-  EXPECT_EQ(ReadFileBytes(dir.path() + "/SZ000001.csv"), "second");
+  std::unique_ptr<OutputFolder> folder = OutputFolder::Open(path, durable, error);
+  EXPECT_TRUE(folder) << error;
+  return folder;
+}
 
-  fs::create_directory(dir.path() + "/SZ000002.csv");
-  EXPECT_FALSE(WriteFileAtomically(dir.path(), "SZ000002.csv", "x", error));
-  EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_empty(dir.path() + "/SZ000002.csv"));
-  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"SZ000001.csv", "SZ000002.csv"}));
+bool Write(const OutputFolder& folder, const std::string& name, const std::string& bytes,
+           std::string& error) {
+  OutputFolder::Staged file = folder.Stage(name, bytes, error);
+  return file && folder.Name(file, name, error);
+}
 
-  EXPECT_FALSE(WriteFileAtomically(dir.path() + "/missing", "SZ000003.csv", "x", error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+// Runs on every platform, durable or not: a file replaced whole, a folder at the final name
+// failing without a temporary file left behind, a staged file never named leaving nothing.
+TEST(OutputFileTest, ReplacesWholeAndLeavesNoTemporaryFile) {
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
+    TempDir dir;
+    const std::string out = dir.path() + "/new/out";
+    std::unique_ptr<OutputFolder> folder = OpenFolder(out, durable);  // made with its parent
+    ASSERT_TRUE(folder);
+    std::string error;
+    ASSERT_TRUE(Write(*folder, "SZ000001.csv", "first", error)) << error;
+    ASSERT_TRUE(Write(*folder, "SZ000001.csv", "second", error)) << error;
+    EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), "second");
+
+    fs::create_directory(out + "/SZ000002.csv");
+    EXPECT_FALSE(Write(*folder, "SZ000002.csv", "x", error));
+    EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(out + "/SZ000002.csv"));
+    {
+      OutputFolder::Staged dropped = folder->Stage("SZ000003.csv", "never named", error);
+      EXPECT_TRUE(dropped) << error;
+    }
+    EXPECT_EQ(NamesIn(out), (std::set<std::string>{"SZ000001.csv", "SZ000002.csv"}));
+    EXPECT_TRUE(folder->Finish(error)) << error;
+  }
+  TempDir dir;
+  WriteFileBytes(dir.path() + "/file", "x");
+  std::string error;
+  EXPECT_FALSE(OutputFolder::Open(dir.path() + "/file", true, error));
+  EXPECT_NE(error.find("cannot create folder"), std::string::npos) << error;
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/file"), "x");
 }
 
 #ifndef _WIN32
@@ -51,12 +79,58 @@ TEST(OutputFileTest, NeverWritesThroughALink) {
   WriteFileBytes(notes, "mine");
   fs::create_symlink(notes, out + "/.SZ000001.csv.tmp");
   fs::create_symlink(notes, out + "/SZ000001.csv");
+  std::unique_ptr<OutputFolder> folder = OpenFolder(out);
+  ASSERT_TRUE(folder);
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(out, "SZ000001.csv", "data", error)) << error;
+  ASSERT_TRUE(Write(*folder, "SZ000001.csv", "data", error)) << error;
   EXPECT_EQ(ReadFileBytes(notes), "mine");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/SZ000001.csv")));
   EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), "data");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out + "/.SZ000001.csv.tmp")));
+}
+
+// A link at the folder's own path is refused unless named as LINK/. (a trailing '/' alone does
+// not count: shells add it when completing a name).
+TEST(OutputFileTest, ALinkAsTheFolderIsFollowedOnlyWhenNamedSo) {
+  TempDir dir;
+  const std::string target = dir.path() + "/target";
+  fs::create_directory(target);
+  const std::string link = dir.path() + "/out";
+  fs::create_directory_symlink(target, link);
+  for (const std::string& refused : {link, link + "/", link + "//"}) {
+    SCOPED_TRACE(refused);
+    std::string error;
+    EXPECT_FALSE(OutputFolder::Open(refused, true, error));
+    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+    EXPECT_NE(error.find(link + "/."), std::string::npos) << error;
+  }
+  std::unique_ptr<OutputFolder> folder = OpenFolder(link + "/.");
+  ASSERT_TRUE(folder);
+  std::string error;
+  ASSERT_TRUE(Write(*folder, "SZ000001.csv", "data", error)) << error;
+  EXPECT_EQ(ReadFileBytes(target + "/SZ000001.csv"), "data");
+}
+
+// The folder is the one opened: swapped for a link in the middle of the run, the files still go
+// into it (where it was moved), none into the link's target.
+TEST(OutputFileTest, AFolderSwappedForALinkChangesNothing) {
+  TempDir dir;
+  const std::string out = dir.path() + "/out";
+  const std::string elsewhere = dir.path() + "/elsewhere";
+  fs::create_directory(elsewhere);
+  std::unique_ptr<OutputFolder> folder = OpenFolder(out);
+  ASSERT_TRUE(folder);
+  std::string error;
+  OutputFolder::Staged staged = folder->Stage("SZ000001.csv", "one", error);
+  ASSERT_TRUE(staged) << error;
+  fs::rename(out, dir.path() + "/moved");
+  fs::create_directory_symlink(elsewhere, out);
+  ASSERT_TRUE(folder->Name(staged, "SZ000001.csv", error)) << error;
+  ASSERT_TRUE(Write(*folder, "SZ000002.csv", "two", error)) << error;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(NamesIn(dir.path() + "/moved"),
+            (std::set<std::string>{"SZ000001.csv", "SZ000002.csv"}));
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/moved/SZ000002.csv"), "two");
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -24,10 +25,16 @@ std::vector<ChartBar> Walk(int n, int32_t start = kDay0, int32_t step = kDay) {
   for (int i = 0; i < n; ++i) {
     const double c = 10 + std::sin(i * 0.3) + i * 0.01;
     const double o = c + (i % 2 ? 0.2 : -0.2);
-    bars.push_back({start + i * step, o, std::max(o, c) + 0.1, std::min(o, c) - 0.1, c,
-                    1000.0 + i, 10000.0 + i});
+    bars.push_back({start + i * step, o, std::max(o, c) + 0.1, std::min(o, c) - 0.1, c, 1000.0 + i,
+                    10000.0 + i});
   }
   return bars;
+}
+
+// Equal value for value, none where the other has none.
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
 }
 
 ChartData Daily(std::vector<ChartBar> bars) {
@@ -72,30 +79,97 @@ TEST(ChartScaleTest, NiceStepsAndTicks) {
   EXPECT_EQ(NiceStep(10, 0), 1);
 }
 
-TEST(ChartMovingAverageTest, NoValueUntilEnoughBarsAndNoneAcrossBadCloses) {
-  std::vector<ChartBar> bars;
-  for (double c : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}) bars.push_back({0, c, c, c, c, 0, 0});
-  const auto ma3 = MovingAverage(bars, 3);
-  EXPECT_FALSE(ma3[0]);
-  EXPECT_FALSE(ma3[1]);
-  EXPECT_DOUBLE_EQ(*ma3[2], 2.0);
-  EXPECT_DOUBLE_EQ(*ma3[5], 5.0);
-  EXPECT_FALSE(MovingAverage(bars, 7)[5]);
+TEST(ChartIndicatorsTest, PanesAreChosenOnceEachAtMostThreeAndComputedByTheLibrary) {
+  ChartModel m(EightPerByte);
+  m.SetSize(800, 600);
+  const ChartData data = Daily(Walk(200));
+  m.SetData(data);
+  using analysis::Indicator;
+  m.SetIndicatorPanes({Indicator::kRsi, Indicator::kMa, Indicator::kRsi, Indicator::kMacd});
+  EXPECT_EQ(m.Indicators().PaneChoice(), (std::vector{Indicator::kRsi, Indicator::kMacd}));
+  m.ToggleIndicatorPane(Indicator::kKdj);
+  m.ToggleIndicatorPane(Indicator::kRsi);
+  EXPECT_EQ(m.Indicators().PaneChoice(), (std::vector{Indicator::kMacd, Indicator::kKdj}));
+  m.ToggleIndicatorPane(Indicator::kRsi);
+  ASSERT_EQ(m.IndicatorPanes().size(), 3u);
+  // The panes stack below the volume pane, inside the widget, the price pane the largest.
+  double y = m.VolumePane().Bottom();
+  for (const ChartRect& r : m.IndicatorPanes()) {
+    EXPECT_GT(r.y, y);
+    EXPECT_GT(r.h, 40);
+    EXPECT_EQ(r.x, m.PricePane().x);
+    y = r.Bottom();
+  }
+  EXPECT_LE(y, m.TimeStrip().y);
+  EXPECT_GT(m.PricePane().h, 0.4 * (y - m.PricePane().y));
 
-  bars[3].close = std::numeric_limits<double>::quiet_NaN();
-  const auto broken = MovingAverage(bars, 2);
-  EXPECT_DOUBLE_EQ(*broken[2], 2.5);
-  EXPECT_FALSE(broken[3]);
-  EXPECT_FALSE(broken[4]);  // the window still holds the bad close
-  EXPECT_DOUBLE_EQ(*broken[5], 5.5);
+  // The lines are the library's over the chart's bars, MAs and BOLL over the candles.
+  m.SetBoll(true);
+  std::vector<double> high, low, close;
+  for (const ChartBar& b : data.bars) {
+    high.push_back(b.high);
+    low.push_back(b.low);
+    close.push_back(b.close);
+  }
+  const analysis::Prices prices{high, low, close};
+  const auto macd = analysis::Compute(Indicator::kMacd, prices);
+  const IndicatorPane& pane = m.Indicators().Panes()[0];
+  ASSERT_EQ(pane.lines.size(), 3u);
+  EXPECT_TRUE(pane.histogram);
+  for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(SameValues(pane.lines[k].values, macd[k].values));
+  std::vector<std::string> overlays;
+  for (const analysis::Line& l : m.Indicators().Overlays()) overlays.push_back(l.name);
+  EXPECT_EQ(overlays,
+            (std::vector<std::string>{"MA5", "MA10", "MA20", "MA60", "BOLL", "UB", "LB"}));
+  EXPECT_TRUE(SameValues(m.Indicators().Overlays()[4].values,
+                         analysis::Compute(Indicator::kBoll, prices)[0].values));
+
+  // Titles and the info box name the values of the crosshair's bar.
+  m.SetCrosshair(150);
+  const std::vector<LineValue> values = m.Indicators().PaneValues(0, 150);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].name, "DIF");
+  EXPECT_EQ(values[0].value, FixedText(macd[0].values[150], 3));
+  EXPECT_EQ(m.Indicators().Caption(Indicator::kMacd), "MACD(12,26,9)");
+  analysis::Params p;
+  p.boll_width = 2.5;
+  p.rsi = {14};
+  m.SetIndicatorParams(p);
+  EXPECT_EQ(m.Indicators().Caption(Indicator::kBoll), "BOLL(20,2.5)");
+  EXPECT_EQ(m.Indicators().Caption(Indicator::kRsi), "RSI(14)");
+  std::vector<std::string> labels;
+  for (const InfoRow& r : m.InfoBox()) labels.push_back(r.label);
+  for (const char* want : {"MA60", "UB", "DIF", "MACD", "J", "RSI14"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), want), labels.end()) << want;
+}
+
+TEST(ChartModelTest, TheDefaultBarWidthFollowsTheWindowUntilZoomed) {
+  ChartModel m(EightPerByte);
+  m.SetSize(800, 600);
+  m.SetData(Daily(Walk(6400)));
+  EXPECT_GE(m.SlotWidth(), 6);
+  EXPECT_LE(m.SlotWidth(), 8);
+  EXPECT_EQ(m.LastVisible(), 6400);
+  m.SetSize(1920, 1080);
+  EXPECT_GE(m.SlotWidth(), 6);
+  EXPECT_LE(m.SlotWidth(), 8);
+  EXPECT_GT(m.Slots(), 230);
+  EXPECT_EQ(m.LastVisible(), 6400);
+  m.Zoom(1);
+  const int zoomed = m.Slots();
+  m.SetSize(1000, 700);
+  EXPECT_EQ(m.Slots(), zoomed);
+  // New data starts at the default width again.
+  m.SetData(Daily(Walk(6400)));
+  EXPECT_GE(m.SlotWidth(), 6);
+  EXPECT_LE(m.SlotWidth(), 8);
 }
 
 TEST(ChartModelTest, StartsWithTheNewestBarsAndFitsTheirPrices) {
   ChartModel m(EightPerByte);
   m.SetSize(800, 600);
   m.SetData(Daily(Walk(500)));
-  EXPECT_EQ(m.Slots(), ChartModel::kDefaultVisible);
-  EXPECT_EQ(m.First(), 500 - ChartModel::kDefaultVisible);
+  EXPECT_EQ(m.First(), 500 - m.Slots());
   EXPECT_EQ(m.LastVisible(), 500);
   for (int i = m.First(); i < m.LastVisible(); ++i) {
     const ChartBar& b = m.Data().bars[static_cast<size_t>(i)];
@@ -181,7 +255,7 @@ TEST(ChartModelTest, UpdatedDataKeepsTheZoomAndFollowsNewBarsOnlyFromTheEnd) {
     m.SetData(Daily(Walk(300)));
     m.Zoom(2);
     const int visible = m.Slots();
-    ASSERT_LT(visible, ChartModel::kDefaultVisible);
+    ASSERT_LT(visible, 100);
     m.ScrollBy(c.scroll);
     const int first = m.First();
     m.SetCrosshair(first + 5);
@@ -189,7 +263,7 @@ TEST(ChartModelTest, UpdatedDataKeepsTheZoomAndFollowsNewBarsOnlyFromTheEnd) {
     EXPECT_EQ(m.Slots(), visible);
     EXPECT_EQ(m.First(), c.follows ? c.new_count - visible : first);
     EXPECT_EQ(m.Crosshair(), first + 5 < c.new_count ? first + 5 : -1);
-    EXPECT_EQ(m.MaValues().front().size(), static_cast<size_t>(c.new_count));
+    EXPECT_EQ(m.Indicators().Overlays().front().values.size(), static_cast<size_t>(c.new_count));
   }
 }
 
@@ -248,7 +322,7 @@ TEST(ChartModelTest, TimeLabelsNeverOverlapAtAnyWidth) {
                      std::to_string(zoom));
         m.Zoom(zoom);
         const std::vector<AxisLabel> labels = m.TimeLabels();
-        EXPECT_FALSE(labels.empty());
+        EXPECT_GE(labels.size(), 2u);
         for (size_t i = 0; i < labels.size(); ++i) {
           EXPECT_GE(labels[i].x, m.PricePane().x);
           EXPECT_LE(labels[i].x + EightPerByte(labels[i].text), m.PricePane().Right() + 0.5);
@@ -305,16 +379,15 @@ TEST(ChartIntradayTest, AverageIsInPriceUnitsAndTheScaleCentresOnThePreviousClos
   for (double shares_per_unit : {1.0, 100.0}) {
     SCOPED_TRACE(shares_per_unit);
     std::vector<ChartBar> ticks;
-    for (auto [t, p, v] : {std::tuple{At(9, 25), 10.0, 100.0}, {At(9, 31), 10.5, 300.0},
-                           {At(13, 5), 11.0, 0.0}}) {
+    for (auto [t, p, v] :
+         {std::tuple{At(9, 25), 10.0, 100.0}, {At(9, 31), 10.5, 300.0}, {At(13, 5), 11.0, 0.0}}) {
       ticks.push_back({t, p, p, p, p, v, v * p * shares_per_unit});
     }
     ChartModel m(EightPerByte);
     m.SetData(Intraday(ticks));
-    ASSERT_TRUE(m.AveragePrice()[1]);
-    EXPECT_NEAR(*m.AveragePrice()[0], 10.0, 1e-9);
-    EXPECT_NEAR(*m.AveragePrice()[1], (1000.0 + 3150.0) / 400.0, 1e-9);
-    EXPECT_NEAR(*m.AveragePrice()[2], *m.AveragePrice()[1], 1e-9);
+    EXPECT_NEAR(m.AveragePrice()[0], 10.0, 1e-9);
+    EXPECT_NEAR(m.AveragePrice()[1], (1000.0 + 3150.0) / 400.0, 1e-9);
+    EXPECT_NEAR(m.AveragePrice()[2], m.AveragePrice()[1], 1e-9);
     EXPECT_NEAR(m.PriceScale().max - 10, 10 - m.PriceScale().min, 1e-9);
     EXPECT_GE(m.PriceScale().max, 11);
     EXPECT_NEAR(m.PercentOf(11), 10, 1e-9);
@@ -324,8 +397,8 @@ TEST(ChartIntradayTest, AverageIsInPriceUnitsAndTheScaleCentresOnThePreviousClos
 TEST(ChartIntradayTest, CrosshairMinutesShowTheLastTickUpToThem) {
   ChartModel m(EightPerByte);
   m.SetSize(900, 500);
-  m.SetData(Intraday({Tick(At(9, 25), 10, 5), Tick(At(9, 30, 30), 10.1, 1),
-                      Tick(At(9, 33, 10), 10.3, 1)}));
+  m.SetData(Intraday(
+      {Tick(At(9, 25), 10, 5), Tick(At(9, 30, 30), 10.1, 1), Tick(At(9, 33, 10), 10.3, 1)}));
   EXPECT_EQ(m.TickAtMinute(0), 1);  // the minute to 09:31 holds the auction and 09:30:30
   EXPECT_EQ(m.TickAtMinute(2), 1);
   EXPECT_EQ(m.TickAtMinute(3), 2);
@@ -417,8 +490,8 @@ TEST(ChartSourceTest, FillsBarsAndExRightsFromTheSeries) {
   EXPECT_DOUBLE_EQ(d.bars[1].high, 3);
   EXPECT_DOUBLE_EQ(d.bars[1].amount, 400);
   ASSERT_EQ(d.marks.size(), 1u);
-  EXPECT_NE(d.marks[0].text.find("送0.3"), std::string::npos);
-  EXPECT_NE(d.marks[0].text.find("派0.12"), std::string::npos);
+  // Per 10 shares, as 分红送配 writes the event.
+  EXPECT_EQ(d.marks[0].text, "除权 " + DateText(d.marks[0].time) + " 10送3股派1.2元");
 }
 
 }  // namespace

@@ -93,8 +93,14 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_option("--watch-limit", options.watch_limit)->group("");
   app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
   app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
-  app.add_option("--out", options.out_dir, "the folder for --all (created when missing)")
+  app.add_option("--out", options.out_dir,
+                 "the folder for --all (created when missing; a symbolic link there is refused "
+                 "unless named as DIR/.)")
       ->type_name("DIR");
+  app.add_flag(
+      "--no-sync", [&options](int64_t) { options.sync = false; },
+      "--all: name each file once written, without waiting for it to reach the disk "
+      "(faster; after a crash of the machine a name may show an empty file)");
   app.add_option("KIND", kind_text, std::string(kKindNames))->required();
   app.add_option("KEY", options.request.key, "a market and a code, for example SZ000001");
 

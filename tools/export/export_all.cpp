@@ -1,6 +1,9 @@
 #include "tools/export/export_all.h"
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,13 @@ namespace {
 // thread's catalog costs memory.
 constexpr unsigned kMaxAllThreads = 8;
 
+// The main thread names the files this many behind their staging, so that their write-back has
+// run meanwhile and the wait for the disk comes about once per batch, not once per file; the
+// workers stay at most kStagedAtMost files ahead of the names (each staged file is an open file).
+constexpr size_t kNamingLag = 48;
+constexpr size_t kStagedAtMost = 128;
+static_assert(kStagedAtMost > kNamingLag + kMaxAllThreads);
+
 enum class Outcome { kWritten, kSkipped, kFailed };
 
 // One stock of --all as the checks leave it: what to write where, or why not.
@@ -42,6 +52,38 @@ struct AllEntry {
   // main thread once the job is done.
   Outcome outcome = Outcome::kSkipped;
   std::string message;
+  OutputFolder::Staged file;  // written, waiting for its name
+};
+
+// Holds the workers back while too many files wait for their names.
+class StagingWindow {
+ public:
+  // Returns once job `job` may stage its file.
+  void Enter(size_t job) {
+    std::unique_lock<std::mutex> hold(lock_);
+    moved_.wait(hold, [&] { return open_ || job < named_ + kStagedAtMost; });
+  }
+  void Named(size_t jobs) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      named_ = jobs;
+    }
+    moved_.notify_all();
+  }
+  // No more waiting: the run ends.
+  void Open() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      open_ = true;
+    }
+    moved_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable moved_;
+  size_t named_ = 0;
+  bool open_ = false;
 };
 
 // Checks a stock's file name and key in slot order: the warnings of skipped stocks, and the
@@ -89,10 +131,12 @@ void ReleaseSeries(data::IGuPiao& stock) {
 // streams, index caches and series belong to one catalog), its own buffer.
 class AllWorker {
  public:
-  AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog)
-      : options_(options), catalog_(std::move(catalog)) {}
+  AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog,
+            const OutputFolder& folder, StagingWindow& window)
+      : options_(options), catalog_(std::move(catalog)), folder_(folder), window_(window) {}
 
-  // Formats the entry's stock and writes its file; sets outcome and message.
+  // Formats the entry's stock and writes its file, which the main thread names later; sets
+  // outcome and message.
   void Export(AllEntry& entry) {
     entry.outcome = Outcome::kFailed;
     const std::string shown_key = OneLine(entry.key);
@@ -123,8 +167,10 @@ class AllWorker {
       return;
     }
     ReleaseSeries(*stock);
+    window_.Enter(entry.job);
     std::string error;
-    if (!WriteFileAtomically(options_.out_dir, entry.name, bytes_, error)) {
+    entry.file = folder_.Stage(entry.name, bytes_, error);
+    if (!entry.file) {
       entry.message = "failed: " + shown_key + ": " + OneLine(error);
       return;
     }
@@ -134,6 +180,8 @@ class AllWorker {
  private:
   const ExportOptions& options_;
   std::shared_ptr<data::IZongLi> catalog_;
+  const OutputFolder& folder_;
+  StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
 };
 
@@ -162,7 +210,8 @@ std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi
 }  // namespace
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                     Console& console, const platform::Environment* env) {
+                     const OutputFolder& folder, Console& console,
+                     const platform::Environment* env) {
   std::vector<AllEntry> entries = CheckedEntries(options, *catalog);
   std::vector<AllEntry*> jobs;
   for (AllEntry& entry : entries) {
@@ -174,8 +223,9 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   // The first worker uses the checked catalog; the others load their own, here, before any
   // thread starts (the environment's registry and file system are then used by this thread
   // only). Discovery's messages were shown for the first one.
+  StagingWindow window;
   std::vector<std::unique_ptr<AllWorker>> workers;
-  workers.push_back(std::make_unique<AllWorker>(options, catalog));
+  workers.push_back(std::make_unique<AllWorker>(options, catalog, folder, window));
   const int wanted = env != nullptr ? ThreadCount(options.threads, jobs.size(), kMaxAllThreads) : 1;
   for (int w = 1; w < wanted; ++w) {
     platform::Environment quiet = *env;
@@ -183,7 +233,7 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     try {
       auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
       if (own->GetMarketCount() != catalog->GetMarketCount()) break;
-      workers.push_back(std::make_unique<AllWorker>(options, std::move(own)));
+      workers.push_back(std::make_unique<AllWorker>(options, std::move(own), folder, window));
     } catch (const std::exception&) {
       break;  // fewer workers; the checked catalog still exports every stock
     }
@@ -191,14 +241,28 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
 
   OrderedJobs pool(jobs.size(), workers.size(),
                    [&](size_t worker, size_t job) { workers[worker]->Export(*jobs[job]); });
+  // However this function ends, no worker keeps waiting for names (before the pool's join).
+  struct Opener {
+    StagingWindow& window;
+    ~Opener() { window.Open(); }
+  } opener{window};
 
-  // Messages, counts and progress in slot order, as stocks finish: the same lines in the same
-  // order whatever the threads do.
+  // Messages, counts and progress in slot order, as stocks finish and their files get their
+  // names: the same lines in the same order whatever the threads do.
   AllSummary summary;
   Progress progress(console, static_cast<int>(entries.size()));
   int done = 0;
-  for (AllEntry& entry : entries) {
-    if (entry.to_write) pool.WaitFor(entry.job);
+  size_t named = 0;
+  std::deque<AllEntry*> unnamed;  // in slot order
+  auto name_and_report = [&](AllEntry& entry) {
+    if (entry.file) {
+      std::string error;
+      if (!folder.Name(entry.file, entry.name, error)) {
+        entry.outcome = Outcome::kFailed;
+        entry.message = "failed: " + OneLine(entry.key) + ": " + OneLine(error);
+      }
+    }
+    if (entry.to_write) window.Named(++named);
     if (entry.has_stock) {
       if (!entry.message.empty()) progress.Say(entry.message);
       switch (entry.outcome) {
@@ -214,8 +278,22 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
       }
     }
     progress.Update(++done);
+  };
+  for (AllEntry& entry : entries) {
+    if (entry.to_write) pool.WaitFor(entry.job);
+    unnamed.push_back(&entry);
+    if (unnamed.size() > kNamingLag) {
+      name_and_report(*unnamed.front());
+      unnamed.pop_front();
+    }
   }
+  for (AllEntry* entry : unnamed) name_and_report(*entry);
   pool.Join();
+  std::string error;
+  if (!folder.Finish(error)) {
+    progress.Say("failed: " + OneLine(error));
+    ++summary.failed;
+  }
   progress.Finish();
   console.Err("written: " + platform::IntText(summary.written) +
               ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "tools/export/console.h"
 #include "tools/export/options.h"
+#include "tools/export/output_file.h"
 
 namespace vavazav::tools {
 
@@ -17,13 +18,14 @@ struct AllSummary {
   int failed = 0;
 };
 
-// --all --out DIR: one file per stock of every market, DIR/<market><code>.csv (.tsv for tsv).
-// Each file is written under a temporary name and renamed when complete. A stock whose code is
-// unsafe as a file name, or whose key finds another stock (a duplicate code), is skipped with a
-// warning; a stock that raises is reported and counted as failed. With `env` (the catalog's own),
-// stocks are written by several threads, each over a catalog of its own loaded from `env`; the
-// warnings, failures and progress still come in slot order, from the calling thread.
+// --all --out DIR: one file per stock of every market, DIR/<market><code>.csv (.tsv for tsv),
+// into `folder` (DIR opened once); each file gets its name when complete (and durable). A stock
+// whose code is unsafe as a file name, or whose key finds another stock (a duplicate code), is
+// skipped with a warning; a stock that raises is reported and counted as failed. With `env` (the
+// catalog's own), stocks are written by several threads, each over a catalog of its own loaded from
+// `env`; the warnings, failures and progress still come in slot order, from the calling thread.
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                     Console& console, const platform::Environment* env = nullptr);
+                     const OutputFolder& folder, Console& console,
+                     const platform::Environment* env = nullptr);
 
 }  // namespace vavazav::tools

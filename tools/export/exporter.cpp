@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
 #include "tools/export/direct_export.h"
+#include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/presenters.h"
@@ -50,14 +52,14 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
+    // Before the catalog is built: a folder we cannot make is not worth loading for. It is
+    // opened once; every file of the run goes into that open folder.
+    std::unique_ptr<OutputFolder> out_folder;
     if (options.all) {
-      // Before the catalog is built: a folder we cannot make is not worth loading for.
-      std::error_code ec;
-      const fs::path out_dir = platform::PathFromUtf8(options.out_dir);
-      fs::create_directories(out_dir, ec);
-      if (ec || !fs::is_directory(out_dir)) {
-        console.Err("cannot create folder " + OneLine(options.out_dir) + ": " +
-                    (ec ? ec.message() : std::string("not a folder")) + "\n");
+      std::string error;
+      out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
+      if (!out_folder) {
+        console.Err(OneLine(error) + "\n");
         return kExitFailure;
       }
     }
@@ -80,7 +82,8 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       return kExitOk;
     }
     if (options.all) {
-      return ExportAll(options, catalog, console, &env).failed > 0 ? kExitFailure : kExitOk;
+      return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
+                                                                                : kExitOk;
     }
     // The presenters answer a label for an unknown key; a script needs the exit status. A stock
     // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:

@@ -44,6 +44,9 @@ struct ExportOptions {
   bool bom = false;
   bool all = false;
   std::string out_dir;
+  // --all: each file reaches the disk before it gets its name (--no-sync: the names come as soon
+  // as the bytes are written; a crash of the machine may then leave empty files under them).
+  bool sync = true;
   // --all: the threads that format and write the files; 0: one per core, at most 8.
   int threads = 0;
   // --watch SECONDS (quote and ticks): after the grid, every SECONDS the grid again whenever the
