@@ -56,6 +56,13 @@ MATCHER_P(MatchesRegex, pattern, "matches " + std::string(pattern)) {
   return std::regex_match(std::string(arg), std::regex(std::string(pattern)));
 }
 
+// How the installation box names the demo: the program on Windows, the script elsewhere.
+#ifdef _WIN32
+constexpr char kDemoHint[] = "vavazav-demo --out";
+#else
+constexpr char kDemoHint[] = "scripts/demo";
+#endif
+
 // 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
 constexpr int32_t kDay = 1700006400;
 
@@ -391,11 +398,7 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsOneBoxNamingWhatWasReadAndTheDemo) {
   EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
   EXPECT_THAT(box, ::testing::HasSubstr("Software\\vek\\VELTRANO"));
   EXPECT_THAT(box, ::testing::HasSubstr("InstPath"));
-#ifdef _WIN32
-  EXPECT_THAT(box, ::testing::HasSubstr("vavazav-demo --out"));
-#else
-  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
-#endif
+  EXPECT_THAT(box, ::testing::HasSubstr(kDemoHint));
   EXPECT_THAT(errors_, IsEmpty());
   EXPECT_EQ(Status(), "无Korvel路径");
   ASSERT_NE(catalog_.root, nullptr);
@@ -418,7 +421,7 @@ TEST_F(WindowTest, AnInstallationFolderThatDoesNotExistIsSaidOnce) {
   EXPECT_EQ(box.rfind("InstPath 指向的安装文件夹不存在：C:\\VELTRANO\n", 0), 0u) << box;
   EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
   EXPECT_THAT(box, ::testing::HasSubstr("HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO"));
-  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
+  EXPECT_THAT(box, ::testing::HasSubstr(kDemoHint));
   EXPECT_EQ(Status(), "InstPath 指向的安装文件夹不存在：C:\\VELTRANO");
   for (const char* kind : {"rb2", "rb4"}) {
     Request(kind, "000001");
@@ -459,7 +462,7 @@ TEST_F(WindowTest, WithoutTheMarketKeyShowsOneBoxAboutTheMarkets) {
   const std::string& box = sink_->messages[0];
   EXPECT_EQ(box.rfind("无市场\n\n", 0), 0u) << box;
   EXPECT_THAT(box, ::testing::HasSubstr("Market"));
-  EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr("scripts/demo")));
+  EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr(kDemoHint)));
   EXPECT_THAT(errors_, IsEmpty());
   ASSERT_NE(catalog_.root, nullptr);
 }
