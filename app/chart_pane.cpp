@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -225,7 +227,19 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
   connect(chart_, &ChartWidget::stepStock, grid_, &GridView::StepStock);
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
     if (!switching_) prefer_chart_ = index == kChartTab;
+    if (index == kChartTab) FocusChart();
   });
+}
+
+void ChartPane::FocusChart() {
+  // The chart's keys work as soon as it is shown; only typing in an edit or a combo keeps its
+  // focus there.
+  const QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<const QLineEdit*>(focus) != nullptr ||
+      qobject_cast<const QComboBox*>(focus) != nullptr) {
+    return;
+  }
+  chart_->setFocus(Qt::OtherFocusReason);
 }
 
 void ChartPane::Clear() {
@@ -256,6 +270,7 @@ void ChartPane::Show(const view::Request& request, const std::shared_ptr<data::I
   setTabEnabled(kChartTab, has_chart);
   setCurrentIndex(has_chart && prefer_chart_ ? kChartTab : kGridTab);
   switching_ = false;
+  if (currentIndex() == kChartTab) FocusChart();
 }
 
 void ChartPane::ShowGridRow(int row) {

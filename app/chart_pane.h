@@ -99,6 +99,7 @@ class ChartPane : public QTabWidget {
 
  private:
   void AskMaPeriods();
+  void FocusChart();
   void AskIndicatorParams();
   void CheckPreset();
   void CheckIndicators();

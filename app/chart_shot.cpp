@@ -11,17 +11,19 @@
 
 #include "app/chart_pane.h"
 #include "app/chart_widget.h"
+#include "data/catalog/stock_key.h"
 #include "data/catalog/zong_li.h"
 #include "view/chart_source.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vavazav-chart-shot KEY KIND OUT.png [WIDTH HEIGHT [CROSSHAIR [INDICATORS]]]\n"
+    "usage: vavazav-chart-shot KEY KIND OUT.png [WIDTH HEIGHT [CROSSHAIR [INDICATORS [ZOOM]]]]\n"
     "  KIND: day, day-adjusted, min1, min5, ticks or ticks2 ... ticks5 (days); CROSSHAIR: bars "
     "back from the newest\n"
     "  (minutes from the open for ticks), -1 for none; INDICATORS: panes and BOLL, e.g.\n"
-    "  macd,kdj,rsi,boll. The installation is found as the viewer finds it (WINEPREFIX).\n";
+    "  macd,kdj,rsi,boll; ZOOM: wheel steps (negative: out). The installation is found as the "
+    "viewer finds it (WINEPREFIX).\n";
 
 }  // namespace
 
@@ -37,8 +39,10 @@ int main(int argc, char** argv) {
   const int height = argc > 5 ? std::atoi(argv[5]) : 600;
   const int crosshair = argc > 6 ? std::atoi(argv[6]) : -1;
   const std::string indicators = argc > 7 ? argv[7] : "";
+  const int zoom = argc > 8 ? std::atoi(argv[8]) : 0;
   try {
-    auto root = std::make_shared<vavazav::data::catalog::TZongLi>();
+    auto root =
+        std::make_shared<vavazav::data::catalog::TZongLi>(vavazav::platform::NativeEnvironment());
     if (!root->Load()) {
       std::fputs("vavazav-chart-shot: no installation\n", stderr);
       return 1;
@@ -50,8 +54,9 @@ int main(int argc, char** argv) {
     }
     vavazav::view::ChartData data;
     if (kind.rfind("ticks", 0) == 0) {
-      data = vavazav::view::ChartFromTicks(*stock->GetFenBi(), stock->GetHq0().get(),
-                                           *root->FindMarket(key.substr(0, 2))->GetContext());
+      data = vavazav::view::ChartFromTicks(
+          *stock->GetFenBi(), stock->GetHq0().get(),
+          *root->FindMarket(vavazav::data::catalog::SplitStockKey(key).market)->GetContext());
       // "ticks3": three days side by side.
       const int days = kind.size() > 5 ? std::atoi(kind.c_str() + 5) : 1;
       if (days > 1) {
@@ -74,9 +79,10 @@ int main(int argc, char** argv) {
     widget.Model().SetIndicatorPanes(vavazav::app::PanesFromText(indicators));
     widget.Model().SetBoll(indicators.find("boll") != std::string::npos);
     widget.SetData(std::move(data));
+    widget.Model().SetSize(width, height);
+    widget.Model().Zoom(zoom);
     if (crosshair >= 0) {
       vavazav::view::ChartModel& model = widget.Model();
-      model.SetSize(width, height);
       if (model.Intraday()) {
         model.SetCrosshair(crosshair);
       } else {

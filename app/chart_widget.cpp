@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -59,17 +60,40 @@ QColor OverlayColor(const view::ChartIndicators& list, size_t k) {
 }
 
 // A line over the visible bars, broken where it has no value; smooth while the points lie apart,
-// aliased with a one-pixel pen when dense (many times faster and alike to the eye).
+// aliased when dense (many times faster and alike to the eye).
 void DrawLine(QPainter& p, const view::ChartModel& model, const std::vector<double>& values,
               const view::ChartScale& scale, const view::ChartRect& pane, const QColor& colour) {
   const int first = model.First(),
             last = std::min(model.LastVisible(), static_cast<int>(values.size()));
   const bool smooth = (last - first) * 2 < pane.w;
+  const bool dense = last - first > 2 * pane.w;
   p.setRenderHint(QPainter::Antialiasing, smooth);
-  p.setPen(QPen(colour, smooth ? 1.2 : 1));
+  // A cosmetic one-pixel pen: the raster engine's fast path, smooth or not (a wider pen takes
+  // the general stroker, some fifteen times slower).
+  QPen pen(colour, 1);
+  pen.setCosmetic(true);
+  p.setPen(pen);
   QPolygonF line;
-  line.reserve(std::max(0, last - first));
+  line.reserve(std::max(0, dense ? 0 : last - first));
+  // Dense: per pixel column one vertical stroke over its points and one from the column before;
+  // whole pixels, drawn as separate lines (the stroker's quickest case).
+  QVector<QLine> strokes;
+  QVector<QRect> spans;  // the vertical strokes, filled as rectangles (no per-pixel stroking)
+  if (dense) {
+    strokes.reserve(static_cast<int>(pane.w) + 2);
+    spans.reserve(static_cast<int>(pane.w) + 2);
+  }
+  int column = std::numeric_limits<int>::min();
+  int c_low = 0, c_high = 0, c_last = 0;
+  bool joined = false;  // the column continues the one before
+  auto close_column = [&] {
+    if (column == std::numeric_limits<int>::min()) return;
+    spans.push_back(QRect(column, c_high, 1, c_low - c_high + 1));
+    column = std::numeric_limits<int>::min();
+  };
   auto flush = [&] {
+    close_column();
+    joined = false;
     if (line.size() > 1) p.drawPolyline(line);
     line.clear();
   };
@@ -79,9 +103,32 @@ void DrawLine(QPainter& p, const view::ChartModel& model, const std::vector<doub
       flush();
       continue;
     }
-    line.push_back(QPointF(model.BarX(i), scale.Y(v, pane)));
+    if (!dense) {
+      line.push_back(QPointF(model.BarX(i), scale.Y(v, pane)));
+      continue;
+    }
+    const int x = static_cast<int>(model.BarX(i));
+    const int y = static_cast<int>(std::lround(scale.Y(v, pane)));
+    if (x != column) {
+      const int before = column, before_y = c_last;
+      close_column();
+      if (joined) strokes.push_back(QLine(before, before_y, x, y));
+      column = x;
+      c_low = c_high = y;
+      joined = true;
+    }
+    c_low = std::max(c_low, y);
+    c_high = std::min(c_high, y);
+    c_last = y;
   }
   flush();
+  if (!strokes.isEmpty()) p.drawLines(strokes);
+  if (!spans.isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRects(spans);
+    p.setBrush(Qt::NoBrush);
+  }
   p.setRenderHint(QPainter::Antialiasing, false);
 }
 

@@ -18,11 +18,32 @@ namespace {
 // The grid column of the ticks' buy mark, found by its getter in the column table.
 int TickBuyMarkGridColumn() {
   for (int c = 0; c < view::ColumnCount(view::kTickColumns); ++c) {
-    if (view::kTickColumns[static_cast<size_t>(c)].text == view::kValueOf<&data::IFenBi::IsBuy>) {
+    if (view::kTickColumns[static_cast<size_t>(c)].fill == view::kValueOf<&data::IFenBi::IsBuy>) {
       return c;
     }
   }
   return -1;
+}
+
+// Compares table rows a and b of a column by value; NaN after every number.
+int CompareValues(const view::TableColumn& column, size_t a, size_t b) {
+  const auto compare = [](auto x, auto y) {
+    const bool x_nan = x != x;
+    const bool y_nan = y != y;
+    if (x_nan || y_nan) return static_cast<int>(x_nan) - static_cast<int>(y_nan);
+    return x < y ? -1 : (y < x ? 1 : 0);
+  };
+  switch (column.type) {
+    case view::ColumnType::kFloat32:
+      return compare(column.floats[a], column.floats[b]);
+    case view::ColumnType::kDouble:
+      return compare(column.doubles[a], column.doubles[b]);
+    case view::ColumnType::kText:
+      return QString::fromStdString(column.texts[a])
+          .localeAwareCompare(QString::fromStdString(column.texts[b]));
+    default:
+      return compare(column.ints[a], column.ints[b]);
+  }
 }
 
 // How a cell sorts: empty cells first, then numbers, then dates and times, then other texts.
@@ -47,8 +68,7 @@ bool DigitsAndSeparatorsOnly(std::string_view text) {
 
 // Where year, month and day stand among the numbers of a date in the short date format in force
 // (order[0] year, order[1] month, order[2] day).
-std::array<int, 3> DateFieldOrder() {
-  const std::string& format = platform::Formats().short_date;
+std::array<int, 3> DateFieldOrder(const std::string& format) {
   std::vector<int> fields;  // 0 year, 1 month, 2 day, in the order the date writes them
   for (size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%') continue;
@@ -89,10 +109,10 @@ std::array<int, 3> DateFieldOrder() {
   return order;
 }
 
-SortKey KeyOf(const std::string& text, const std::array<int, 3>& date_order) {
+SortKey KeyOf(const std::string& text, const std::array<int, 3>& date_order, char separator) {
   SortKey key;
   if (text.empty()) return key;
-  if (ParseNumber(text, &key.number)) {
+  if (ParseNumber(text, &key.number, separator)) {
     key.rank = 1;
     return key;
   }
@@ -142,7 +162,7 @@ bool Less(const SortKey& a, const SortKey& b) {
 
 }  // namespace
 
-bool ParseNumber(std::string_view text, double* value) {
+bool ParseNumber(std::string_view text, double* value, char separator) {
   if (text.empty() || text.size() > 64) return false;
   double parsed = 0;
   if (text == "NAN" || text == "INF" || text == "-INF") {
@@ -150,7 +170,6 @@ bool ParseNumber(std::string_view text, double* value) {
                            : (text[0] == '-' ? -1 : 1) * std::numeric_limits<double>::infinity();
   } else {
     char buffer[64];
-    const char separator = platform::Formats().decimal_separator;
     for (size_t i = 0; i < text.size(); ++i) {
       const char ch = text[i];
       if (ch == separator && separator != '.') {
@@ -207,7 +226,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::TextAlignmentRole) {
     if (buy_mark) return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-    if (ParseNumber(cell)) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (NumberColumn(index.column() + 1, cell)) {
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
     return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   }
   return {};
@@ -223,21 +244,48 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   return QString::fromStdString(grid_->Cell(0, GridRow(section)));
 }
 
+const view::TableColumn* GridModel::TypedColumn(int grid_col) const {
+  if (!table_.shaped || grid_col < 0 || static_cast<size_t>(grid_col) >= table_.columns.size() ||
+      table_.rows != rowCount()) {
+    return nullptr;
+  }
+  const view::TableColumn& column = table_.columns[static_cast<size_t>(grid_col)];
+  return column.size() == static_cast<size_t>(table_.rows) ? &column : nullptr;
+}
+
+bool GridModel::NumberColumn(int grid_col, const std::string& cell) const {
+  if (const view::TableColumn* typed = TypedColumn(grid_col)) {
+    return typed->type == view::ColumnType::kInt || typed->type == view::ColumnType::kFloat32 ||
+           typed->type == view::ColumnType::kDouble;
+  }
+  return ParseNumber(cell, nullptr, formats_.decimal_separator);
+}
+
 void GridModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= columnCount()) return;
   const int rows = rowCount();
-  const std::array<int, 3> date_order = DateFieldOrder();
-  std::vector<SortKey> keys(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r) {
-    keys[static_cast<size_t>(r)] = KeyOf(grid_->Cell(column + 1, r + 1), date_order);
-  }
   std::vector<int> sorted(static_cast<size_t>(rows));
   std::iota(sorted.begin(), sorted.end(), 0);
-  std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-    const SortKey& ka = keys[static_cast<size_t>(a)];
-    const SortKey& kb = keys[static_cast<size_t>(b)];
-    return order == Qt::AscendingOrder ? Less(ka, kb) : Less(kb, ka);
-  });
+  if (const view::TableColumn* typed = TypedColumn(column + 1)) {
+    // Model row r shows grid row r + 1.
+    const auto row_of = [this](int r) { return static_cast<size_t>(table_.TableRow(r + 1)); };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+      const int c = CompareValues(*typed, row_of(a), row_of(b));
+      return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+  } else {
+    const std::array<int, 3> date_order = DateFieldOrder(formats_.short_date);
+    std::vector<SortKey> keys(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      keys[static_cast<size_t>(r)] =
+          KeyOf(grid_->Cell(column + 1, r + 1), date_order, formats_.decimal_separator);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+      const SortKey& ka = keys[static_cast<size_t>(a)];
+      const SortKey& kb = keys[static_cast<size_t>(b)];
+      return order == Qt::AscendingOrder ? Less(ka, kb) : Less(kb, ka);
+    });
+  }
   std::vector<int> grid_rows(sorted.size());
   for (size_t r = 0; r < sorted.size(); ++r) grid_rows[r] = sorted[r] + 1;
   SetOrder(std::move(grid_rows));
@@ -279,6 +327,7 @@ QString GridModel::CornerText() const { return QString::fromStdString(grid_->Cel
 void GridModel::Update(const std::function<void()>& change, std::optional<view::Kind> kind) {
   beginResetModel();
   order_.clear();
+  table_ = view::Table();
   kind_ = kind;
   buy_mark_column_ = -1;
   if (kind == view::Kind::kTicks) buy_mark_column_ = TickBuyMarkGridColumn() - 1;

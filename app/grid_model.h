@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+#include "view/columns.h"
 #include "view/request.h"
 #include "view/string_grid.h"
 
@@ -27,8 +29,11 @@ class GridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
-  // Numbers as numbers, dates and times as such, other texts as texts; stable, so equal cells
-  // keep the presenter's order.
+  // On the typed table's values where it has the column: numbers, dates and times as such,
+  // Booleans false first, texts in the locale's order. A column the table lacks (a grid filled
+  // without one) sorts on its texts read in the formats of SetFormats: numbers as numbers, dates
+  // and times as such, other texts as texts. Empty cells first; stable, so equal cells keep the
+  // presenter's order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   // Back to the order the presenter wrote.
   void RestoreOrder();
@@ -41,16 +46,25 @@ class GridModel : public QAbstractTableModel {
   view::StringGrid& Grid() const { return *grid_; }
 
   // Runs a change of the grid (a presentation of `kind`, none when the grid is only emptied)
-  // inside one model reset; the order goes back to the presenter's. The reset ends also when the
-  // change throws: what was written before the error stays visible.
+  // inside one model reset; the order goes back to the presenter's. The table is emptied first;
+  // a presentation fills it (view::Present's `table`). The reset ends also when the change
+  // throws: what was written before the error stays visible.
   void Update(const std::function<void()>& change, std::optional<view::Kind> kind = {});
 
   // The kind shown, and the model column of the ticks' buy mark (-1 when not shown).
   std::optional<view::Kind> Kind() const { return kind_; }
   int BuyMarkColumn() const { return buy_mark_column_; }
 
+  // The typed values of the grid: grid column c is table column c.
+  view::Table& Table() { return table_; }
+  // The formats the grid's texts were written in, for the columns the table lacks.
+  void SetFormats(const platform::TextFormats& formats) { formats_ = formats; }
+
  private:
   int GridRow(int model_row) const;
+  // The table's column of grid column `grid_col` when it holds every row; nullptr otherwise.
+  const view::TableColumn* TypedColumn(int grid_col) const;
+  bool NumberColumn(int grid_col, const std::string& cell) const;
   // Model row r shows grid row grid_rows[r]; empty: the presenter's order.
   void SetOrder(std::vector<int> grid_rows);
 
@@ -58,11 +72,13 @@ class GridModel : public QAbstractTableModel {
   std::optional<view::Kind> kind_;
   int buy_mark_column_ = -1;
   std::vector<int> order_;  // model row -> grid row; empty: the presenter's order
+  view::Table table_;
+  platform::TextFormats formats_ = platform::DefaultFormats();
 };
 
-// Whether a cell's text is a number as the presenters write them (IntText, FloatText with the
-// decimal separator in force, "NAN", "INF", "-INF"); `value` receives it.
-bool ParseNumber(std::string_view text, double* value = nullptr);
+// Whether a cell's text is a number as the presenters write them (IntText, FloatText with
+// `separator`, "NAN", "INF", "-INF"); `value` receives it.
+bool ParseNumber(std::string_view text, double* value = nullptr, char separator = '.');
 
 // The ticks' buy mark as the window shows it: "-1" (the mark set) is 买, "0" 卖, anything else —.
 QString BuyMarkText(std::string_view cell);

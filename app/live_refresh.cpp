@@ -11,8 +11,12 @@
 
 namespace vavazav::app {
 
-LiveRefresh::LiveRefresh(std::function<void()> represent, QObject* parent)
-    : QObject(parent), represent_(std::move(represent)), timer_(new QTimer(this)) {
+LiveRefresh::LiveRefresh(std::function<void()> represent, QObject* parent,
+                         std::function<void(const std::string&)> failed)
+    : QObject(parent),
+      represent_(std::move(represent)),
+      failed_(std::move(failed)),
+      timer_(new QTimer(this)) {
   timer_->setInterval(kIntervalMs);
   connect(timer_, &QTimer::timeout, this, [this] { Check(); });
 }
@@ -27,18 +31,28 @@ void LiveRefresh::SetEnabled(bool on) {
 
 bool LiveRefresh::Enabled() const { return timer_->isActive(); }
 
-void LiveRefresh::Watch(ChangeTest test) { test_ = std::move(test); }
+void LiveRefresh::Watch(ChangeTest test) {
+  test_ = std::move(test);
+  failing_ = false;
+}
 
-void LiveRefresh::Forget() { test_ = nullptr; }
+void LiveRefresh::Forget() {
+  test_ = nullptr;
+  failing_ = false;
+}
 
 bool LiveRefresh::Check() {
   if (!test_) return false;
   bool changed = false;
   try {
     changed = test_();
-  } catch (const std::exception&) {
-    changed = false;
+  } catch (const std::exception& error) {
+    failing_ = true;
+    if (failed_) failed_(error.what());
+    return false;
   }
+  if (failing_) changed = true;  // read again: what is shown and said is of the failure
+  failing_ = false;
   if (!changed) return false;
   represent_();
   return true;
@@ -84,7 +98,7 @@ ViewPosition SaveViewPosition(const QTableView& view) {
       position.selection.push_back({range.top(), range.left(), range.bottom(), range.right()});
     }
   }
-  position.anchor_row = position.current_row >= 0   ? position.current_row
+  position.anchor_row = position.current_row >= 0    ? position.current_row
                         : position.selection.empty() ? -1
                                                      : position.selection.front().top;
   if (position.anchor_row >= 0 && view.model()) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/ivek.h"
@@ -28,8 +29,10 @@ class LiveRefresh : public QObject {
   // The change test of a request just presented.
   using ChangeTestFactory = std::function<ChangeTest(const view::Request& request)>;
 
-  // `represent` shows the watched request again (keeping the view's position).
-  LiveRefresh(std::function<void()> represent, QObject* parent);
+  // `represent` shows the watched request again (keeping the view's position); `failed` tells
+  // the user that a round could not read (the error's text).
+  LiveRefresh(std::function<void()> represent, QObject* parent,
+              std::function<void(const std::string&)> failed = nullptr);
 
   void SetEnabled(bool on);
   bool Enabled() const;
@@ -38,15 +41,18 @@ class LiveRefresh : public QObject {
   // Nothing that can be watched is shown.
   void Forget();
   // One round: re-presents when the test says the data changed. Returns whether it did. A test
-  // that raises (a record read while the other program wrote it) counts as unchanged; the next
-  // round asks again.
+  // that raises (a record read while the other program wrote it, or a file that stays damaged)
+  // is told through `failed` at once and counts as unchanged; the rounds go on, and the first
+  // that reads again re-presents, so that the rows and the message are of the file as it is.
   bool Check();
 
   QTimer* Timer() const { return timer_; }
 
  private:
   std::function<void()> represent_;
+  std::function<void(const std::string&)> failed_;
   ChangeTest test_;
+  bool failing_ = false;  // the last round's test raised
   QTimer* timer_;
 };
 

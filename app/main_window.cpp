@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,8 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QStatusBar>
-#include <QStringListModel>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -34,9 +36,12 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/period_controls.h"
+#include "data/catalog/stock_key.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "view/chart_request.h"
+#include "view/stock_listing.h"
+#include "view/vocabulary.h"
 
 namespace vavazav::app {
 
@@ -48,10 +53,9 @@ constexpr int kPanelMargin = 6;
 // Characters an edit has room for: the code with its market, the period count.
 constexpr int kCodeChars = 10;
 constexpr int kCountChars = 5;
-// The period counts 多日线数 accepts: 1 (daily or 1-minute bars), 5 (5-minute bars) and the
-// multi-period series of every other count.
-constexpr int kMinCount = 1;
-constexpr int kMaxCount = 9999;
+// The period counts 多日线数 accepts are the vocabulary's.
+using view::kMaxCount;
+using view::kMinCount;
 // Rows of the grid that stay in view at the window's minimum size.
 constexpr int kMinimumGridRows = 3;
 // The key under which discovery looks for the installation.
@@ -61,6 +65,10 @@ constexpr const char* kFolderMissing = "InstPath 指向的安装文件夹不存�
 // What 确定 says while the installation is not open, before the reason.
 constexpr const char* kNotOpen = "安装没有打开：";
 constexpr const char* kTitle = "vavazav";
+// The completer's entry with the pinyin initials, which it matches on.
+constexpr int kCompletionRole = Qt::UserRole + 1;
+// The initials of a name with polyphones the completer matches: the first few readings.
+constexpr size_t kInitialsVariants = 8;
 
 // The designer's font where it exists; otherwise the system's UI font, which also renders
 // Chinese through the font fallback.
@@ -255,7 +263,9 @@ void TForm1::BuildControls() {
   views_->setMinimumHeight(views_->tabBar()->sizeHint().height() +
                            (kMinimumGridRows + 1) * GridView::kRowHeight);
 
-  completer_ = new QCompleter(new QStringListModel(this), this);
+  completer_ = new QCompleter(new QStandardItemModel(this), this);
+  // Matched on the entry with the name's pinyin initials, shown without them.
+  completer_->setCompletionRole(kCompletionRole);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
   completer_->setFilterMode(Qt::MatchContains);
   completer_->setCaseSensitivity(Qt::CaseInsensitive);
@@ -287,6 +297,7 @@ void TForm1::BuildControls() {
 
   connect(btn1_, &QPushButton::clicked, this, [this] { Guarded([this] { btn1Click(); }); });
   PresentOnEveryChoice();
+  BuildKeys();
 }
 
 void TForm1::LayOutPanel() {
@@ -433,32 +444,49 @@ void TForm1::LoadStockList() {
       }
     }
     stocks_.reserve(total);
-    for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
-      const std::shared_ptr<data::IShiChang> market = catalog_.root->GetMarket(m);
-      if (!market) continue;
-      const std::string market_name = market->GetName();
-      const size_t first = stocks_.size();
-      for (int32_t slot = 0; slot < market->GetStockCount(); ++slot) {
-        const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-        if (!stock || stock->GetCode().empty()) continue;
-        stocks_.push_back({market_name, stock->GetCode(), stock->GetName()});
-      }
+    // Each market's stocks by code, the markets in catalog order.
+    size_t first = 0;
+    const auto sort_market = [&] {
       std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
                        [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
-    }
+      first = stocks_.size();
+    };
+    view::ForEachListedStock(*catalog_.root, [&](const std::string& market, int32_t,
+                                                 const std::string& code, data::IGuPiao& stock) {
+      if (first < stocks_.size() && stocks_[first].market != market) sort_market();
+      stocks_.push_back(MakeStockEntry(market, code, stock.GetName()));
+    });
+    sort_market();
   }
-  QStringList completions;
-  completions.reserve(static_cast<qsizetype>(stocks_.size()));
+  auto* completions = static_cast<QStandardItemModel*>(completer_->model());
+  completions->clear();
+  QAbstractItemView* popup = completer_->popup();
+  const QFontMetrics metrics(popup->font());
+  int widest = 0;
   for (const StockEntry& e : stocks_) {
-    completions << QString::fromStdString(e.code + " " + e.name + " " + e.market);
+    const QString shown = QString::fromStdString(e.code + " " + e.name + " " + e.market);
+    auto* item = new QStandardItem(shown);
+    QString matched = shown;
+    for (const std::string& initials : InitialsVariants(e.initial_sets, kInitialsVariants)) {
+      matched += u' ' + QString::fromStdString(initials);
+    }
+    item->setData(matched, kCompletionRole);
+    completions->appendRow(item);
+    widest = std::max(widest, metrics.horizontalAdvance(shown));
   }
-  static_cast<QStringListModel*>(completer_->model())->setStringList(completions);
+  // The list is as wide as its longest entry, not as the edit, so no name is cut.
+  popup->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup->frameWidth() +
+                         popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void TForm1::ChooseStock(const QString& completion) {
   const QStringList parts = completion.split(u' ', Qt::SkipEmptyParts);
   if (parts.size() < 2) return;
-  const QString market = parts.back();
+  // The market is the last part but the initials, which the matched text ends with.
+  QString market;
+  for (const QString& part : parts) {
+    if (part == QStringLiteral("SZ") || part == QStringLiteral("SH")) market = part;
+  }
   if (market == QStringLiteral("SZ")) rb9_->setChecked(true);
   if (market == QStringLiteral("SH")) rb10_->setChecked(true);
   lbledt1_->setText(parts.front());
@@ -466,10 +494,10 @@ void TForm1::ChooseStock(const QString& completion) {
 
 std::string TForm1::ResolveMarket(const std::string& code) {
   std::string bare = code;
-  const std::string prefix = platform::UpperAZ(code.substr(0, 2));
-  if (code.size() > 2 && (prefix == "SZ" || prefix == "SH")) {
-    (prefix == "SZ" ? rb9_ : rb10_)->setChecked(true);
-    return platform::Trim(code.substr(2));
+  const data::catalog::StockKey key = data::catalog::SplitStockKey(code);
+  if (!key.code.empty() && (key.market == "SZ" || key.market == "SH")) {
+    (key.market == "SZ" ? rb9_ : rb10_)->setChecked(true);
+    return platform::Trim(key.code);
   }
   std::vector<std::string> markets;
   for (const StockEntry& e : stocks_) {
@@ -547,7 +575,7 @@ void TForm1::btn1Click() {
     ShowNothing("多日线数不是整数：“" + count_text + "”");
     return;
   }
-  if (request.count < kMinCount || request.count > kMaxCount) {
+  if (!view::CountInRange(request.count)) {
     ShowNothing("多日线数须在 " + platform::IntText(kMinCount) + " 到 " +
                 platform::IntText(kMaxCount) + " 之间：" + count_text);
     return;
@@ -567,7 +595,11 @@ void TForm1::Present(const view::Request& request) {
     strngrd1_->Present(
         [&] {
           strngrd1_->Grid().Clear();
-          text = view::Present(request, catalog_.root, strngrd1_->Grid());
+          view::Request styled = request;
+          styled.style = TextStyleOfWindow();
+          strngrd1_->Model()->SetFormats(styled.style.formats);
+          text =
+              view::Present(styled, catalog_.root, strngrd1_->Grid(), &strngrd1_->Model()->Table());
         },
         request.kind);
   } catch (const std::exception& error) {
@@ -603,32 +635,18 @@ void TForm1::ShowNothing(const std::string& why) {
   setWindowTitle(QString::fromUtf8(kTitle));
 }
 
-std::string TForm1::KindName(view::Kind kind) {
-  switch (kind) {
-    case view::Kind::kQuote:
-      return "quote";
-    case view::Kind::kTicks:
-      return "ticks";
-    case view::Kind::kDay:
-      return "day";
-    case view::Kind::kMinute:
-      return "minute";
-    case view::Kind::kFinance:
-      return "finance";
-    case view::Kind::kExRights:
-      return "exrights";
-    case view::Kind::kDividends:
-      return "dividends";
-  }
-  return "minute";
+std::string TForm1::KindName(view::Kind kind) { return std::string(view::KindName(kind)); }
+
+std::vector<std::pair<QRadioButton*, view::Kind>> TForm1::KindButtons() const {
+  return {{rb1_, view::Kind::kDay},      {rb2_, view::Kind::kMinute},
+          {rb4_, view::Kind::kQuote},    {rb5_, view::Kind::kTicks},
+          {rb8_, view::Kind::kExRights}, {rb6_, view::Kind::kFinance},
+          {rb7_, view::Kind::kDividends}};
 }
 
 std::string TForm1::KindName() const {
-  const std::pair<QRadioButton*, const char*> kinds[] = {
-      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
-      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
-  for (const auto& [button, name] : kinds) {
-    if (button->isChecked()) return name;
+  for (const auto& [button, kind] : KindButtons()) {
+    if (button->isChecked()) return KindName(kind);
   }
   return "minute";
 }
@@ -643,25 +661,12 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
   std::string text = "共 " + platform::IntText(rows) + " 行 · 用时 " +
                      platform::IntText(static_cast<int64_t>(std::lround(ms))) + " ms";
   const std::shared_ptr<data::IShiChang> market =
-      catalog_.root ? catalog_.root->FindMarket(request.key.substr(0, 2)) : nullptr;
+      catalog_.root ? catalog_.root->FindMarket(data::catalog::SplitStockKey(request.key).market)
+                    : nullptr;
   if (!market || !catalog_.files) return text;
-  std::vector<std::string> names;
-  switch (request.kind) {
-    case view::Kind::kTicks:
-      names = {"Report.dat", "Reportl.dat"};
-      break;
-    case view::Kind::kDay:
-      names = {"day.dat"};
-      break;
-    case view::Kind::kMinute: {
-      const int32_t r = request.count % 5;
-      names = {r >= 1 ? "min1.dat" : "min.dat"};
-      break;
-    }
-    default:
-      names = {"stkInfo60.dat"};
-      break;
-  }
+  const std::shared_ptr<data::IGuPiao> stock = catalog_.root->FindStock(request.key);
+  if (!stock) return text;
+  const std::vector<std::string> names = view::SourceFilesOf(*stock, request);
   for (const std::string& name : names) {
     const QFileInfo file(QString::fromStdString(catalog_.files->MapName(market->GetPath() + name)));
     if (!file.exists()) continue;
@@ -705,12 +710,10 @@ void TForm1::RestoreSettings() {
   if (s.contains(QStringLiteral("request/code"))) {
     lbledt1_->setText(s.value(QStringLiteral("request/code")).toString());
   }
-  const std::string kind = s.value(QStringLiteral("request/kind")).toString().toStdString();
-  const std::pair<QRadioButton*, const char*> kinds[] = {
-      {rb1_, "day"},      {rb2_, "minute"},  {rb4_, "quote"},    {rb5_, "ticks"},
-      {rb8_, "exrights"}, {rb6_, "finance"}, {rb7_, "dividends"}};
-  for (const auto& [button, name] : kinds) {
-    if (kind == name) button->setChecked(true);
+  const std::optional<view::Kind> kind =
+      view::KindFromName(s.value(QStringLiteral("request/kind")).toString().toStdString());
+  for (const auto& [button, button_kind] : KindButtons()) {
+    if (kind == button_kind) button->setChecked(true);
   }
   if (s.contains(QStringLiteral("request/count"))) {
     lbledt2_->setText(s.value(QStringLiteral("request/count")).toString());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/live_refresh.h"
+#include "app/stock_search.h"
 #include "app/ui_hooks.h"
 #include "data/ivek.h"
 #include "platform/file_system.h"
@@ -37,6 +38,7 @@ class ChartPane;
 class ElidedLabel;
 class GridView;
 class PeriodControls;
+class SearchPopup;
 
 // Collects discovery's messages instead of showing each in a box of its own.
 class DiscoveryMessages : public platform::MessageSink {
@@ -68,13 +70,6 @@ struct CatalogSlot {
   std::shared_ptr<platform::RegistryStore> registry;
 };
 
-// One stock as the completer and the stock stepping know it.
-struct StockEntry {
-  std::string market;  // "SZ", "SH"
-  std::string code;
-  std::string name;  // UTF-8
-};
-
 // The viewer's one window: market, code and kind of data on the panel, the grid below it. It
 // reads no data itself: it builds the stock key, sets the ex-rights switch and dispatches.
 class TForm1 : public QWidget {
@@ -98,6 +93,7 @@ class TForm1 : public QWidget {
   GridView* Grid() const { return strngrd1_; }
   QStatusBar* StatusBar() const { return status_; }
   QCompleter* CodeCompleter() const { return completer_; }
+  SearchPopup* Search() const { return search_; }
   // Both markets' stocks, each market by code; empty without a catalog.
   const std::vector<StockEntry>& Stocks() const { return stocks_; }
 
@@ -112,6 +108,13 @@ class TForm1 : public QWidget {
   // The style of the grid's numbers, short at start; setting it re-presents what is shown.
   platform::NumberStyle GetNumberStyle() const { return number_style_; }
   void SetNumberStyle(platform::NumberStyle style);
+  // ISO dates and times (2026-12-18 15:00:00) unless the 视图 menu chose the system's formats;
+  // setting it re-presents what is shown.
+  bool SystemFormats() const { return system_formats_; }
+  void SetSystemFormats(bool system);
+  // How the grid's cells are written: in the short style prices with the stock's decimals and
+  // grouped volumes and amounts; 精确数字 the stored values widened; finance dates as dates.
+  platform::TextStyle TextStyleOfWindow() const;
   // How 自动刷新 tells that the shown data changed; by default the re-presented texts differ.
   void SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory);
   // Presents the shown request again, keeping the grid's scroll position and selection.
@@ -121,6 +124,12 @@ class TForm1 : public QWidget {
   void BuildControls();
   void BuildViews(QBoxLayout& layout);
   void LayOutPanel();
+  // The keyboard (app/window_keys.cpp): the search typing opens, the F-keys, F5.
+  void BuildKeys();
+  void OpenSearch(const QString& typed);
+  void ToggleViews();
+  // Presents stocks_[index] with the kind chosen.
+  void PresentStock(size_t index);
   void PresentOnEveryChoice();
   void PresentationBegins();
   void PresentationDone(const view::Request& request);
@@ -141,6 +150,8 @@ class TForm1 : public QWidget {
   // The kind's name in the settings: of the checked button, or of a kind.
   std::string KindName() const;
   static std::string KindName(view::Kind kind);
+  // The kind buttons with the kind each asks for.
+  std::vector<std::pair<QRadioButton*, view::Kind>> KindButtons() const;
   std::string TitleFor(const view::Request& request, const std::string& name) const;
   std::string StatusFor(const view::Request& request, double ms) const;
   std::string InstallationText(const std::vector<std::string>& messages) const;
@@ -181,6 +192,7 @@ class TForm1 : public QWidget {
   QLineEdit* lbledt2_ = nullptr;
   GridView* strngrd1_ = nullptr;
 
+  SearchPopup* search_ = nullptr;
   PeriodControls* periods_ = nullptr;
   QCheckBox* chk2_ = nullptr;
   ChartPane* views_ = nullptr;
@@ -189,6 +201,8 @@ class TForm1 : public QWidget {
   LiveRefresh* live_ = nullptr;
   LiveRefresh::ChangeTestFactory change_test_;
   platform::NumberStyle number_style_ = platform::NumberStyle::kShort;
+  bool system_formats_ = false;
+  QAction* system_formats_action_ = nullptr;
   // The request the grid shows, for re-presenting; none while nothing (or a failure) is shown.
   std::optional<view::Request> shown_;
   bool representing_ = false;  // inside Represent: the chart keeps its zoom

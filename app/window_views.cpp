@@ -11,11 +11,14 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/chart_pane.h"
 #include "app/chart_widget.h"
+#include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/main_window.h"
 #include "app/period_controls.h"
@@ -70,11 +73,17 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   connect(exact_numbers_, &QAction::toggled, this, [this](bool exact) {
     SetNumberStyle(exact ? platform::NumberStyle::kExact : platform::NumberStyle::kShort);
   });
+  system_formats_action_ = view_menu->addAction(QString::fromUtf8("系统日期格式(&D)"));
+  system_formats_action_->setObjectName(QStringLiteral("actSystemFormats"));
+  system_formats_action_->setCheckable(true);
+  connect(system_formats_action_, &QAction::toggled, this, &TForm1::SetSystemFormats);
   layout.setMenuBar(menu_bar_);
 
   // A failed re-presentation is shown once and stops the refresh, so that a file the other
   // program broke does not raise a box every few seconds; stopped before the box, whose own
   // event loop would run the timer again.
+  // A change test that cannot read is said where the rows are told, at once and without a box,
+  // over the rows shown before; the refresh goes on.
   live_ = new LiveRefresh(
       [this] {
         Guarded([this] {
@@ -86,7 +95,12 @@ void TForm1::BuildViews(QBoxLayout& layout) {
           }
         });
       },
-      this);
+      this,
+      [this](const std::string& error) {
+        const QString text = QString::fromStdString("读取失败：" + error);
+        lbl1_->SetText(text);
+        status_->showMessage(text);
+      });
   // Watched only while 自动刷新 is on: otherwise a presentation costs no read for it.
   connect(chk2_, &QCheckBox::toggled, this, [this](bool on) {
     live_->Forget();
@@ -103,6 +117,24 @@ void TForm1::SetNumberStyle(platform::NumberStyle style) {
   number_style_ = style;
   if (exact_numbers_) exact_numbers_->setChecked(style == platform::NumberStyle::kExact);
   Guarded([this] { Represent(); });
+}
+
+void TForm1::SetSystemFormats(bool system) {
+  if (system == system_formats_) return;
+  system_formats_ = system;
+  if (system_formats_action_) system_formats_action_->setChecked(system);
+  Guarded([this] { Represent(); });
+}
+
+platform::TextStyle TForm1::TextStyleOfWindow() const {
+  platform::TextStyle style;
+  style.numbers = number_style_;
+  style.formats = system_formats_ ? platform::SystemFormats() : platform::IsoFormats();
+  const bool short_numbers = number_style_ == platform::NumberStyle::kShort;
+  style.prices = short_numbers;
+  style.group_digits = short_numbers;
+  style.digit_dates = true;
+  return style;
 }
 
 void TForm1::SetChangeTestFactory(LiveRefresh::ChangeTestFactory factory) {
@@ -133,8 +165,6 @@ void TForm1::Represent() {
 }
 
 void TForm1::PresentationBegins() {
-  // Process-wide, and the window's texts follow the window's choice.
-  platform::SetNumberStyle(number_style_);
   shown_.reset();
   live_->Forget();
   if (!representing_) views_->Clear();
@@ -157,6 +187,8 @@ void TForm1::RestoreViewSettings(QSettings& s) {
     number_style_ = *style;
     exact_numbers_->setChecked(*style == platform::NumberStyle::kExact);
   }
+  system_formats_ = s.value(QStringLiteral("view/dates")).toString() == QStringLiteral("system");
+  system_formats_action_->setChecked(system_formats_);
   if (s.contains(QStringLiteral("chart/ma"))) {
     if (const std::optional<std::vector<int>> periods =
             ParseMaPeriods(s.value(QStringLiteral("chart/ma")).toString().toStdString())) {
@@ -188,6 +220,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   const std::string_view numbers = platform::NumberStyleName(number_style_);
   s.setValue(QStringLiteral("view/numbers"),
              QString::fromLatin1(numbers.data(), static_cast<qsizetype>(numbers.size())));
+  s.setValue(QStringLiteral("view/dates"),
+             system_formats_ ? QStringLiteral("system") : QStringLiteral("iso"));
   s.setValue(QStringLiteral("chart/ma"),
              QString::fromStdString(MaPeriodsText(views_->MaPeriods())));
   s.setValue(QStringLiteral("chart/hollow"), views_->Chart()->HollowUpCandles());

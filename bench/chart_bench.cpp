@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <cmath>
 #include <vector>
 
@@ -69,7 +68,7 @@ void BM_PaintDailyFullWidth(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintDailyFullWidth)->Arg(6400)->Unit(benchmark::kMillisecond);
 
-// The view a chart opens with: the newest 120 bars, lines drawn smooth.
+// The view a chart opens with: the newest ~250 bars at 7 pixels, lines drawn smooth.
 void BM_PaintDailyDefault(benchmark::State& state) {
   vavazav::app::ChartWidget w;
   w.resize(kWidth, kHeight);
@@ -109,6 +108,27 @@ void BM_SetDataDaily(benchmark::State& state) {
   for (auto _ : state) w.SetData(data);
 }
 BENCHMARK(BM_SetDataDaily)->Unit(benchmark::kMillisecond);
+
+// Three indicator panes and BOLL at 1920x1080, painted through the widget's own paint event
+// (QWidget::render), every bar in view (range 0) or the default view of ~250 bars (range 1).
+void BM_PaintThreePanes(benchmark::State& state) {
+  using vavazav::analysis::Indicator;
+  vavazav::app::ChartWidget w;
+  w.resize(kWidth, kHeight);
+  w.Model().SetIndicatorPanes({Indicator::kMacd, Indicator::kKdj, Indicator::kRsi});
+  w.Model().SetBoll(true);
+  w.SetData(DailyBars(6400));
+  if (state.range(0) == 0) w.Model().Zoom(-100);
+  w.Model().SetCrosshair(w.Model().LastVisible() - 10);
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    w.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["visible"] = w.Model().Slots();
+  state.counters["panes"] = static_cast<double>(w.Model().IndicatorPanes().size());
+}
+BENCHMARK(BM_PaintThreePanes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PaintIntraday(benchmark::State& state) {
   vavazav::app::ChartWidget w;

@@ -22,7 +22,6 @@
 #include "tests/support/catalog.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/exporter.h"
 #include "tools/export/table_format.h"
 #include "view/presenters.h"
@@ -41,9 +40,9 @@ void FlushEarlierWrites() {
 #endif
 }
 
-constexpr int kGridBars = 6400;  // the most daily bars a stock can hold
+constexpr int kGridBars = 6400;      // the most daily bars a stock can hold
 constexpr int kMarketStocks = 5000;  // per market, two markets
-constexpr int kMarketDays = 1500;  // 10,000 x 1,500 bars: 7.5 M per day.dat, under its 8.4 M
+constexpr int kMarketDays = 1500;    // 10,000 x 1,500 bars: 7.5 M per day.dat, under its 8.4 M
 
 // A bar grid as the presenter leaves it: header row, then one row per bar with texts of the
 // usual lengths (FloatText of float32 prices gives up to 15 digits).
@@ -60,12 +59,13 @@ const vavazav::view::StringGrid& FilledBarGrid() {
       g.SetCell(0, row, vavazav::platform::IntText(i));
       g.SetCell(1, row,
                 vavazav::platform::DateTimeText(
-                    vavazav::platform::EpochToDateTime(1000000000 + i * 86400)));
+                    vavazav::platform::EpochToDateTime(1000000000 + i * 86400),
+                    vavazav::platform::IsoFormats()));
       for (int c = 2; c <= 5; ++c) {
-        g.SetCell(c, row, vavazav::platform::FloatText(price + 0.01f * static_cast<float>(c)));
+        g.SetCell(c, row, vavazav::platform::FloatText(price + 0.01f * static_cast<float>(c), {}));
       }
-      g.SetCell(6, row, vavazav::platform::FloatText(123456.0f + static_cast<float>(i)));
-      g.SetCell(7, row, vavazav::platform::FloatText(1234567.5f * price));
+      g.SetCell(6, row, vavazav::platform::FloatText(123456.0f + static_cast<float>(i), {}));
+      g.SetCell(7, row, vavazav::platform::FloatText(1234567.5f * price, {}));
     }
     return g;
   }();
@@ -141,7 +141,6 @@ const std::shared_ptr<vavazav::data::IZongLi>& OneStockCatalog() {
 // texts (FloatText, DateTimeText) into a fresh grid, the csv and the write.
 void BM_PresentFormatWriteDay(benchmark::State& state) {
   const auto& catalog = OneStockCatalog();
-  vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
   std::FILE* sink = std::fopen("/dev/null", "wb");
   if (sink == nullptr) {
     state.SkipWithError("cannot open /dev/null");
@@ -165,10 +164,10 @@ void BM_PresentFormatWriteDay(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFormatWriteDay);
 
-// The same bytes as --all makes them: the bars formatted straight into the output, no grid.
+// The same bytes as --all makes them: the bars into a typed table and from it into the output,
+// no grid.
 void BM_DirectFormatWriteDay(benchmark::State& state) {
   const auto& catalog = OneStockCatalog();
-  vavazav::platform::SetFormats(vavazav::platform::IsoFormats());
   std::FILE* sink = std::fopen("/dev/null", "wb");
   if (sink == nullptr) {
     state.SkipWithError("cannot open /dev/null");
@@ -179,16 +178,18 @@ void BM_DirectFormatWriteDay(benchmark::State& state) {
   request.kind = vavazav::view::Kind::kDay;
   request.key = "SZ000001";
   std::string out;
-  vavazav::tools::AppendDirectly(out, *stock, request, OutputFormat::kCsv);  // loads the bars
+  vavazav::view::Table table;
+  vavazav::view::Tabulate(*stock, request, table);  // loads the bars
   for (auto _ : state) {
     out.clear();
-    vavazav::tools::AppendDirectly(out, *stock, request, OutputFormat::kCsv);
+    vavazav::view::Tabulate(*stock, request, table);
+    vavazav::tools::AppendTable(out, table, request.style, OutputFormat::kCsv);
     std::fwrite(out.data(), 1, out.size(), sink);
     std::fflush(sink);
   }
   std::fclose(sink);
   state.SetItemsProcessed(state.iterations() * kGridBars);
-  state.SetLabel("direct + write, items = bars");
+  state.SetLabel("table + csv + write, items = bars");
 }
 BENCHMARK(BM_DirectFormatWriteDay);
 
@@ -268,9 +269,8 @@ void BM_ExportAllDay(benchmark::State& state) {
     }
   }
   state.counters["stocks"] = 2 * kMarketStocks;
-  state.counters["bars_per_s"] =
-      benchmark::Counter(kAllBars * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["bars_per_s"] = benchmark::Counter(
+      kAllBars * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(console.last_err.substr(0, console.last_err.find('\n')));
 }
 // One export per repetition: a run takes seconds, and the repetitions give the spread.
@@ -296,8 +296,7 @@ void BM_CopyExportedFiles(benchmark::State& state) {
     options.all = true;
     options.out_dir = from.string();
     NullConsole console;
-    vavazav::tools::RunExport(options, vavazav::test::EnvironmentFor(market.installation),
-                              console);
+    vavazav::tools::RunExport(options, vavazav::test::EnvironmentFor(market.installation), console);
   }
   std::vector<char> buffer(1 << 20);
   std::vector<fs::path> files;
@@ -326,9 +325,8 @@ void BM_CopyExportedFiles(benchmark::State& state) {
     }
   }
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["bars_per_s"] =
-      benchmark::Counter(kAllBars * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["bars_per_s"] = benchmark::Counter(
+      kAllBars * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CopyExportedFiles)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -26,17 +26,15 @@ std::vector<float> GridValues() {
 
 // Argument 0: the exact style, 1: the short style.
 void BM_FloatFormatter(benchmark::State& state) {
-  SetFormats(IsoFormats());
-  SetNumberStyle(state.range(0) == 1 ? NumberStyle::kShort : NumberStyle::kExact);
   const std::vector<float> values = GridValues();
-  FloatFormatter text;
+  FloatFormatter text(
+      TextStyle{state.range(0) == 1 ? NumberStyle::kShort : NumberStyle::kExact, IsoFormats()});
   for (auto _ : state) {
     size_t length = 0;
     for (const float v : values) length += text.Text(v).size();
     benchmark::DoNotOptimize(length);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
-  SetNumberStyle(NumberStyle::kExact);
 }
 BENCHMARK(BM_FloatFormatter)->Arg(0)->Arg(1);
 

@@ -61,7 +61,8 @@ std::shared_ptr<test::FakeBars> MakeBars(int n) {
   bars.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
     test::BarValues b;
-    b.time_text = platform::DateTimeText(platform::EpochToDateTime(631152000 + k * 86400));
+    b.time_text = platform::DateTimeText(platform::EpochToDateTime(631152000 + k * 86400),
+                                         platform::IsoFormats());
     b.open = 10.37f + 0.01f * static_cast<float>(k % 300);
     b.high = b.open * 1.05f;
     b.low = b.open * 0.97f;
@@ -81,7 +82,6 @@ struct Setup {
 };
 
 Setup MakeSetup() {
-  platform::SetFormats(platform::IsoFormats());
   Setup s;
   s.stock = std::make_shared<test::FakeStock>(nullptr, "平安银行");
   s.catalog = std::make_shared<test::FakeCatalog>(nullptr, kKey, s.stock);
@@ -185,7 +185,7 @@ test::Installation BigStock() {
   // The most records the count byte's area holds.
   for (int k = 0; k < 96; ++k) {
     s.ex_rights.push_back(test::ExRightsData{kFirstDay + 60 * k * 86400, 0.1f, 0.0f, 0.0f,
-                                                0.01f * static_cast<float>(k % 7)});
+                                             0.01f * static_cast<float>(k % 7)});
   }
   s.finance.update_date = 20240101;
   s.finance.report_date = 20231231;
@@ -218,10 +218,7 @@ test::Installation BigStock() {
 
 // Written once per run; the folder goes at exit, after the catalog that reads it.
 struct Written {
-  Written() {
-    platform::SetFormats(platform::IsoFormats());
-    catalog = test::OpenCatalog(test::WriteInstallation(BigStock(), dir.path() + "/p"));
-  }
+  Written() { catalog = test::OpenCatalog(test::WriteInstallation(BigStock(), dir.path() + "/p")); }
   test::TempDir dir;
   std::shared_ptr<data::IZongLi> catalog;
 };

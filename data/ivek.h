@@ -85,6 +85,10 @@ class IZongLi {
   // Our addition, used by the exporter's listings and --all: the markets in catalog order.
   virtual int32_t GetMarketCount() = 0;
   virtual std::shared_ptr<IShiChang> GetMarket(int32_t index0) = 0;
+  // Our addition: whether any market's stock list changed since it was loaded (see IShiChang).
+  // The exporter asks it after a stock's data is read: slots the writer rearranged meanwhile
+  // may have given it another stock's data.
+  virtual bool StockListChanged() { return false; }
 };
 
 // A market: one exchange directory with its stocks.
@@ -101,6 +105,10 @@ class IShiChang {
   virtual void SetPath(const std::string& path) = 0;
   // Our addition, used by the exporter's listings and --all: the stock of a slot (from 0).
   virtual std::shared_ptr<IGuPiao> GetStock(int32_t slot) = 0;
+  // Our addition: whether stkInfo60.dat changed since the stocks were loaded: replaced by a
+  // rename, another length or info stamp, or a length that is no whole number of slots (a file
+  // in the middle of a write). Looks at the file's name, length and stamp only.
+  virtual bool StockListChanged() { return false; }
 };
 
 // The market context: name, file set, switch, session times and session windows.
@@ -278,6 +286,9 @@ class Imin {
   virtual float GetLow(int32_t index) = 0;
   virtual float GetOpen(int32_t index) = 0;
   virtual float GetVolume(int32_t index) = 0;
+  // Our addition: the data file the stored bars are read from ("day.dat", "min.dat",
+  // "min1.dat"); a series grouped from another names its base's. Empty for none.
+  virtual std::string GetSourceFile() { return {}; }
 };
 
 // A day-based bar series: every operation of Imin plus the two tail bytes of a daily record.

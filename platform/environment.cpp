@@ -2,12 +2,10 @@
 
 namespace vavazav::platform {
 
-Environment& DefaultEnvironment() {
+Environment NativeEnvironment() {
   // The native registry store reads nothing until its first session is opened, so a program
-  // that replaces it here never touches the machine's registry.
-  static Environment environment{MakeNativeRegistry(), MakeNativeFileSystem(),
-                                 MakeStderrMessageSink()};
-  return environment;
+  // that replaces it in its copy never touches the machine's registry.
+  return Environment{MakeNativeRegistry(), MakeNativeFileSystem(), MakeStderrMessageSink()};
 }
 
 }  // namespace vavazav::platform

@@ -15,9 +15,9 @@ struct Environment {
   std::shared_ptr<MessageSink> messages;
 };
 
-// The process-wide environment a catalog root created without arguments uses. Starts as the
-// platform's own (native registry, native file system, messages on stderr); programs and tests
-// replace parts of it before they create the root.
-Environment& DefaultEnvironment();
+// The platform's own environment, new at each call: the native registry, the native file system
+// and messages on stderr. Programs and tests replace parts of their copy before they hand it to
+// a catalog root.
+Environment NativeEnvironment();
 
 }  // namespace vavazav::platform

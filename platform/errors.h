@@ -10,10 +10,19 @@ namespace vavazav::platform {
 // The one hierarchy of errors the data layer raises. what() is the text the user sees.
 class Error : public std::exception {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  // A NUL byte (a registry string may hold one) is written \x00, as the other control bytes
+  // are where messages are shown: what() is read up to the first NUL, and would cut it there.
+  explicit Error(std::string message) : message_(EscapeNul(std::move(message))) {}
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
+  static std::string EscapeNul(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) {
+      text.replace(at, 1, "\\x00");
+    }
+    return text;
+  }
+
   std::string message_;
 };
 
@@ -29,6 +38,15 @@ class StreamReadError : public Error {
 
  private:
   static constexpr const char* kText = "Stream read error";
+};
+
+// Data that the other application changed while we read it, so that what was read cannot be
+// shown as one stock's: "data changed while reading: <what changed>". Front-ends read again or
+// tell the user; it is never a missing stock.
+class DataChangedError : public Error {
+ public:
+  explicit DataChangedError(const std::string& what) : Error(std::string(kText) + ": " + what) {}
+  static constexpr const char* kText = "data changed while reading";
 };
 
 // A file that could not be opened: Cannot open file "NAME". REASON

@@ -8,8 +8,10 @@ namespace vavazav::platform {
 
 namespace {
 
-// Process-wide, so that tests and benchmarks see the reads of every stream a reader opened.
-std::atomic<uint64_t> total_read_calls{0};
+// Process-wide, so that tests and benchmarks see the reads of every stream a reader opened. On a
+// cache line of its own: every thread of --all bumps it on every read, and a neighbour read on
+// every number (the number style, the formats) would be fetched again each time.
+alignas(128) std::atomic<uint64_t> total_read_calls{0};
 
 }  // namespace
 
@@ -22,6 +24,13 @@ size_t FileStream::Read(void* buffer, size_t count) {
   if (got > count) got = count;  // a misbehaving implementation never overruns the caller
   position_ += static_cast<int64_t>(got);
   return got;
+}
+
+bool FileStream::ReopenIfReplaced() {
+  if (!SwapIfReplaced()) return false;
+  attachment_.reset();
+  ++generation_;
+  return true;
 }
 
 void FileStream::ReadExact(void* buffer, size_t count) {

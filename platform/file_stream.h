@@ -40,6 +40,15 @@ class FileStream {
 
   std::unique_ptr<StreamAttachment>& attachment() { return attachment_; }
 
+  // Whether the name now names another file than the one open (the other application replaced
+  // it by a rename): then that file is opened in its place, the attachment dropped and the
+  // generation counted up. The open file stays when the new one cannot be opened. Readers call
+  // it at their change tests; it costs one look at the name (a stat).
+  bool ReopenIfReplaced();
+  // How many times the stream was reopened: a reader that loaded under another generation
+  // reads again, whatever the counts say.
+  uint64_t generation() const { return generation_; }
+
   // Number of read calls made on all streams of the process: lets tests prove that a reader
   // answers from memory, and benchmarks count system calls.
   static uint64_t TotalReadCalls();
@@ -50,11 +59,15 @@ class FileStream {
 
   // Reads up to `count` bytes at `offset` (never negative); returns the number read.
   virtual size_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
+  // Opens the file the name names now when it is another than the open one, and reads from it
+  // from then on; true if it did. Streams without a name to look at answer false.
+  virtual bool SwapIfReplaced() { return false; }
 
  private:
   std::string name_;
   int64_t position_ = 0;
   std::unique_ptr<StreamAttachment> attachment_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace vavazav::platform

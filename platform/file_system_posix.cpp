@@ -18,6 +18,36 @@ namespace {
 
 constexpr const char* kNotRegularFile = "Not a regular file";
 
+// Opens `path` read-only if it is a regular file: the descriptor, or -1 with errno_out set (a
+// folder gives EISDIR, any other kind of file -1 with errno_out 0).
+int OpenRegularFile(const std::string& path, int& errno_out) {
+  errno_out = 0;
+  // Non-blocking only for the open: a FIFO where a data file belongs would otherwise wait for
+  // a writer forever (it then reads nothing); a regular file gets its blocking reads back.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    errno_out = errno;
+    return -1;
+  }
+  // Only a regular file has a size that bounds what its reads deliver: a folder opens
+  // read-only on POSIX, and a device or FIFO (say a link to /dev/urandom) reports size 0 and
+  // reads without end.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    errno_out = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno_out = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 class PosixFileStream : public FileStream {
  public:
   PosixFileStream(int fd, std::string name) : FileStream(std::move(name)), fd_(fd) {}
@@ -48,6 +78,19 @@ class PosixFileStream : public FileStream {
       done += static_cast<size_t>(got);
     }
     return done;
+  }
+
+  // The same device and inode is the same file, whatever its name went through.
+  bool SwapIfReplaced() override {
+    struct stat now, open;
+    if (::stat(name().c_str(), &now) != 0 || ::fstat(fd_, &open) != 0) return false;
+    if (now.st_dev == open.st_dev && now.st_ino == open.st_ino) return false;
+    int error = 0;
+    const int fd = OpenRegularFile(name(), error);
+    if (fd < 0) return false;
+    ::close(fd_);
+    fd_ = fd;
+    return true;
   }
 
  private:
@@ -148,28 +191,9 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<FileStream> OpenReadShared(const std::string& name) override {
     std::string path = MapName(name);
-    // Non-blocking only for the open: a FIFO where a data file belongs would otherwise wait for
-    // a writer forever (it then reads nothing); a regular file gets its blocking reads back.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      int error = errno;
-      throw FileOpenError(path, std::strerror(error));
-    }
-    // Only a regular file has a size that bounds what its reads deliver: a folder opens
-    // read-only on POSIX, and a device or FIFO (say a link to /dev/urandom) reports size 0 and
-    // reads without end.
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      const int error = errno;
-      ::close(fd);
-      throw FileOpenError(path, std::strerror(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      throw FileOpenError(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int error = 0;
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) throw FileOpenError(path, error != 0 ? std::strerror(error) : kNotRegularFile);
     return std::make_unique<PosixFileStream>(fd, path);
   }
 

@@ -1,13 +1,11 @@
-#include "platform/file_system.h"
-
-#include "platform/win32.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/unicode.h"
+#include "platform/win32.h"
 
 namespace vavazav::platform {
 
@@ -29,9 +27,20 @@ std::string SystemErrorText(DWORD code) {
   return Utf16ToUtf8(units);
 }
 
+// The sharing every open of a data file uses. Sharing writing as well as reading: the other
+// application keeps its files open for writing, and a reader that shares only reading fails
+// with a sharing violation. Sharing deletion lets it replace a file by a rename while we hold the
+// old one (we only read).
+HANDLE OpenShared(const std::string& path) {
+  return ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 class WinFileStream : public FileStream {
  public:
-  WinFileStream(HANDLE handle, std::string name) : FileStream(std::move(name)), handle_(handle) {}
+  WinFileStream(HANDLE handle, std::string name, std::string path)
+      : FileStream(std::move(name)), handle_(handle), path_(std::move(path)) {}
   ~WinFileStream() override { ::CloseHandle(handle_); }
   WinFileStream(const WinFileStream&) = delete;
   WinFileStream& operator=(const WinFileStream&) = delete;
@@ -61,8 +70,28 @@ class WinFileStream : public FileStream {
     return done;
   }
 
+  // The same volume and file index is the same file, whatever its name went through.
+  bool SwapIfReplaced() override {
+    BY_HANDLE_FILE_INFORMATION open = {}, now = {};
+    if (!::GetFileInformationByHandle(handle_, &open)) return false;
+    HANDLE fresh = OpenShared(path_);
+    if (fresh == INVALID_HANDLE_VALUE) return false;
+    const bool other =
+        ::GetFileInformationByHandle(fresh, &now) && ::GetFileType(fresh) == FILE_TYPE_DISK &&
+        (now.dwVolumeSerialNumber != open.dwVolumeSerialNumber ||
+         now.nFileIndexHigh != open.nFileIndexHigh || now.nFileIndexLow != open.nFileIndexLow);
+    if (!other) {
+      ::CloseHandle(fresh);
+      return false;
+    }
+    ::CloseHandle(handle_);
+    handle_ = fresh;
+    return true;
+  }
+
  private:
   HANDLE handle_;
+  std::string path_;  // as mapped, for the look at what the name names now
 };
 
 // Runs of separators become one, except the two that start a UNC or \\?\ name.
@@ -84,12 +113,7 @@ class WinFileSystem : public FileSystem {
 
   std::unique_ptr<FileStream> OpenReadShared(const std::string& name) override {
     const std::string path = MapName(name);
-    // Sharing writing as well as reading: the other application keeps its files open for
-    // writing, and a reader that shares only reading fails with a sharing violation. Sharing
-    // deletion lets it replace a file by a rename while we hold the old one (we only read).
-    HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenShared(path);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       throw FileOpenError(path, SystemErrorText(error));
@@ -99,8 +123,8 @@ class WinFileSystem : public FileSystem {
       ::CloseHandle(handle);
       throw FileOpenError(path, "Not a regular file");
     }
-    // The mapped name: messages of later reads name the file that was opened.
-    return std::make_unique<WinFileStream>(handle, path);
+    // Named by the mapped path, as on POSIX: messages of later reads name the file that was opened.
+    return std::make_unique<WinFileStream>(handle, path, path);
   }
 
   bool FileExists(const std::string& name) override {
@@ -132,9 +156,9 @@ class WinFileSystem : public FileSystem {
 
 std::shared_ptr<FileSystem> MakeNativeFileSystem(const std::string& prefix_dir) {
   // Windows cannot name dosdevices\c: (a colon in a folder name): only drive_c maps.
-  const DWORD attributes =
-      prefix_dir.empty() ? INVALID_FILE_ATTRIBUTES
-                         : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
+  const DWORD attributes = prefix_dir.empty()
+                               ? INVALID_FILE_ATTRIBUTES
+                               : ::GetFileAttributesW(Wide(prefix_dir + "\\drive_c").c_str());
   const bool prefix =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return std::make_shared<WinFileSystem>(prefix ? prefix_dir : std::string());

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/shortest_decimal.h"
 #include "platform/text.h"
@@ -50,46 +51,39 @@ int DigitCount(Wide x) {
 #endif
 
 // The decimal digits of q (below 10^15) with `point` of them after the separator, trailing
-// zeros of the fraction already removed. Returns the end of the text.
+// zeros of the fraction already removed. Returns the end of the text. `out` has room for 16
+// bytes past the text: the parts are moved in fixed-size copies, which the compiler makes a few
+// register moves instead of calls.
 char* WriteFixed(char* out, uint64_t q, int point, char separator) {
-  char digits[20];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, q);
+  char digits[32] = {};
+  const auto [end, ec] = std::to_chars(digits, digits + 16, q);
   (void)ec;
   const int length = static_cast<int>(end - digits);
   if (point <= 0) {
-    std::memcpy(out, digits, static_cast<size_t>(length));
+    std::memcpy(out, digits, 16);
     out += length;
     for (int i = 0; i < -point; ++i) *out++ = '0';
     return out;
   }
   if (length > point) {
     const int integer = length - point;
-    std::memcpy(out, digits, static_cast<size_t>(integer));
+    std::memcpy(out, digits, 16);
     out += integer;
     *out++ = separator;
-    std::memcpy(out, digits + integer, static_cast<size_t>(point));
+    std::memcpy(out, digits + integer, 16);
     return out + point;
   }
   *out++ = '0';
   *out++ = separator;
   for (int i = 0; i < point - length; ++i) *out++ = '0';
-  std::memcpy(out, digits, static_cast<size_t>(length));
+  std::memcpy(out, digits, 16);
   return out + length;
 }
 
-constexpr std::array<uint64_t, 13> kPow10Small = {1ULL,
-                                                  10ULL,
-                                                  100ULL,
-                                                  1000ULL,
-                                                  10000ULL,
-                                                  100000ULL,
-                                                  1000000ULL,
-                                                  10000000ULL,
-                                                  100000000ULL,
-                                                  1000000000ULL,
-                                                  10000000000ULL,
-                                                  100000000000ULL,
-                                                  1000000000000ULL};
+constexpr std::array<uint64_t, 13> kPow10Small = {
+    1ULL,           10ULL,           100ULL,          1000ULL,      10000ULL,
+    100000ULL,      1000000ULL,      10000000ULL,     100000000ULL, 1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL};
 
 // The short text of a normal float m * 2^-s (m with its 24 bits, 0 <= s <= 36, so 2^-13 <= |v|
 // < 2^24: fixed notation) by integer arithmetic: the fewest decimals d whose nearest decimal
@@ -104,21 +98,70 @@ char* WriteShortFixed(char* out, uint64_t m, int s, bool negative, char separato
   const uint64_t mask = (1ULL << s) - 1;
   const uint64_t half = 1ULL << (s - 1);
   const bool even = (m & 1) == 0;  // the interval's ends round to an even float
-  for (size_t d = 0; d < kPow10Small.size(); ++d) {
+  // The nearest y / 10^d, when it rounds to the float.
+  const auto nearest = [&](size_t d, uint64_t& y) {
     const uint64_t n = m * kPow10Small[d];  // v * 10^d * 2^s, below 2^64 for d <= 12
-    uint64_t y = n >> s;
+    y = n >> s;
     const uint64_t rest = n & mask;
     if (rest > half || (rest == half && (y & 1))) ++y;
     const uint64_t scaled = y << s;
     const uint64_t distance = scaled > n ? scaled - n : n - scaled;
     // |y / 10^d - v| against half a unit of the float, both times 10^d * 2^s * 2.
     const uint64_t twice = 2 * distance;
-    if (twice < kPow10Small[d] || (even && twice == kPow10Small[d])) {
+    return twice < kPow10Small[d] || (even && twice == kPow10Small[d]);
+  };
+  size_t first = 0;
+  // Prices mostly have two decimals: tried first. From s = 7 on the interval is narrower than
+  // 0.01, so it holds at most one number of two decimals; with one decimal (or none) it would
+  // be that number, whose last digits are then zeros, and without one no fewer decimals do.
+  if (s >= 7) {
+    uint64_t y = 0;
+    if (nearest(2, y)) {
+      int d = 2;
+      while (d > 0 && y % 10 == 0) {
+        y /= 10;
+        --d;
+      }
+      if (negative) *out++ = '-';
+      return WriteFixed(out, y, d, separator);
+    }
+    first = 3;
+  }
+  for (size_t d = first; d < kPow10Small.size(); ++d) {
+    uint64_t y = 0;
+    if (nearest(d, y)) {
       if (negative) *out++ = '-';
       return WriteFixed(out, y, static_cast<int>(d), separator);
     }
   }
   return nullptr;
+}
+
+// The short text of a normal float m * 2^q of at least 2^24 (1 <= q <= 26, so below 2^50): an
+// integer whose last digits need not all be written. The most trailing zeros k whose nearest
+// multiple of 10^k still rounds to the float (a nearer multiple of 10^(k-1) always does too);
+// nullptr when that decimal reaches 10^15, which the scientific notation writes.
+// One step of WriteShortInteger: whether the nearest multiple of 10^K still rounds to the float
+// (then `digits` and `zeros` take it). A constant divisor each, which the compiler turns into
+// multiplications.
+template <size_t K>
+bool TrailingZeros(uint64_t n, uint64_t unit, bool even, uint64_t& digits, int& zeros) {
+  constexpr uint64_t t = kPow10Small[K];
+  uint64_t y = n / t;
+  const uint64_t rest = n % t;
+  if (rest > t / 2 || (rest == t / 2 && (y & 1))) ++y;
+  const uint64_t candidate = y * t;
+  const uint64_t twice = 2 * (candidate > n ? candidate - n : n - candidate);
+  if (!(twice < unit || (even && twice == unit))) return false;
+  digits = y;
+  zeros = static_cast<int>(K);
+  return true;
+}
+
+template <size_t... K>
+void MostTrailingZeros(std::index_sequence<K...>, uint64_t n, uint64_t unit, bool even,
+                       uint64_t& digits, int& zeros) {
+  (TrailingZeros<K + 1>(n, unit, even, digits, zeros) && ...);
 }
 
 // The short text of a normal float m * 2^q of at least 2^24 (1 <= q <= 26, so below 2^50): an
@@ -131,17 +174,8 @@ char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separa
   const bool even = (m & 1) == 0;
   uint64_t digits = n;
   int zeros = 0;
-  for (size_t k = 1; k < kPow10Small.size(); ++k) {
-    const uint64_t t = kPow10Small[k];
-    uint64_t y = n / t;
-    const uint64_t rest = n % t;
-    if (rest > t / 2 || (rest == t / 2 && (y & 1))) ++y;
-    const uint64_t candidate = y * t;
-    const uint64_t twice = 2 * (candidate > n ? candidate - n : n - candidate);
-    if (!(twice < unit || (even && twice == unit))) break;
-    digits = y;
-    zeros = static_cast<int>(k);
-  }
+  MostTrailingZeros(std::make_index_sequence<kPow10Small.size() - 1>(), n, unit, even, digits,
+                    zeros);
   if (digits * kPow10Small[static_cast<size_t>(zeros)] >= kTenTo15) return nullptr;
   if (negative) *out++ = '-';
   return WriteFixed(out, digits, -zeros, separator);
@@ -151,8 +185,8 @@ char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separa
 
 std::string_view FloatFormatter::Text(float value) {
   static_assert(sizeof buffer_ >= kShortestDecimalRoom);
-  if (CurrentNumberStyle() == NumberStyle::kShort) {
-    const char separator = Formats().decimal_separator;
+  const char separator = separator_;
+  if (numbers_ == NumberStyle::kShort) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t exponent_field = (bits >> kFractionBits) & kExponentMask;
     const uint32_t fraction = bits & kFractionMask;
@@ -180,7 +214,6 @@ std::string_view FloatFormatter::Text(float value) {
 
     char* out = buffer_;
     if (bits >> 31) *out++ = '-';
-    const char separator = Formats().decimal_separator;
     if (q >= 0) {
       // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
       if (q <= 40 && (m << q) < kTenTo15) {
@@ -224,7 +257,7 @@ std::string_view FloatFormatter::Text(float value) {
     }
   }
 #endif
-  fallback_ = FloatText(value);
+  fallback_ = FloatText(value, TextStyle{numbers_, TextFormats{"", "", separator_}});
   return fallback_;
 }
 

@@ -52,12 +52,13 @@ bool FractionPath(const Magnitude& f, double& out) {
   const int shift = -f.exponent;                     // 1 .. 60
   const uint64_t low_unit = f.power_of_two ? 1 : 2;  // in units of 2^(exponent-2)
   const bool inclusive = (f.mantissa & 1) == 0;
-  for (int p = 0; p <= kMaxFractionDigits; ++p) {
+  enum class Found { kInside, kOutside, kTie };
+  const auto nearest = [&](int p) {
     const uint64_t scaled = f.mantissa * kPowersOf10[p];  // value * 10^p * 2^shift, < 2^54
     uint64_t m = shift >= 64 ? 0 : scaled >> shift;
     const uint64_t rest = scaled - (m << shift);
     const uint64_t half = uint64_t{1} << (shift - 1);
-    if (rest == half) return false;  // a tie between two candidates: leave it to the text
+    if (rest == half) return Found::kTie;  // between two candidates: leave it to the text
     if (rest > half) ++m;
     // Is m / 10^p inside the rounding interval? Compare in units of 2^(exponent-2) times 10^p.
     const uint64_t candidate = m << (shift + 2);
@@ -65,10 +66,22 @@ bool FractionPath(const Magnitude& f, double& out) {
     const uint64_t high = (4 * f.mantissa + 2) * kPowersOf10[p];
     const bool inside =
         inclusive ? (candidate >= low && candidate <= high) : (candidate > low && candidate < high);
-    if (inside) {
-      out = static_cast<double>(m) / static_cast<double>(kPowersOf10[p]);
-      return true;
-    }
+    if (!inside) return Found::kOutside;
+    out = static_cast<double>(m) / static_cast<double>(kPowersOf10[p]);
+    return Found::kInside;
+  };
+  int first = 0;
+  // Prices mostly have two decimals: tried first. From shift 7 on the interval is narrower than
+  // 0.01 and holds at most one number of two decimals, which is also the one of one decimal or
+  // none when there is such (the same value, so the same quotient); without it no fewer do.
+  if (shift >= 7) {
+    const Found two = nearest(2);
+    if (two != Found::kOutside) return two == Found::kInside;
+    first = 3;
+  }
+  for (int p = first; p <= kMaxFractionDigits; ++p) {
+    const Found found = nearest(p);
+    if (found != Found::kOutside) return found == Found::kInside;
   }
   return false;
 }

@@ -105,8 +105,8 @@ class LineSource {
 
 class Parser {
  public:
-  Parser(std::string_view bytes, const std::string& source_name)
-      : source_(source_name), lines_(bytes) {}
+  Parser(std::string_view bytes, const std::string& source_name, RegistryLimits limits)
+      : source_(source_name), lines_(bytes), limits_(limits) {}
 
   std::unique_ptr<RegKey> Run() {
     root_ = std::make_unique<RegKey>();
@@ -320,7 +320,15 @@ class Parser {
     const std::vector<std::string_view> parts = SplitKeyPath(path);
     if (parts.size() > kMaxKeyDepth) Fail("key nested too deeply");
     RegKey* key = root_.get();
-    for (std::string_view part : parts) key = key->AddChild(part);
+    for (std::string_view part : parts) {
+      RegKey* parent = key;
+      const size_t before = parent->children.size();
+      key = parent->AddChild(part);
+      if (parent->children.size() != before && ++keys_ > limits_.keys) {
+        Fail("more than " + std::to_string(limits_.keys) +
+             " keys, more than a registry file holds");
+      }
+    }
     current_ = key;
   }
 
@@ -370,6 +378,10 @@ class Parser {
     if (!section_seen_) Fail("value outside of a key");
     // Values of skipped sections (other hives, deletions) are checked and dropped.
     if (current_ == nullptr) return;
+    if (++values_ > limits_.values) {
+      Fail("more than " + std::to_string(limits_.values) +
+           " values, more than a registry file holds");
+    }
     current_->SetValue(name, std::move(value));
   }
 
@@ -455,6 +467,9 @@ class Parser {
 
   std::string source_;
   LineSource lines_;
+  RegistryLimits limits_;
+  size_t keys_ = 0;
+  size_t values_ = 0;  // set, replaced ones included
   Format format_ = Format::kWine;
   bool wine_machine_ = true;
   std::unique_ptr<RegKey> root_;
@@ -471,9 +486,10 @@ void CheckRegistryFileSize(int64_t size, const std::string& source_name) {
   }
 }
 
-std::unique_ptr<RegKey> ParseRegistryTree(std::string_view bytes, const std::string& source_name) {
+std::unique_ptr<RegKey> ParseRegistryTree(std::string_view bytes, const std::string& source_name,
+                                          RegistryLimits limits) {
   CheckRegistryFileSize(static_cast<int64_t>(bytes.size()), source_name);
-  return Parser(bytes, source_name).Run();
+  return Parser(bytes, source_name, limits).Run();
 }
 
 }  // namespace vavazav::platform

@@ -1,6 +1,5 @@
 #include "platform/text.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,18 +15,10 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-TextFormats& CurrentFormats() {
-  static TextFormats formats = SystemFormats();
-  return formats;
-}
-
-// Atomic so that a window switching the style never tears a value another thread reads.
-std::atomic<NumberStyle> g_number_style{NumberStyle::kExact};
-
 template <class T>
-std::string ShortText(T value) {
+std::string ShortText(T value, char separator) {
   char buffer[kShortestDecimalRoom];
-  char* end = WriteShortestDecimal(buffer, value, Formats().decimal_separator);
+  char* end = WriteShortestDecimal(buffer, value, separator);
   return std::string(buffer, static_cast<size_t>(end - buffer));
 }
 
@@ -249,15 +240,15 @@ std::string UpperAZ(std::string_view text) {
 
 TextFormats IsoFormats() { return TextFormats{"%Y-%m-%d", "%H:%M:%S", '.'}; }
 
-const TextFormats& Formats() { return CurrentFormats(); }
-
-void SetFormats(const TextFormats& formats) { CurrentFormats() = formats; }
+const TextFormats& DefaultFormats() {
+  static const TextFormats formats = SystemFormats();
+  return formats;
+}
 
 DateTime EpochToDateTime(int32_t seconds) { return DateTime{seconds}; }
 
-std::string DateTimeText(DateTime value) {
+std::string DateTimeText(DateTime value, const TextFormats& formats) {
   const CivilTime t = ToCivil(value.seconds);
-  const TextFormats& formats = Formats();
   std::string text;
   AppendFormatted(text, formats.short_date, t);
   if (t.hour != 0 || t.minute != 0 || t.second != 0) {
@@ -266,10 +257,6 @@ std::string DateTimeText(DateTime value) {
   }
   return text;
 }
-
-NumberStyle CurrentNumberStyle() { return g_number_style.load(std::memory_order_relaxed); }
-
-void SetNumberStyle(NumberStyle style) { g_number_style.store(style, std::memory_order_relaxed); }
 
 std::string_view NumberStyleName(NumberStyle style) {
   return style == NumberStyle::kShort ? "short" : "exact";
@@ -281,17 +268,23 @@ std::optional<NumberStyle> NumberStyleFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string ShortFloatText(double value) { return ShortText(value); }
-
-std::string ShortFloatText(float value) { return ShortText(value); }
-
-std::string FloatText(float value) {
-  if (CurrentNumberStyle() == NumberStyle::kShort) return ShortText(value);
-  return FloatText(static_cast<double>(value));
+std::string ShortFloatText(double value, char decimal_separator) {
+  return ShortText(value, decimal_separator);
 }
 
-std::string FloatText(double value) {
-  if (CurrentNumberStyle() == NumberStyle::kShort) return ShortText(value);
+std::string ShortFloatText(float value, char decimal_separator) {
+  return ShortText(value, decimal_separator);
+}
+
+std::string FloatText(float value, const TextStyle& style) {
+  if (style.numbers == NumberStyle::kShort)
+    return ShortText(value, style.formats.decimal_separator);
+  return FloatText(static_cast<double>(value), style);
+}
+
+std::string FloatText(double value, const TextStyle& style) {
+  const char separator = style.formats.decimal_separator;
+  if (style.numbers == NumberStyle::kShort) return ShortText(value, separator);
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
@@ -314,7 +307,6 @@ std::string FloatText(double value) {
   std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-  const char separator = Formats().decimal_separator;
   std::string result = value < 0 ? "-" : "";
   // The rounded exponent decides: 9.999999999999999e14 rounds up to 1E15.
   if (exponent >= -4 && exponent < kDigits) {

@@ -5,7 +5,8 @@ The machine is shared and its speed moves from minute to minute, so every figure
 reference run right beside it: A B A B, both pinned to the same cores (sched_setaffinity, as
 taskset does), the ratio of each pair taken and the median of the pairs reported.
 
-- `--all day` on four cores and on one, each run into a fresh folder (removed afterwards, then
+- `--all day` on four cores and on one, durable (the default: each file on the disk before it
+  gets its name) and with --no-sync, each run into a fresh folder (removed afterwards, then
   `sync`, so that no run pays for another's write-back), against `cat` of the files it wrote to
   /dev/null; the CPU time (user + system, the child's rusage) of four threads against one;
 - `ticks SZ000001` and a cold `stocks` process against `cat` of the csv it prints and of both
@@ -81,9 +82,8 @@ def figure(name, first, second, goal, reference, extra=None):
 def export_figures(exporter, registry, work, cpus_four, cpu_one):
     figures = []
     cpu = {}
-    sizes = {}
     counter = [0]
-    for cpus in (cpus_four, cpu_one):
+    for cpus, sync in ((cpus_four, True), (cpus_four, False), (cpu_one, True), (cpu_one, False)):
         state = {}
 
         def export():
@@ -91,29 +91,33 @@ def export_figures(exporter, registry, work, cpus_four, cpu_one):
             out = os.path.join(work, "export-%d" % counter[0])
             shutil.rmtree(out, ignore_errors=True)
             os.sync()
-            r = run([exporter, "--registry", registry, "--all", "--out", out, "day"], cpus)
+            r = run([exporter, "--registry", registry, "--all", "--out", out, "day"] +
+                    ([] if sync else ["--no-sync"]), cpus)
             state["out"] = out
             return r
 
         def cat():
             out = state["out"]
             files = sorted(glob.glob(os.path.join(out, "*")))
-            sizes["files"] = len(files)
-            sizes["bytes"] = sum(os.path.getsize(f) for f in files)
+            state["files"] = len(files)
+            state["bytes"] = sum(os.path.getsize(f) for f in files)
             r = run(["cat", *files], cpus)
             shutil.rmtree(out, ignore_errors=True)
             return r
 
         first, second = pairs(export, cat, EXPORT_PAIRS[len(cpus)])
-        cpu[len(cpus)] = statistics.median(x[1] for x in first)
-        name = "--all day, %d core%s" % (len(cpus), "" if len(cpus) == 1 else "s")
-        figures.append(figure(name, first, second, 1.5 if len(cpus) == 4 else 4.0,
-                              "cat of the output",
-                              {"cores": sorted(cpus), "files": sizes["files"],
-                               "bytes": sizes["bytes"],
+        if not sync:
+            cpu[len(cpus)] = statistics.median(x[1] for x in first)
+        name = "--all day, %d core%s%s" % (len(cpus), "" if len(cpus) == 1 else "s",
+                                          "" if sync else ", --no-sync")
+        goal = None if sync else (1.5 if len(cpus) == 4 else 4.0)
+        figures.append(figure(name, first, second, goal, "cat of the output",
+                              {"cores": sorted(cpus), "files": state["files"],
+                               "bytes": state["bytes"],
                                "peak_rss_bytes": max(x[2] for x in first),
-                               "cpu_seconds": cpu[len(cpus)]}))
-    figures.append({"name": "--all threads: CPU time on 4 threads over 1 core",
+                               "cpu_seconds": statistics.median(x[1] for x in first)}))
+    # CPU time, not waiting for the disk: the runs without it.
+    figures.append({"name": "--all threads: CPU time on 4 threads over 1 core (--no-sync)",
                     "ratio": cpu[4] / cpu[1], "goal": 1.10, "reference": "1-core CPU time",
                     "seconds": cpu[4], "reference_seconds": cpu[1]})
     return figures

@@ -1,6 +1,7 @@
 #include "view/chart_indicators.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -37,19 +38,9 @@ void Widen(const std::vector<double>& values, int first, int last, double& lo, d
 }  // namespace
 
 std::string IndicatorCaption(Indicator indicator) {
-  switch (indicator) {
-    case Indicator::kMa:
-      return "MA";
-    case Indicator::kMacd:
-      return "MACD";
-    case Indicator::kKdj:
-      return "KDJ";
-    case Indicator::kRsi:
-      return "RSI";
-    case Indicator::kBoll:
-      return "BOLL";
-  }
-  return {};
+  std::string caption(analysis::IndicatorName(indicator));
+  for (char& c : caption) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return caption;
 }
 
 void ChartIndicators::SetParams(const analysis::Params& params) {

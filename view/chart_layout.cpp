@@ -12,10 +12,6 @@ namespace {
 constexpr double kGap = 6;  // pixels between two panes
 }
 
-double ChartScale::Y(double value, const ChartRect& pane) const {
-  return pane.y + (max - value) / (max - min) * pane.h;
-}
-
 double ChartScale::ValueAt(double y, const ChartRect& pane) const {
   return pane.h > 0 ? max - (y - pane.y) / pane.h * (max - min) : min;
 }

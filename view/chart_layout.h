@@ -22,8 +22,10 @@ struct ChartScale {
   double min = 0, max = 1, step = 1;
   std::vector<double> ticks;
   int decimals = 2;
-  // The y of a value in a pane (top = max); clamps nothing.
-  double Y(double value, const ChartRect& pane) const;
+  // The y of a value in a pane (top = max); clamps nothing. Inline: painting calls it per point.
+  double Y(double value, const ChartRect& pane) const {
+    return pane.y + (max - value) / (max - min) * pane.h;
+  }
   double ValueAt(double y, const ChartRect& pane) const;
 };
 

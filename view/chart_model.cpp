@@ -112,15 +112,9 @@ double ChartModel::PlotBottom() const {
 
 int ChartModel::LastVisible() const { return std::min(Count(), first_ + slots_); }
 
-double ChartModel::SlotWidth() const { return slots_ > 0 ? panes_.price.w / slots_ : 0; }
-
 double ChartModel::BodyWidth() const {
   const double w = SlotWidth();
   return w >= 3 ? std::floor(w * 0.75) : std::max(1.0, w);
-}
-
-double ChartModel::BarX(int index) const {
-  return panes_.price.x + (index - first_ + 0.5) * SlotWidth();
 }
 
 double ChartModel::BodyLeft(int index) const { return std::round(BarX(index) - BodyWidth() / 2); }

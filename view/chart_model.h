@@ -132,9 +132,10 @@ class ChartModel {
   int First() const { return first_; }
   int Slots() const { return slots_; }
   int LastVisible() const;  // exclusive end of the visible bars
-  double SlotWidth() const;
+  double SlotWidth() const { return slots_ > 0 ? panes_.price.w / slots_ : 0; }
   double BodyWidth() const;
-  double BarX(int index) const;  // centre of the bar's slot
+  // Centre of the bar's slot.
+  double BarX(int index) const { return panes_.price.x + (index - first_ + 0.5) * SlotWidth(); }
   // Left edge of a candle's body, on a whole pixel (bodies are BodyWidth() wide).
   double BodyLeft(int index) const;
   std::vector<MarkerPos> VisibleMarkers() const;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/catalog/stock_key.h"
 #include "platform/text.h"
 #include "view/chart_source.h"
 
@@ -9,13 +10,10 @@ namespace vavazav::view {
 
 namespace {
 
-// The market of a key as the catalog resolves it: the trimmed key's first two characters,
-// upper-cased.
+// The market of a key as the catalog resolves it.
 std::shared_ptr<data::IBaseZiLiao> ContextOf(data::IZongLi& catalog, const std::string& key) {
-  const std::string trimmed = platform::Trim(key);
-  if (trimmed.size() < 2) return nullptr;
   const std::shared_ptr<data::IShiChang> market =
-      catalog.FindMarket(platform::UpperAZ(std::string_view(trimmed).substr(0, 2)));
+      catalog.FindMarket(data::catalog::SplitStockKey(key).market);
   return market ? market->GetContext() : nullptr;
 }
 
@@ -41,18 +39,9 @@ ChartData ChartOf(const Request& request, const std::shared_ptr<data::IZongLi>& 
         data = IntradayOverDays(std::move(data), *minutes, *daily, intraday_days);
     }
   } else {
-    // As the bar presenter does it: the switch first, so the series loads the grid's prices.
-    stock->SetChuQuanEnabled(request.adjust);
-    if (request.adjust) stock->SetChuQuanMode(request.direction);
+    // The bar presenter's series, with the switch set the same way.
     const bool daily = request.kind == Kind::kDay;
-    std::shared_ptr<data::Imin> series;
-    if (daily && request.period) {
-      series = stock->GetCalendarSeries(*request.period);
-    } else if (daily) {
-      series = stock->GetDayhq(request.count);
-    } else {
-      series = stock->GetMin(request.count);
-    }
+    const std::shared_ptr<data::Imin> series = SeriesOf(*stock, request);
     if (!series) return {};
     data = ChartFromSeries(*series, stock->GetChuQuan().get(), daily);
   }

@@ -77,7 +77,10 @@ std::string CompactNumber(double value) {
 
 std::string WanNumber(double value) {
   if (!std::isfinite(value)) return "—";
-  if (std::abs(value) >= 1e8) return FixedText(value / 1e8, 2) + "亿";
+  const double a = std::abs(value);
+  if (a >= 1e8) return FixedText(value / 1e8, 2) + "亿";
+  // Below 100 the count itself: 0.00万 would say nothing.
+  if (a < 100) return FixedText(value, 0);
   return FixedText(value / 1e4, 2) + "万";
 }
 

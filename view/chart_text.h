@@ -26,7 +26,8 @@ std::string ClockText(int32_t time, bool seconds);
 std::string MonthDayText(int32_t time);
 // Volume and amount for a narrow box: 12345 → "12345", 1.23万, 4.56亿.
 std::string CompactNumber(double value);
-// Volume always in 万 (or 亿 from 1e8): 12345 → "1.23万", 800 → "0.08万".
+// Volume in 万 (亿 from 1e8) whatever its size: 12345 → "1.23万", 800 → "0.08万"; below 100
+// the count ("37").
 std::string WanNumber(double value);
 // A fixed number of decimals; "—" for a value that is not finite.
 std::string FixedText(double value, int decimals);

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/float_formatter.h"
 #include "platform/float_widening.h"
 #include "platform/text.h"
 #include "view/presenters.h"
+#include "view/request.h"
 
 namespace vavazav::view {
 
@@ -22,17 +22,9 @@ using platform::NumberStyle;
 using platform::ShortFloatText;
 using platform::WidenShortest;
 
-constexpr int kColumns = 7;
-constexpr std::array<const char*, kColumns> kHeaders = {
-    "日期", "每10股送股", "每10股配股", "配股价", "每10股派息 (元)", "说明", "前复权价"};
-
-// Extra room beside a column's widest text, in pixels, as the other grids have.
-constexpr int kColumnPadding = 8;
-
 struct Event {
   int32_t date = 0;
   int32_t file_order = 0;
-  std::string date_text;
   float bonus = 0, rights = 0, rights_price = 0, dividend = 0;
 };
 
@@ -59,34 +51,34 @@ double TenTimesShortest(float value) {
   return result;
 }
 
-// A per-share figure per 10 shares, in the style in force.
-std::string PerTenText(float per_share) {
-  if (platform::CurrentNumberStyle() == NumberStyle::kShort) {
-    return ShortFloatText(TenTimesShortest(per_share));
-  }
-  return platform::FloatText(10.0 * static_cast<double>(per_share));
+// A per-share figure per 10 shares, as the style's numbers say.
+double PerTen(float per_share, NumberStyle numbers) {
+  if (numbers == NumberStyle::kShort) return TenTimesShortest(per_share);
+  return 10.0 * static_cast<double>(per_share);
 }
-
-std::string PerTenShort(float per_share) { return ShortFloatText(TenTimesShortest(per_share)); }
 
 }  // namespace
 
-std::string EventDescription(float bonus, float rights, float rights_price, float dividend) {
-  const Event e{0, 0, {}, bonus, rights, rights_price, dividend};
+std::string EventDescription(float bonus, float rights, float rights_price, float dividend,
+                             char separator) {
+  const Event e{0, 0, bonus, rights, rights_price, dividend};
+  const auto per_ten = [separator](float per_share) {
+    return ShortFloatText(TenTimesShortest(per_share), separator);
+  };
   std::string parts;
-  if (e.bonus != 0) parts += "送" + PerTenShort(e.bonus) + "股";
-  if (e.rights != 0) parts += "配" + PerTenShort(e.rights) + "股";
-  if (e.dividend != 0) parts += "派" + PerTenShort(e.dividend) + "元";
+  if (e.bonus != 0) parts += "送" + per_ten(e.bonus) + "股";
+  if (e.rights != 0) parts += "配" + per_ten(e.rights) + "股";
+  if (e.dividend != 0) parts += "派" + per_ten(e.dividend) + "元";
   if (parts.empty()) return "无送配派息";
   std::string text = "10" + parts;
-  if (e.rights != 0) text += " 配股价" + ShortFloatText(e.rights_price) + "元";
+  if (e.rights != 0) text += " 配股价" + ShortFloatText(e.rights_price, separator) + "元";
   return text;
 }
 
 namespace {
 
 // What a price p before the event becomes: (p + f) / m, as the bar adjustment computes it.
-std::string AdjustmentText(const Event& e) {
+std::string AdjustmentText(const Event& e, char separator) {
   // From the figures' decimals, as the other columns show them: 22.9 × 0.3 is 6.87 there, where
   // the widened float32 values give 6.8700004 even after rounding to float32.
   double f = -WidenShortest(e.dividend);
@@ -103,23 +95,21 @@ std::string AdjustmentText(const Event& e) {
   std::string text = shifted && divided ? "(p" : "p";
   if (shifted) {
     if (shift > 0) text += '+';
-    text += ShortFloatText(shift);
+    text += ShortFloatText(shift, separator);
     if (divided) text += ')';
   }
   if (divided) {
     text += '/';
-    text += ShortFloatText(divisor);
+    text += ShortFloatText(divisor, separator);
   }
   return text;
 }
 
 }  // namespace
 
-std::string PresentDividends(const std::string& key, StringGrid& grid,
-                             const std::shared_ptr<data::IZongLi>& catalog) {
-  const std::shared_ptr<data::IGuPiao> stock = catalog ? catalog->FindStock(key) : nullptr;
-  if (!stock) return NoStockText(key);
-  const std::shared_ptr<data::IChuQuan> records = stock->GetChuQuan();
+std::string TabulateDividends(data::IGuPiao& stock, const platform::TextStyle& style,
+                              Table& table) {
+  const std::shared_ptr<data::IChuQuan> records = stock.GetChuQuan();
   const int32_t count = records ? std::max(records->GetCount(), 0) : 0;
 
   std::vector<Event> events;
@@ -129,39 +119,41 @@ std::string PresentDividends(const std::string& key, StringGrid& grid,
     Event e;
     e.file_order = r;
     e.date = records->GetDate();
-    e.date_text = records->GetDateText();
     e.bonus = records->GetBonusRatio();
     e.rights = records->GetRightsRatio();
     e.rights_price = records->GetRightsPrice();
     e.dividend = records->GetDividend();
-    events.push_back(std::move(e));
+    events.push_back(e);
   }
   std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     return a.date != b.date ? a.date > b.date : a.file_order > b.file_order;
   });
 
-  const int n = static_cast<int>(events.size());
-  grid.SetRowCount(n + 1);
-  grid.SetColCount(kColumns);
-  for (int c = 0; c < kColumns; ++c) grid.SetCell(c, 0, kHeaders[static_cast<size_t>(c)]);
-  platform::FloatFormatter text;
-  for (int row = 1; row <= n; ++row) {
-    const Event& e = events[static_cast<size_t>(row - 1)];
-    grid.SetCell(0, row, e.date_text);
-    grid.SetCell(1, row, PerTenText(e.bonus));
-    grid.SetCell(2, row, PerTenText(e.rights));
-    grid.SetCell(3, row, text.Text(e.rights_price));
-    grid.SetCell(4, row, PerTenText(e.dividend));
-    grid.SetCell(5, row, EventDescription(e.bonus, e.rights, e.rights_price, e.dividend));
-    grid.SetCell(6, row, AdjustmentText(e));
+  table = EmptyTable(kDividendColumns);
+  table.rows = static_cast<int32_t>(events.size());
+  table.shaped = true;
+  const char separator = style.formats.decimal_separator;
+  std::vector<TableColumn>& c = table.columns;
+  for (const Event& e : events) {
+    c[0].Append(e.date);
+    c[1].Append(PerTen(e.bonus, style.numbers));
+    c[2].Append(PerTen(e.rights, style.numbers));
+    c[3].Append(e.rights_price);
+    c[4].Append(PerTen(e.dividend, style.numbers));
+    c[5].Append(EventDescription(e.bonus, e.rights, e.rights_price, e.dividend, separator));
+    c[6].Append(AdjustmentText(e, separator));
   }
+  return stock.GetName() + " " + platform::IntText(table.rows) + "条";
+}
 
-  for (int c = 0; c < kColumns; ++c) {
-    int width = 0;
-    for (int row = 0; row <= n; ++row) width = std::max(width, grid.TextWidth(grid.Cell(c, row)));
-    grid.SetColWidth(c, width + kColumnPadding);
-  }
-  return stock->GetName() + " " + platform::IntText(n) + "条";
+std::string PresentDividends(const std::string& key, StringGrid& grid,
+                             const std::shared_ptr<data::IZongLi>& catalog,
+                             const platform::TextStyle& style) {
+  Request request;
+  request.kind = Kind::kDividends;
+  request.key = key;
+  request.style = style;
+  return Present(request, catalog, grid);
 }
 
 }  // namespace vavazav::view

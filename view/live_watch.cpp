@@ -17,15 +17,17 @@ int64_t Bits(float value) { return std::bit_cast<int32_t>(value); }
 void AddQuote(data::Ihq0& quote, std::vector<int64_t>& state) {
   quote.Refresh();
   for (const float value :
-       {quote.GetClose(), quote.GetOpen(), quote.GetHigh(), quote.GetLow(), quote.GetVolume(),
-        quote.GetAmount(), quote.GetCurrentVolume(), quote.GetInsideVolume(),
-        quote.GetOutsideVolume(), quote.GetPrevClose(), quote.GetLimitUp(), quote.GetLimitDown(),
-        quote.GetBidPrice1(), quote.GetBidPrice2(), quote.GetBidPrice3(), quote.GetBidPrice4(),
-        quote.GetBidPrice5(), quote.GetBidVolume1(), quote.GetBidVolume2(),
-        quote.GetBidVolume3(), quote.GetBidVolume4(), quote.GetBidVolume5(),
-        quote.GetAskPrice1(), quote.GetAskPrice2(), quote.GetAskPrice3(), quote.GetAskPrice4(),
-        quote.GetAskPrice5(), quote.GetAskVolume1(), quote.GetAskVolume2(),
-        quote.GetAskVolume3(), quote.GetAskVolume4(), quote.GetAskVolume5()}) {
+       {quote.GetClose(),         quote.GetOpen(),         quote.GetHigh(),
+        quote.GetLow(),           quote.GetVolume(),       quote.GetAmount(),
+        quote.GetCurrentVolume(), quote.GetInsideVolume(), quote.GetOutsideVolume(),
+        quote.GetPrevClose(),     quote.GetLimitUp(),      quote.GetLimitDown(),
+        quote.GetBidPrice1(),     quote.GetBidPrice2(),    quote.GetBidPrice3(),
+        quote.GetBidPrice4(),     quote.GetBidPrice5(),    quote.GetBidVolume1(),
+        quote.GetBidVolume2(),    quote.GetBidVolume3(),   quote.GetBidVolume4(),
+        quote.GetBidVolume5(),    quote.GetAskPrice1(),    quote.GetAskPrice2(),
+        quote.GetAskPrice3(),     quote.GetAskPrice4(),    quote.GetAskPrice5(),
+        quote.GetAskVolume1(),    quote.GetAskVolume2(),   quote.GetAskVolume3(),
+        quote.GetAskVolume4(),    quote.GetAskVolume5()}) {
     state.push_back(Bits(value));
   }
   state.push_back(quote.GetTime());
@@ -132,19 +134,9 @@ LiveWatch::State LiveWatch::Look() {
       break;
     case Kind::kDay:
     case Kind::kMinute: {
-      // As the bar presenter sets it: the switch is the market's, and another presentation may
-      // have changed it since.
-      stock->SetChuQuanEnabled(request_.adjust);
-      if (request_.adjust) stock->SetChuQuanMode(request_.direction);
-      std::shared_ptr<data::Imin> series;
-      if (request_.kind == Kind::kDay && request_.period) {
-        series = stock->GetCalendarSeries(*request_.period);
-      } else if (request_.kind == Kind::kDay) {
-        series = stock->GetDayhq(request_.count);
-      } else {
-        series = stock->GetMin(request_.count);
-      }
-      if (series) {
+      // The bar presenter's series, the switch set again: it is the market's, and another
+      // presentation may have changed it since.
+      if (const std::shared_ptr<data::Imin> series = SeriesOf(*stock, request_)) {
         AddBars(*series, state);
         return state;
       }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The grid presenters: each finds the stock of a key through the catalog, fills the grid and
-// returns the text for the window's label. Callers choose one through view/request.h; the
-// columns of each grid are the tables of view/columns.h.
+// The presenters: each finds the stock of a key through the catalog and fills a typed table
+// (view/columns.h) with the columns of its kind, returning the text for the window's label.
+// Callers choose one through view/request.h (Tabulate, Present).
 
 #include <chrono>
 #include <cstdint>
@@ -11,21 +11,28 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "platform/text.h"
 #include "view/columns.h"
+#include "view/request.h"
 #include "view/string_grid.h"
 
 namespace vavazav::view {
 
 using data::IZongLi;
 
+// Each presenter into a grid, as Present does it.
 std::string PresentFinance(const std::string& key, StringGrid& grid,
-                           const std::shared_ptr<IZongLi>& catalog);
+                           const std::shared_ptr<IZongLi>& catalog,
+                           const platform::TextStyle& style = {});
 std::string PresentTicks(const std::string& key, StringGrid& grid,
-                         const std::shared_ptr<IZongLi>& catalog);
+                         const std::shared_ptr<IZongLi>& catalog,
+                         const platform::TextStyle& style = {});
 std::string PresentExRights(const std::string& key, StringGrid& grid,
-                            const std::shared_ptr<IZongLi>& catalog);
+                            const std::shared_ptr<IZongLi>& catalog,
+                            const platform::TextStyle& style = {});
 std::string PresentQuote(const std::string& key, StringGrid& grid,
-                         const std::shared_ptr<IZongLi>& catalog);
+                         const std::shared_ptr<IZongLi>& catalog,
+                         const platform::TextStyle& style = {});
 // daily: the daily series, else the minute series; count: the period count handed to the stock;
 // adjust: the ex-rights switch, set through the stock before the series loads.
 // `direction` and `period` are our additions: the direction of the adjustment when `adjust` is
@@ -33,14 +40,10 @@ std::string PresentQuote(const std::string& key, StringGrid& grid,
 std::string PresentBars(const std::string& key, StringGrid& grid,
                         const std::shared_ptr<IZongLi>& catalog, bool daily, int32_t count,
                         bool adjust, data::AdjustMode direction = data::AdjustMode::kForward,
-                        std::optional<data::CalendarPeriod> period = std::nullopt);
+                        std::optional<data::CalendarPeriod> period = std::nullopt,
+                        const platform::TextStyle& style = {});
 
-// PresentBars's steps for front-ends that write the bars elsewhere than into a grid: the series
-// of the request, after the switch is set through the stock (none when the stock hands out none),
-// and the label for `rows` bars loaded in `span`.
-std::shared_ptr<data::Imin> SelectBarSeries(data::IGuPiao& stock, bool daily, int32_t count,
-                                            bool adjust, data::AdjustMode direction,
-                                            std::optional<data::CalendarPeriod> period);
+// The bar label for `rows` bars loaded in `span`.
 std::string BarsLabel(data::IGuPiao& stock, int32_t rows, std::chrono::steady_clock::duration span,
                       bool adjust);
 

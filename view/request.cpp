@@ -1,6 +1,9 @@
 #include "view/request.h"
 
+#include <utility>
+
 #include "platform/text.h"
+#include "view/column_roles.h"
 #include "view/dividends.h"
 #include "view/presenters.h"
 
@@ -50,27 +53,24 @@ std::string RequestText(const Request& request) {
 }
 
 std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>& catalog,
-                    StringGrid& grid) {
-  const std::string& key = request.key;
-  switch (request.kind) {
-    case Kind::kQuote:
-      return PresentQuote(key, grid, catalog);
-    case Kind::kTicks:
-      return PresentTicks(key, grid, catalog);
-    case Kind::kDay:
-      return PresentBars(key, grid, catalog, true, request.count, request.adjust, request.direction,
-                         request.period);
-    case Kind::kMinute:
-      return PresentBars(key, grid, catalog, false, request.count, request.adjust,
-                         request.direction);
-    case Kind::kFinance:
-      return PresentFinance(key, grid, catalog);
-    case Kind::kExRights:
-      return PresentExRights(key, grid, catalog);
-    case Kind::kDividends:
-      return PresentDividends(key, grid, catalog);
+                    StringGrid& grid, Table* table_out) {
+  Table table;
+  std::string label;
+  platform::TextStyle style = request.style;
+  try {
+    label = Tabulate(request, catalog, table);
+    style = StyleForTable(request, catalog, table);
+  } catch (...) {
+    if (table.shaped) WriteGrid(table, style, grid, false);
+    if (table_out != nullptr) *table_out = std::move(table);
+    throw;
   }
-  return {};
+  if (table.shaped) {
+    WriteGrid(table, style, grid, true,
+              request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
+  }
+  if (table_out != nullptr) *table_out = std::move(table);
+  return label;
 }
 
 }  // namespace vavazav::view

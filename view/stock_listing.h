@@ -1,7 +1,7 @@
 #pragma once
 
-// The walk over every market's stocks that the listings share: the exporter's `stocks`, the
-// window's completer and the Python module's cat.stocks().
+// The one walk over every market's stocks: the exporter's `stocks` and --all, the window's
+// completer and the Python module's cat.stocks().
 
 #include <cstdint>
 #include <functional>
@@ -11,12 +11,18 @@
 
 namespace vavazav::view {
 
-// Calls `visit(market name, slot, code, stock)` for every stock of every market, in market and slot
-// order. Slots without a stock are left out, and so are stocks whose code is empty (a stock
-// list caught in the middle of a write): those go to `skipped(market name, slot)` when given.
-void ForEachListedStock(data::IZongLi& catalog,
-                        const std::function<void(const std::string&, int32_t, const std::string&,
-                                                 data::IGuPiao&)>& visit,
-                        const std::function<void(const std::string&, int32_t)>& skipped = nullptr);
+// Calls `visit(market name, slot, code, stock)` for every stock of every market, in market and
+// slot order. Slots without a stock are left out, and so are stocks whose code is empty or holds
+// a control byte (a NUL, say: a record not written yet, or a stock list caught in the middle of a
+// write): those go to `skipped(market name, slot, stock)` when given, in the same order, with a
+// null stock for a slot without one.
+void ForEachListedStock(
+    data::IZongLi& catalog,
+    const std::function<void(const std::string&, int32_t, const std::string&, data::IGuPiao&)>&
+        visit,
+    const std::function<void(const std::string&, int32_t, data::IGuPiao*)>& skipped = nullptr);
+
+// Whether a code can be a stock's: not empty, and no byte below 32 in it.
+bool IsListedCode(const std::string& code);
 
 }  // namespace vavazav::view

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "data/bars/chu_quan_adjust.h"
+#include "data/readers.h"
 #include "data/store/block_file.h"
 #include "data/store/context_streams.h"
-#include "data/readers.h"
 
 namespace vavazav::data::bars {
 
@@ -15,8 +15,8 @@ Tdayhq::Tdayhq(std::shared_ptr<IBaseZiLiao> context, const std::string& code,
       context_(std::move(context)),
       ex_rights_(std::move(ex_rights)),
       quote_(std::move(quote)),
-      stored_(store::kDayBlockSize, /*keep_tail=*/true) {
-  stored_.FindEntry(DayStream(), code);
+      stored_(store::kDayBlockSize, /*keep_tail=*/true, code) {
+  stored_.FindEntry(DayStream());
 }
 
 platform::FileStream* Tdayhq::DayStream() {

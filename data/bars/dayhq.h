@@ -21,6 +21,7 @@ class Tdayhq : public DaySeriesBase, public BarSource {
          std::shared_ptr<IChuQuan> ex_rights);
 
   int32_t GetPeriod() override { return 1; }
+  std::string GetSourceFile() override { return "day.dat"; }
 
   std::span<const Bar> ValidBars() const override {
     return {bars_.data(), static_cast<size_t>(count_)};

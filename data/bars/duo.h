@@ -96,6 +96,7 @@ class TDuoMin : public SeriesBase<Imin> {
         context_(std::move(context)) {}
 
   int32_t GetPeriod() override { return period_; }
+  std::string GetSourceFile() override { return base_ ? base_->GetSourceFile() : std::string(); }
 
  protected:
   void Refresh() override;
@@ -119,6 +120,7 @@ class TDuoDay : public DaySeriesBase {
   // n; 0 for calendar bars, whose groups are no count of days.
   int32_t GetPeriod() override { return period_; }
   std::optional<CalendarPeriod> calendar_period() const { return calendar_; }
+  std::string GetSourceFile() override { return base_ ? base_->GetSourceFile() : std::string(); }
 
  protected:
   void Refresh() override;

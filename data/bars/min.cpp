@@ -6,9 +6,9 @@
 
 #include "data/bars/chu_quan_adjust.h"
 #include "data/bars/today_bars.h"
+#include "data/readers.h"
 #include "data/store/block_file.h"
 #include "data/store/context_streams.h"
-#include "data/readers.h"
 
 namespace vavazav::data::bars {
 
@@ -20,13 +20,13 @@ Tmin::Tmin(std::shared_ptr<IBaseZiLiao> context, const std::string& code, int32_
       ticks_(std::move(ticks)),
       period_(period),
       stored_(period == 1 ? store::kMin1BlockSize : store::kMinBlockSize,
-              /*keep_tail=*/false) {
-  stored_.FindEntry(Stream(), code);
+              /*keep_tail=*/false, code) {
+  stored_.FindEntry(Stream());
 }
 
 platform::FileStream* Tmin::Stream() {
   return store::CurrentStream(context_.get(),
-                                period_ == 1 ? store::DataFile::kMin1 : store::DataFile::kMin);
+                              period_ == 1 ? store::DataFile::kMin1 : store::DataFile::kMin);
 }
 
 void Tmin::Reload() {
@@ -58,8 +58,8 @@ void Tmin::Reload() {
   }
   if (stored > 0) bars_[static_cast<size_t>(stored) - 1].Close = adjusted_close;
   if (count_ > stored) {
-    AdjustBarsBackward(
-        std::span<Bar>(bars_.data() + stored, static_cast<size_t>(count_ - stored)), records);
+    AdjustBarsBackward(std::span<Bar>(bars_.data() + stored, static_cast<size_t>(count_ - stored)),
+                       records);
   }
 }
 

@@ -21,6 +21,7 @@ class Tmin : public SeriesBase<Imin>, public BarSource {
        std::shared_ptr<IFenBi> ticks, std::shared_ptr<IChuQuan> ex_rights);
 
   int32_t GetPeriod() override { return period_; }
+  std::string GetSourceFile() override { return period_ == 1 ? "min1.dat" : "min.dat"; }
 
   std::span<const Bar> ValidBars() const override {
     return {bars_.data(), static_cast<size_t>(count_)};

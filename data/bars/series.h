@@ -86,7 +86,7 @@ class SeriesBase : public Interface {
   std::string GetTimeText(int32_t index) override {
     const Bar* bar = Find(index);
     if (bar == nullptr) return {};
-    return platform::DateTimeText(platform::EpochToDateTime(bar->Time));
+    return platform::DateTimeText(platform::EpochToDateTime(bar->Time), platform::DefaultFormats());
   }
   int32_t GetCount() override {
     Refresh();

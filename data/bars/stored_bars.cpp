@@ -23,18 +23,14 @@ AdjustMode ChuQuanMode(IBaseZiLiao& context) {
   return AdjustMode::kForward;
 }
 
-void StoredBars::FindEntry(platform::FileStream* stream, const std::string& code) {
-  has_entry_ = false;
-  if (stream == nullptr) return;
-  const store::EntrySearch search = store::FindIndexEntry(*stream, code);
-  has_entry_ = search.found;
-  entry_position_ = search.entry_position;
+void StoredBars::FindEntry(platform::FileStream* stream) {
+  if (stream != nullptr) entry_.Find(*stream);
 }
 
 int32_t StoredBars::Update(platform::FileStream* stream, AdjustMode mode, IChuQuan* ex_rights,
                            std::vector<Bar>& bars, int32_t room) {
   room = std::max(room, 0);
-  if (has_entry_ && stream == nullptr) {
+  if (entry_.had_entry() && stream == nullptr) {
     // The file set is closed: nothing can be read, and whatever comes next is read in full.
     entry_count_.reset();
     if (stored_ != 0) ++version_;
@@ -44,8 +40,12 @@ int32_t StoredBars::Update(platform::FileStream* stream, AdjustMode mode, IChuQu
     EnsureSize(bars, room);
     return 0;
   }
-  // A stock without an entry never reads the file: its count is 0.
-  const int16_t n = has_entry_ ? store::ReadEntryCount(*stream, entry_position_) : 0;
+  // A stock without an entry never reads the file: its count is 0, as it is for a stock that
+  // left the index.
+  store::EntryLocator::Look look;
+  if (entry_.had_entry()) look = entry_.Read(*stream);
+  if (look.moved) entry_count_.reset();
+  const int16_t n = look.found ? look.state.count : 0;
 
   if (entry_count_ == n && adjusted_ == mode) {
     // Nothing changed.
@@ -57,8 +57,8 @@ int32_t StoredBars::Update(platform::FileStream* stream, AdjustMode mode, IChuQu
     entry_count_.reset();
     std::vector<Bar> fresh;
     int32_t stored = 0;
-    if (has_entry_) {
-      const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
+    if (look.found) {
+      const store::EntryState& state = look.state;
       // The raw records are only passed through. A local buffer, not one per thread: the
       // Windows toolchain's thread-local objects with destructors corrupt the heap when a
       // thread of --all ends.

@@ -10,6 +10,7 @@
 
 #include "data/bars/series.h"
 #include "data/ivek.h"
+#include "data/store/entry_locator.h"
 #include "platform/file_stream.h"
 
 namespace vavazav::data::bars {
@@ -23,13 +24,17 @@ AdjustMode ChuQuanMode(IBaseZiLiao& context);
 class StoredBars {
  public:
   // `keep_tail`: day.dat hands out the record's last bytes, the minute files do not.
-  StoredBars(int32_t block_size, bool keep_tail) : block_size_(block_size), keep_tail_(keep_tail) {}
+  StoredBars(int32_t block_size, bool keep_tail, const std::string& code)
+      : block_size_(block_size), keep_tail_(keep_tail), entry_(code) {}
 
-  // Searches the stock's index entry once; a null stream (closed file set) means no entry.
-  void FindEntry(platform::FileStream* stream, const std::string& code);
+  // Searches the stock's index entry at creation; a null stream (closed file set) means no
+  // entry, and a stock without one never reads the file.
+  void FindEntry(platform::FileStream* stream);
 
   // Brings the stored bars, the first entries of `bars`, up to date and returns their number;
-  // `bars` then holds at least that many plus `room` entries. The entry's count n decides:
+  // `bars` then holds at least that many plus `room` entries. The entry is looked at through
+  // the locator (found again after a rearrangement, its code checked, a replaced file reopened);
+  // an entry found elsewhere reads again. Otherwise the entry's count n decides:
   //   n and the mode unchanged                   keep the bars;
   //   n unchanged, bars unadjusted, mode on      adjust the bars in memory;
   //   otherwise                                  read the n records again, then adjust them
@@ -60,8 +65,7 @@ class StoredBars {
  private:
   int32_t block_size_;
   bool keep_tail_;
-  bool has_entry_ = false;
-  int64_t entry_position_ = 0;
+  store::EntryLocator entry_;
   // The entry's 16-bit count as last read completely; none after a failed re-read, so that no
   // count compares equal to it.
   std::optional<int16_t> entry_count_ = 0;

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 
@@ -13,7 +13,9 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-FileStream* InfoStream(IBaseZiLiao& context) { return store::CurrentStream(&context, store::DataFile::kInfo); }
+FileStream* InfoStream(IBaseZiLiao& context) {
+  return store::CurrentStream(&context, store::DataFile::kInfo);
+}
 
 }  // namespace
 
@@ -37,24 +39,34 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
     code_text_ = std::move(text);
     code_decoded_ = true;
   }
-  name_ = platform::Trim(std::string_view(record.data() + kCodeSize, kNameSize));
-  if (prefetch != nullptr && prefetch->ex_rights_count) {
-    ex_rights_count_ = *prefetch->ex_rights_count;
-  } else {
-    info->Seek(ExRightsCountOffset(slot));
-    info->ReadExact(&ex_rights_count_, 1);
-  }
+  // The name ends at its first NUL: the field is padded with NULs, and what follows one is no
+  // text (a NUL never reaches a cell).
+  std::string_view name(record.data() + kCodeSize, kNameSize);
+  name = name.substr(0, name.find('\0'));
+  name_ = platform::Trim(name);
   slot_ = slot;
   record_base_ = record_base;
   readers_pending_ = true;
 }
 
+uint8_t TGuPiao::ExRightsCount() {
+  uint8_t count = 0;
+  if (FileStream* info = InfoStream(*context_)) {
+    info->Seek(ExRightsCountOffset(slot_));
+    info->ReadExact(&count, 1);
+  }
+  return count;
+}
+
 void TGuPiao::CreateReaders() {
   // Made into locals first: a constructor that raises leaves no reader half of the set.
   auto r = std::make_unique<Readers>();
-  r->chu_quan = ex_rights_count_ != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_)) : nullptr;
-  r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_));
-  r->cw0 = CreateCw0(context_, FinanceOffset(slot_));
+  // Each reader of the slot checks that the slot still holds this stock.
+  const store::SlotIdentity slot{StockRecordOffset(record_base_, slot_), code_raw_};
+  r->chu_quan =
+      ExRightsCount() != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), slot) : nullptr;
+  r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_), slot);
+  r->cw0 = CreateCw0(context_, FinanceOffset(slot_), slot);
   r->fen_bi = data::CreateFenBi(context_, code_raw_);
   r->dayhq = data::CreateDayhq(context_, code_raw_, r->hq0, r->chu_quan);
   r->min1 = data::CreateMin(context_, code_raw_, 1, r->fen_bi, r->chu_quan);
@@ -168,8 +180,10 @@ std::shared_ptr<Imin> TGuPiao::GetMin(int32_t n) {
   }
   if (!r.five_min && context_) r.five_min = CreateMinSeries(r, 5);
   if (n > 5) {
-    // Over the 5-minute series a new one every call; it replaces whatever is cached.
-    r.duo_min = r.five_min ? CreateDuoMin(n, r.five_min, context_) : nullptr;
+    // One grouping per count, shared by everything that asks (the grid, the chart, the live
+    // watch): it follows its base's changes, the switch's included.
+    if (r.duo_min && r.duo_min->GetPeriod() != n) r.duo_min.reset();
+    if (!r.duo_min && r.five_min) r.duo_min = CreateDuoMin(n, r.five_min, context_);
     return r.duo_min;
   }
   return r.five_min;

@@ -14,17 +14,16 @@ namespace vavazav::data::catalog {
 // absent (it lay past the end of the bulk read) is read by the stock itself, exactly.
 struct StockPrefetch {
   std::optional<std::array<char, 30>> record;  // the 10-byte code, then the 20-byte name
-  std::optional<uint8_t> ex_rights_count;
 };
 
 // One slot of a market's stkInfo60.dat with the readers of everything known about the stock.
 // Holds the context and its readers, never its market.
 class TGuPiao : public IGuPiao {
  public:
-  // Reads the slot's code and name and its ex-rights count byte (read errors leave the
-  // constructor). The base readers are created, in their fixed order, when one of them is first
-  // asked for: most stocks of a market are never shown, and a reader's index search costs a lookup
-  // per file. Errors of the readers' constructors leave that first call.
+  // Reads the slot's code and name (read errors leave the constructor). The base readers are
+  // created, in their fixed order, when one of them is first asked for: most stocks of a market are
+  // never shown, and a reader's index search costs a lookup per file. Errors of the readers'
+  // constructors leave that first call.
   TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
           const StockPrefetch* prefetch = nullptr);
 
@@ -76,6 +75,10 @@ class TGuPiao : public IGuPiao {
     return *readers_;
   }
   void CreateReaders();
+  // The count byte of the slot's ex-rights records, read when the readers are made: the load
+  // reads no per-stock block (a listing never needs one), and a stock has records or not as
+  // its readers found them.
+  uint8_t ExRightsCount();
   void CreateFenBi(Readers& r);
   void CreateDayhq(Readers& r);
   std::shared_ptr<Imin> CreateMinSeries(Readers& r, int32_t period);
@@ -92,7 +95,6 @@ class TGuPiao : public IGuPiao {
   std::string name_;
   int64_t record_base_ = 0;
   int32_t slot_ = 0;
-  uint8_t ex_rights_count_ = 0;  // read at creation: the records a stock has are those of its load
   bool readers_pending_ = false;
   bool code_decoded_ = false;  // code_text_ holds the code
   bool name_decoded_ = false;

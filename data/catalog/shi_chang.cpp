@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/store/block_file.h"
 #include "data/catalog/files.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/reset_on_exit.h"
 #include "data/catalog/stock_info.h"
+#include "data/store/block_file.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
 
@@ -19,17 +19,15 @@ namespace vavazav::data::catalog {
 
 namespace {
 
-// stkInfo60.dat is read in pieces of this many per-stock blocks (for their count bytes) and of
-// this many stock records: each piece under 128 KiB, so that the two buffers stay in the heap and
-// their pages are faulted in once, not once per piece.
-constexpr int32_t kBlocksPerRead = 56;
+// stkInfo60.dat's stock records are read in pieces of this many: each piece under 128 KiB, so
+// that the buffer stays in the heap and its pages are faulted in once, not once per piece.
 constexpr int32_t kRecordsPerRead = 448;
 
-// stkInfo60.dat read in few large reads instead of three small ones per stock. A slot whose bytes
-// lie past the end of what could be read gets no prefetched part; the stock then reads it itself
-// and fails (or not) exactly as the per-stock reads would. The count bytes are one in every
-// 2,227 bytes of the blocks; reading the blocks whole costs a tenth of reading each byte alone
-// (a system call each), and a mapping is ruled out (the other application may truncate the file).
+// The stock records read in few large reads instead of two small ones per stock. A slot whose
+// bytes lie past the end of what could be read gets no prefetched record; the stock then reads
+// it itself and fails (or not) exactly as the per-stock reads would. The per-stock blocks are
+// not read at the load: their ex-rights count byte (one in every 2,227 bytes) is read by a
+// stock when its readers are made.
 class InfoPrefetcher {
  public:
   InfoPrefetcher(FileStream& info, int64_t record_base, int32_t count)
@@ -44,9 +42,6 @@ class InfoPrefetcher {
       std::copy_n(records_.data() + at, record.size(), record.data());
       result.record = record;
     }
-    if (slot < counts_first_ || slot >= counts_first_ + kBlocksPerRead) ReadCounts(slot);
-    const size_t k = static_cast<size_t>(slot - counts_first_);
-    if (k < counts_.size() && counts_valid_[k]) result.ex_rights_count = counts_[k];
     return result;
   }
 
@@ -65,26 +60,6 @@ class InfoPrefetcher {
     records_got_ = info_.Read(records_.data(), static_cast<size_t>(wanted));
   }
 
-  void ReadCounts(int32_t first) {
-    counts_first_ = first;
-    counts_.assign(kBlocksPerRead, 0);
-    counts_valid_.assign(kBlocksPerRead, false);
-    const int64_t begin = ExRightsCountOffset(first);
-    const int32_t blocks = std::min(kBlocksPerRead, count_ - first);
-    int64_t bytes = (blocks - 1) * kStockBlockSize + 1;
-    bytes = std::min(bytes, length_ - begin);
-    if (bytes <= 0) return;
-    buffer_.resize(static_cast<size_t>((kBlocksPerRead - 1) * kStockBlockSize + 1));
-    info_.Seek(begin);
-    const size_t got = info_.Read(buffer_.data(), static_cast<size_t>(bytes));
-    for (int32_t k = 0; k < blocks; ++k) {
-      const size_t at = static_cast<size_t>(k * kStockBlockSize);
-      if (at >= got) break;
-      counts_[static_cast<size_t>(k)] = buffer_[at];
-      counts_valid_[static_cast<size_t>(k)] = true;
-    }
-  }
-
   FileStream& info_;
   int64_t record_base_;
   int32_t count_;
@@ -92,10 +67,6 @@ class InfoPrefetcher {
   std::vector<char> records_;
   int32_t records_first_ = -kRecordsPerRead;  // no piece read yet
   size_t records_got_ = 0;
-  std::vector<uint8_t> counts_;
-  std::vector<bool> counts_valid_;
-  int32_t counts_first_ = -kBlocksPerRead;
-  std::vector<uint8_t> buffer_;
 };
 
 }  // namespace
@@ -127,17 +98,32 @@ void TShiChang::LoadStocks() {
   FileStream* info = files->GetInfoStream();
   if (info == nullptr) return;
 
-  const int64_t record_base = RecordBase(info->Size());
+  info->ReopenIfReplaced();
+  const int64_t size = info->Size();
+  const int64_t record_base = RecordBase(size);
   uint8_t header[8];
   info->Seek(kInfoStampOffset);
   info->ReadExact(header, sizeof header);
   info_stamp_ = platform::LoadI32(header);
+  info_size_ = size;
+  info_generation_ = info->generation();
   const int32_t count = platform::LoadI32(header + 4);
+  // The other application writes whole slots: any other length is a file in the middle of a
+  // write, whose record base (it follows from the length) is not where the records are.
+  if (IsPartialInfoLength(size)) {
+    throw platform::DataChangedError("the stock list \"" + info->name() + "\" has " +
+                                     std::to_string(size) + " bytes, not whole slots");
+  }
   if (count <= 0) return;
+  // No more stocks can have a block of their own in the files (16-bit block numbers): a larger
+  // count is no stock list, whatever the file's apparent size (a sparse file may claim terabytes).
+  if (count > kMaxStocks) {
+    throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
+                                    static_cast<size_t>(kCodeSize + kNameSize));
+  }
   // A count the file cannot hold fails at the first slot past its end; it fails here instead,
   // before a stock is made, so that the work done for a damaged file follows its size.
-  const int64_t last_record_end =
-      StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
+  const int64_t last_record_end = StockRecordOffset(record_base, count - 1) + kCodeSize + kNameSize;
   if (record_base < 0 || last_record_end > info->Size()) {
     throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
                                     static_cast<size_t>(kCodeSize + kNameSize));
@@ -176,12 +162,44 @@ const std::string& TShiChang::CodeOf(int32_t slot) const {
 
 size_t TShiChang::PlaceOf(std::string_view code) const {
   const size_t mask = code_table_.size() - 1;
-  size_t at = std::hash<std::string_view>{}(code) & mask;
+  size_t at = std::hash<std::string_view>{}(code)&mask;
   while (code_table_[at] >= 0 && CodeOf(code_table_[at]) != code) at = (at + 1) & mask;
   return at;
 }
 
+bool TShiChang::StockListChanged() {
+  auto files = context_->GetFiles();
+  FileStream* info = files ? files->GetInfoStream() : nullptr;
+  if (info == nullptr) return false;
+  info->ReopenIfReplaced();
+  if (info->generation() != info_generation_) return true;
+  const int64_t size = info->Size();
+  if (size != info_size_ || IsPartialInfoLength(size)) return true;
+  uint8_t stamp[4];
+  info->Seek(kInfoStampOffset);
+  if (info->Read(stamp, sizeof stamp) != sizeof stamp) return true;
+  return platform::LoadI32(stamp) != info_stamp_;
+}
+
+void TShiChang::ReloadIfChanged() {
+  if (!StockListChanged()) return;
+  std::vector<std::shared_ptr<IGuPiao>> stocks;
+  std::vector<int32_t> table;
+  stocks.swap(stocks_);
+  table.swap(code_table_);
+  try {
+    LoadStocks();
+  } catch (...) {
+    // Tried again at the next FindStock (the state it compares was taken before the failure).
+    stocks_.swap(stocks);
+    code_table_.swap(table);
+    info_size_ = -1;
+    throw;
+  }
+}
+
 std::shared_ptr<IGuPiao> TShiChang::FindStock(const std::string& code) {
+  ReloadIfChanged();
   if (code_table_.empty()) return nullptr;
   const int32_t slot = code_table_[PlaceOf(code)];
   return slot < 0 ? nullptr : stocks_[static_cast<size_t>(slot)];

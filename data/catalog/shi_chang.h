@@ -29,12 +29,17 @@ class TShiChang : public IShiChang {
   void SetName(const std::string& name) override;
   void SetPath(const std::string& path) override;
   std::shared_ptr<IGuPiao> GetStock(int32_t slot) override;
+  bool StockListChanged() override;
 
   int32_t info_stamp() const { return info_stamp_; }
 
  private:
   void LoadStocks();
   void ReleaseStocks();
+  // FindStock's first step: a changed stock list is loaded again, so that a catalog that lives
+  // on (the viewer's, Python's) finds a stock at its new slot. A list caught in the middle of a
+  // write raises DataChangedError and keeps the stocks loaded before.
+  void ReloadIfChanged();
   const std::string& CodeOf(int32_t slot) const;
   // The place of `code` in code_table_: where it is, or the free place where it would go.
   size_t PlaceOf(std::string_view code) const;
@@ -50,6 +55,9 @@ class TShiChang : public IShiChang {
   // order would find it; -1 marks a free place. A power of two of at least twice the stocks.
   std::vector<int32_t> code_table_;
   int32_t info_stamp_ = 0;
+  // What the stocks were loaded from: the file's length and its stream's generation.
+  int64_t info_size_ = -1;
+  uint64_t info_generation_ = 0;
   std::shared_ptr<platform::FileSystem> file_system_;
 };
 

@@ -36,6 +36,17 @@ inline constexpr int64_t kQuoteOffset = 52;  // in the stock record
 inline constexpr int64_t kSmallestInfoLength = 2897574;  // 17574 + 1152 * 2500
 inline constexpr int64_t kSmallestRecordBase = 2583078;  // 17574 + 1152 * 2227
 
+// The most stocks a list can hold: no more can have a block of their own in the block-indexed
+// files, whose block numbers are 16-bit.
+inline constexpr int32_t kMaxStocks = 32768;
+
+// A length that is no whole number of slots: the other application writes whole slots, so the
+// file is in the middle of a write.
+constexpr bool IsPartialInfoLength(int64_t length) {
+  return length < kInfoHeaderSize ||
+         (length - kInfoHeaderSize) % (kStockBlockSize + kStockRecordSize) != 0;
+}
+
 // The offset of stock record 0 for a file of `file_length` bytes. Evaluated in extended precision
 // in the producer's order (single-precision constants, rounding ties to even) so that a file of
 // any other length gives the same record base as the producer's own reader.

@@ -5,6 +5,7 @@
 
 #include "data/catalog/reset_on_exit.h"
 #include "data/catalog/shi_chang.h"
+#include "data/catalog/stock_key.h"
 #include "data/readers.h"
 #include "platform/text.h"
 
@@ -20,19 +21,7 @@ constexpr int32_t kMaxSessions = 10;  // only Closetime1 .. Closetime10 are prob
 constexpr const char* kNoInstallation = "无Korvel路径";
 constexpr const char* kNoMarkets = "无市场";
 
-// Byte length of the first `n` characters of UTF-8 text (a continuation byte never starts one).
-size_t PrefixBytes(std::string_view text, size_t n) {
-  size_t i = 0;
-  for (size_t chars = 0; i < text.size() && chars < n; ++chars) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
-}
-
 }  // namespace
-
-TZongLi::TZongLi() : TZongLi(platform::DefaultEnvironment()) {}
 
 TZongLi::TZongLi(platform::Environment env) : env_(std::move(env)) {
   switch_ = CreateSetChuQuan();
@@ -107,11 +96,10 @@ void TZongLi::LoadSessions(platform::RegistrySession& registry, IBaseZiLiao& con
 }
 
 std::shared_ptr<IGuPiao> TZongLi::FindStock(const std::string& key) {
-  const std::string trimmed = platform::Trim(key);
-  const size_t prefix = PrefixBytes(trimmed, 2);
-  auto market = FindMarket(platform::UpperAZ(std::string_view(trimmed).substr(0, prefix)));
+  const StockKey split = SplitStockKey(key);
+  auto market = FindMarket(split.market);
   if (!market) return nullptr;
-  return market->FindStock(trimmed.substr(prefix));
+  return market->FindStock(split.code);
 }
 
 std::shared_ptr<IShiChang> TZongLi::FindMarket(const std::string& name) {
@@ -127,6 +115,13 @@ void TZongLi::SetInstPath(const std::string& path) {
   ReleaseMarkets();
   inst_path_ = std::move(trimmed);
   Discover();
+}
+
+bool TZongLi::StockListChanged() {
+  for (const auto& market : markets_) {
+    if (market->StockListChanged()) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<IShiChang> TZongLi::GetMarket(int32_t index0) {

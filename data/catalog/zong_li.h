@@ -15,8 +15,6 @@ namespace vavazav::data::catalog {
 // with its session times, owns the one ex-rights switch and resolves stock keys.
 class TZongLi : public IZongLi {
  public:
-  // Over platform::DefaultEnvironment().
-  TZongLi();
   // Runs the discovery once (its result is ignored; errors leave the constructor).
   explicit TZongLi(platform::Environment env);
   ~TZongLi() override;
@@ -29,6 +27,7 @@ class TZongLi : public IZongLi {
   void SetInstPath(const std::string& path) override;
   int32_t GetMarketCount() override { return static_cast<int32_t>(markets_.size()); }
   std::shared_ptr<IShiChang> GetMarket(int32_t index0) override;
+  bool StockListChanged() override;
 
  private:
   // Discovery from opening the product key on; the installation path is kept when already set.

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
+#include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 
@@ -21,9 +22,9 @@ ExRightsRecord DecodeExRightsRecord(std::span<const uint8_t, kExRightsRecordSize
   return r;
 }
 
-TChuQuan::TChuQuan(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset)
-    : context_(std::move(context)),
-      block_offset_(static_cast<int32_t>(static_cast<uint32_t>(block_offset))) {}
+TChuQuan::TChuQuan(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset,
+                   store::SlotIdentity slot)
+    : context_(std::move(context)), block_offset_(block_offset), slot_(std::move(slot)) {}
 
 bool TChuQuan::SelectRecord(int32_t index) {
   if (index < 1 || index > count_) return false;
@@ -37,13 +38,15 @@ int32_t TChuQuan::GetCount() {
 }
 
 std::string TChuQuan::GetDateText() {
-  return platform::DateTimeText(platform::EpochToDateTime(current_.Date));
+  return platform::DateTimeText(platform::EpochToDateTime(current_.Date),
+                                platform::DefaultFormats());
 }
 
 void TChuQuan::LoadRecords() {
   // A closed file set reads nothing: the records and the count stay as they are.
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kInfo);
   if (stream == nullptr) return;
+  if (stream->ReopenIfReplaced()) reload_pending_ = true;
 
   if (count_ != 0 && !reload_pending_) {
     uint8_t byte = 0;  // a byte that cannot be read counts as 0
@@ -59,10 +62,17 @@ void TChuQuan::LoadRecords() {
 
   // The records are read aside and take over with their count only when complete, so a failed
   // read never leaves a half-filled array, and the next GetCount reads again.
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kExRightsRecordSize);
-  stream->Seek(static_cast<int64_t>(block_offset_) + kExRightsRecordsOffset);
   reload_pending_ = true;
+  if (count > kMaxExRightsRecords) {
+    // The records would run on into the finance area and the next stock's block.
+    throw platform::StreamReadError(stream->name(), block_offset_ + kExRightsRecordsOffset,
+                                    static_cast<size_t>(count) * kExRightsRecordSize);
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kExRightsRecordSize);
+  stream->Seek(block_offset_ + kExRightsRecordsOffset);
   if (!bytes.empty()) stream->ReadExact(bytes.data(), bytes.size());
+  // After the records: a slot the writer gave to another stock shows that stock's code by then.
+  slot_.Check(*stream);
   std::vector<ExRightsRecord> records(static_cast<size_t>(count));
   for (size_t i = 0; i < records.size(); ++i) {
     records[i] = DecodeExRightsRecord(std::span<const uint8_t, kExRightsRecordSize>(
@@ -77,9 +87,9 @@ void TChuQuan::LoadRecords() {
 
 namespace vavazav::data {
 
-std::shared_ptr<IChuQuan> CreateChuQuan(std::shared_ptr<IBaseZiLiao> context,
-                                        int64_t block_offset) {
-  return std::make_shared<corporate::TChuQuan>(std::move(context), block_offset);
+std::shared_ptr<IChuQuan> CreateChuQuan(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset,
+                                        store::SlotIdentity slot) {
+  return std::make_shared<corporate::TChuQuan>(std::move(context), block_offset, std::move(slot));
 }
 
 }  // namespace vavazav::data

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -30,8 +30,8 @@ FinanceBlock DecodeFinanceBlock(std::span<const uint8_t, kFinanceBlockSize> byte
   return b;
 }
 
-TCw0::TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset)
-    : context_(std::move(context)), block_offset_(block_offset) {}
+TCw0::TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset, store::SlotIdentity slot)
+    : context_(std::move(context)), block_offset_(block_offset), slot_(std::move(slot)) {}
 
 // Without a stream (closed file set) nothing is read and the block held stays as it is.
 void TCw0::ReadBlock() {
@@ -41,6 +41,7 @@ void TCw0::ReadBlock() {
   std::array<uint8_t, kFinanceBlockSize> bytes;
   stream->Seek(block_offset_);
   stream->ReadExact(bytes.data(), bytes.size());
+  slot_.Check(*stream);
   block_ = DecodeFinanceBlock(bytes);
   loaded_ = true;
 }
@@ -48,6 +49,10 @@ void TCw0::ReadBlock() {
 void TCw0::RefreshIfChanged() {
   FileStream* stream = InfoStream(context_);
   if (stream == nullptr) return;
+  if (stream->ReopenIfReplaced()) {
+    ReadBlock();
+    return;
+  }
   uint8_t stamp[4];
   stream->Seek(block_offset_ + kFinanceUpdateDateOffset);
   stream->ReadExact(stamp, sizeof stamp);
@@ -89,8 +94,9 @@ std::string TCw0::GetListingDateText() { return platform::IntText(LoadedAt(3).Li
 
 namespace vavazav::data {
 
-std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset) {
-  return std::make_shared<corporate::TCw0>(std::move(context), block_offset);
+std::shared_ptr<Icw0> CreateCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset,
+                                store::SlotIdentity slot) {
+  return std::make_shared<corporate::TCw0>(std::move(context), block_offset, std::move(slot));
 }
 
 }  // namespace vavazav::data

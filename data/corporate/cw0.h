@@ -65,6 +65,7 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "data/store/slot_identity.h"
 
 namespace vavazav::data::corporate {
 
@@ -186,7 +187,9 @@ FinanceBlock DecodeFinanceBlock(std::span<const uint8_t, kFinanceBlockSize> byte
 class TCw0 : public Icw0 {
  public:
   // `block_offset`: the file offset of the finance area. Reads nothing.
-  TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset);
+  // `slot`: checked after a block is read; a slot that holds another stock now raises
+  // DataChangedError and keeps the block held.
+  TCw0(std::shared_ptr<IBaseZiLiao> context, int64_t block_offset, store::SlotIdentity slot = {});
 
   // The first five getters look at UpdateDate on every call; all others only until the block
   // has been read once. One exception keeps a row whole: the finance grid asks for the fields in
@@ -286,6 +289,7 @@ class TCw0 : public Icw0 {
   std::shared_ptr<IBaseZiLiao> context_;
   bool loaded_ = false;
   int64_t block_offset_;
+  store::SlotIdentity slot_;
   int last_column_ = 0;  // of the previous getter call; 0 before the first
   bool checked_in_pass_ = false;
 };

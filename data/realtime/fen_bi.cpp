@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
@@ -85,49 +85,37 @@ Tick ExpandTick(std::span<const uint8_t, kTickRecordSize> record, const Tick* pr
 }
 
 TFenBi::TFenBi(std::shared_ptr<IBaseZiLiao> context, const std::string& code)
-    : context_(std::move(context)), code_(code) {
+    : context_(std::move(context)), entry_(code) {
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;  // no report file: no entry, no ticks
-  const store::EntrySearch search = store::FindIndexEntry(*stream, code);
-  creation_stamp_ = search.change_stamp;
-  index_stamp_ = search.change_stamp;
-  had_entry_ = search.found;
-  has_entry_ = search.found;
-  entry_position_ = search.entry_position;
+  entry_.Find(*stream);
 }
 
 void TFenBi::Reload() {
-  if (!had_entry_) return;
+  if (!entry_.had_entry()) return;
   // A closed file set reads nothing: the ticks loaded before stay, and indexes beyond them get
   // their out-of-range answers.
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kReport);
   if (stream == nullptr) return;
 
-  const int32_t stamp = store::ReadChangeStamp(*stream);
-  if (stamp != index_stamp_) {
-    // The index is read again only once per stamp and stream, whatever the number of readers.
-    const store::EntrySearch search = store::FindIndexEntry(*stream, code_);
-    index_stamp_ = search.change_stamp;
-    has_entry_ = search.found;
-    entry_position_ = search.entry_position;
-  }
-  if (!has_entry_) {
+  const store::EntryLocator::Look look = entry_.Read(*stream);
+  if (!look.found) {
     // The stock left the index: it has no ticks in this file now.
     loaded_count_ = 0;
     return;
   }
   // An entry may claim more ticks than its 25 blocks hold; only the addressable ones are ever
   // loaded, so the comparison is with that number (else such an entry would load on every call).
-  const int32_t count = store::AddressableCount(store::ReadEntryCount(*stream, entry_position_),
-                                                  store::kReportBlockSize, kTickRecordSize);
-  if (stamp == creation_stamp_ && count == loaded_count_) return;
+  const int32_t count =
+      store::AddressableCount(look.state.count, store::kReportBlockSize, kTickRecordSize);
+  moved_ = moved_ || look.moved;
+  if (look.stamp == entry_.creation_stamp() && count == loaded_count_ && !moved_) return;
 
-  const store::EntryState state = store::ReadEntryState(*stream, entry_position_);
   // The raw records are only passed through, so a loaded reader keeps only its expanded ticks
   // (a local buffer: see the bar series for why not one per thread).
   std::vector<uint8_t> record_bytes;
-  store::ReadRecords(*stream, state.blocks, state.count, store::kReportBlockSize,
-                       kTickRecordSize, record_bytes);
+  store::ReadRecords(*stream, look.state.blocks, look.state.count, store::kReportBlockSize,
+                     kTickRecordSize, record_bytes);
   // Everything is built aside and swapped in at the end: a failed read above leaves the ticks
   // we hold whole.
   const int32_t n = static_cast<int32_t>(record_bytes.size() / kTickRecordSize);
@@ -139,6 +127,7 @@ void TFenBi::Reload() {
   }
   table_.swap(spare_table_);
   loaded_count_ = n;
+  moved_ = false;
 }
 
 const Tick* TFenBi::TickAt(int32_t index) {
@@ -151,7 +140,8 @@ const Tick* TFenBi::TickAt(int32_t index) {
 
 std::string TFenBi::GetTimeText(int32_t index) {
   const Tick* t = TickAt(index);
-  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time)) : std::string();
+  return t ? platform::DateTimeText(platform::EpochToDateTime(t->Time), platform::DefaultFormats())
+           : std::string();
 }
 
 int32_t TFenBi::GetCount() {

@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "data/store/block_file.h"
 #include "data/ivek.h"
+#include "data/store/block_file.h"
+#include "data/store/entry_locator.h"
 
 namespace vavazav::data::realtime {
 
@@ -109,9 +110,9 @@ class TFenBi : public IFenBi {
   float GetVolume(int32_t index) override { return Field(index, &Tick::Volume); }
 
  private:
-  // Reads all ticks again when the file's ChangeStamp differs from the one of creation or the
-  // entry's count differs from the loaded count; searches the index again first when the stamp
-  // differs from the one the entry position came from.
+  // Reads all ticks again when the file's ChangeStamp differs from the one of creation, the
+  // entry's count differs from the loaded count, or the entry was found again elsewhere (the
+  // locator checks the entry's code at every look, whatever the stamps say).
   void Reload();
   // The tick of a 1-based index; out of range, one Reload and a second look; null if still out.
   const Tick* TickAt(int32_t index);
@@ -128,15 +129,12 @@ class TFenBi : public IFenBi {
   }
 
   std::shared_ptr<IBaseZiLiao> context_;
-  std::string code_;
-  bool had_entry_ = false;  // at creation: a stock without an entry then never reads the file
-  bool has_entry_ = false;
-  int64_t entry_position_ = 0;
-  int32_t creation_stamp_ = 0;  // never renewed: after the first change every Reload loads
-  // The ChangeStamp of the search that gave entry_position_: under another stamp the writer may
-  // have rearranged the index, and the position may hold another stock's entry.
-  int32_t index_stamp_ = 0;
-  std::vector<Tick> table_;     // loaded_count_ valid ticks, then spare entries
+  // Its creation stamp is never renewed: after the first change every Reload loads. A stock
+  // without an entry at creation never reads the file.
+  store::EntryLocator entry_;
+  // The entry was found elsewhere or the file replaced, and the ticks of there are not loaded yet.
+  bool moved_ = false;
+  std::vector<Tick> table_;  // loaded_count_ valid ticks, then spare entries
   int32_t loaded_count_ = 0;
   // Scratch space of a load, kept to reuse its storage; its content means nothing between loads.
   std::vector<Tick> spare_table_;

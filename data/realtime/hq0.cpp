@@ -1,10 +1,13 @@
 #include "data/realtime/hq0.h"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
-#include "data/store/context_streams.h"
 #include "data/readers.h"
+#include "data/store/context_streams.h"
 #include "platform/bytes.h"
+#include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 
@@ -47,29 +50,40 @@ QuoteBlock DecodeQuoteBlock(std::span<const uint8_t, kQuoteBlockSize> bytes) {
   return q;
 }
 
-Thq0::Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position)
-    : context_(std::move(context)), block_position_(block_position) {}
+Thq0::Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position, store::SlotIdentity slot)
+    : context_(std::move(context)), block_position_(block_position), slot_(std::move(slot)) {}
 
 std::string Thq0::GetTimeText() {
-  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time));
+  return platform::DateTimeText(platform::EpochToDateTime(quote_.Time), platform::DefaultFormats());
 }
 
 void Thq0::Refresh() {
   FileStream* stream = store::CurrentStream(context_.get(), store::DataFile::kInfo);
   if (stream == nullptr) return;
-  // The temporary keeps a half-delivered block from mixing with the quote we hold.
-  std::array<uint8_t, kQuoteBlockSize> bytes;
-  stream->Seek(block_position_);
+  stream->ReopenIfReplaced();
+  // The temporary keeps a half-delivered block from mixing with the quote we hold. With the
+  // slot's code in front, both come from one read of the record.
+  const int64_t from =
+      slot_.checked() && slot_.code_offset < block_position_ ? slot_.code_offset : block_position_;
+  std::vector<uint8_t> bytes(static_cast<size_t>(block_position_ - from) + kQuoteBlockSize);
+  stream->Seek(from);
   stream->ReadExact(bytes.data(), bytes.size());
-  quote_ = DecodeQuoteBlock(bytes);
+  if (from != block_position_ &&
+      !slot_.Holds(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    throw platform::DataChangedError("the stock list \"" + stream->name() +
+                                     "\" holds another stock at the slot of " + slot_.code);
+  }
+  quote_ = DecodeQuoteBlock(std::span<const uint8_t, kQuoteBlockSize>(
+      bytes.data() + (block_position_ - from), kQuoteBlockSize));
 }
 
 }  // namespace vavazav::data::realtime
 
 namespace vavazav::data {
 
-std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position) {
-  return std::make_shared<realtime::Thq0>(std::move(context), block_position);
+std::shared_ptr<Ihq0> CreateHq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position,
+                                store::SlotIdentity slot) {
+  return std::make_shared<realtime::Thq0>(std::move(context), block_position, std::move(slot));
 }
 
 }  // namespace vavazav::data

@@ -36,6 +36,7 @@
 #include <string>
 
 #include "data/ivek.h"
+#include "data/store/slot_identity.h"
 
 namespace vavazav::data::realtime {
 
@@ -87,7 +88,9 @@ QuoteBlock DecodeQuoteBlock(std::span<const uint8_t, kQuoteBlockSize> bytes);
 class Thq0 : public Ihq0 {
  public:
   // `block_position`: absolute offset of the QuoteBlock in stkInfo60.dat. Reads nothing.
-  Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position);
+  // `slot`: its code is read with the quote in one read and must be the stock's
+  // (DataChangedError otherwise, and the quote held stays).
+  Thq0(std::shared_ptr<IBaseZiLiao> context, int64_t block_position, store::SlotIdentity slot = {});
 
   float GetClose() override { return quote_.Close; }
   int32_t GetTime() override { return quote_.Time; }
@@ -132,6 +135,7 @@ class Thq0 : public Ihq0 {
  private:
   std::shared_ptr<IBaseZiLiao> context_;
   int64_t block_position_;
+  store::SlotIdentity slot_;
   QuoteBlock quote_;  // all zero until the first successful Refresh
 };
 

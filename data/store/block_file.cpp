@@ -38,7 +38,7 @@ class IndexCache : public platform::StreamAttachment {
   int trust_depth = 0;
   bool checked_in_scope = false;
 
-  int64_t Wanted() const { return std::max<int32_t>(entry_count, 0); }
+  int64_t Wanted() const { return std::clamp<int32_t>(entry_count, 0, kMaxEntries); }
 };
 
 IndexCache& CacheOf(FileStream& stream) {
@@ -104,11 +104,12 @@ IndexHeader ReadIndexHeader(FileStream& stream) {
   stream.ReadExact(header, sizeof header);
   const IndexHeader result{platform::LoadI32(header), platform::LoadI32(header + 4)};
   // An index the file cannot hold would fail at its first entry past the end; it fails at
-  // once, so that no search reads (or waits on) more than the file's size.
-  if (result.count > 0 &&
-      kHeaderSize + int64_t{result.count - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
-    throw platform::StreamReadError(stream.name(),
-                                    kHeaderSize + int64_t{result.count - 1} * kEntrySize,
+  // once, so that no search reads (or waits on) more than the file's size. The index searched
+  // ends at the data start.
+  const int32_t searched = std::min(result.count, kMaxEntries);
+  if (searched > 0 &&
+      kHeaderSize + int64_t{searched - 1} * kEntrySize + kEntryCodeSize > stream.Size()) {
+    throw platform::StreamReadError(stream.name(), kHeaderSize + int64_t{searched - 1} * kEntrySize,
                                     static_cast<size_t>(kEntryCodeSize));
   }
   return result;
@@ -118,12 +119,13 @@ IndexHeader ReadIndexHeader(FileStream& stream) {
 
 void CheckIndexHeader(FileStream& stream) { ReadIndexHeader(stream); }
 
-EntrySearch FindIndexEntry(FileStream& stream, std::string_view code) {
+EntrySearch FindIndexEntry(FileStream& stream, std::string_view code, bool fresh) {
   IndexCache& cache = CacheOf(stream);
-  if (!(cache.valid && cache.trust_depth > 0 && cache.checked_in_scope)) {
+  if (fresh || !(cache.valid && cache.trust_depth > 0 && cache.checked_in_scope)) {
     cache.checked_in_scope = false;
     const auto [stamp, count] = ReadIndexHeader(stream);
-    const bool stale = !cache.valid || stamp != cache.change_stamp || count != cache.entry_count ||
+    const bool stale = fresh || !cache.valid || stamp != cache.change_stamp ||
+                       count != cache.entry_count ||
                        (cache.readable < cache.Wanted() && stream.Size() != cache.file_size);
     if (stale) Rebuild(stream, cache, stamp, count);
     cache.checked_in_scope = cache.trust_depth > 0;

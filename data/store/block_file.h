@@ -26,6 +26,10 @@ inline constexpr int64_t kHeaderSize = 24;
 inline constexpr int64_t kEntrySize = 64;
 inline constexpr int64_t kEntryCodeSize = 10;
 inline constexpr int kBlockListSize = 25;
+// The index ends where the data begins: no more whole entries fit before kDataStart, whatever
+// EntryCount claims (a larger claim is not searched past them).
+inline constexpr int32_t kMaxEntries =
+    static_cast<int32_t>((kDataStart - kHeaderSize) / kEntrySize);
 
 inline constexpr int32_t kReportBlockSize = 12272;  // 236 ticks of 52 bytes
 inline constexpr int32_t kDayBlockSize = 8192;      // 256 daily bars of 32 bytes
@@ -43,8 +47,10 @@ struct EntrySearch {
 // The first entry whose trimmed code bytes equal `code` exactly (`code` as stored in
 // stkInfo60.dat: trimmed CP936 bytes, not the decoded text). Same results as one 10-byte read per
 // entry in index order, but the index is read in one piece and kept on the stream; a change of
-// ChangeStamp or EntryCount reads it again.
-EntrySearch FindIndexEntry(FileStream& stream, std::string_view code);
+// ChangeStamp or EntryCount reads it again, and so does `fresh` (an entry found at its place
+// holds another code: the writer rearranged the index under an unchanged stamp). Only the first
+// kMaxEntries entries are searched.
+EntrySearch FindIndexEntry(FileStream& stream, std::string_view code, bool fresh = false);
 
 // The header part of FindIndexEntry alone: the 8-byte read of ChangeStamp and EntryCount and the
 // check that the file can hold the index; raises as FindIndexEntry would. Once it passed, a search

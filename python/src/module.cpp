@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/catalog/stock_key.h"
 #include "data/catalog/zong_li.h"
 #include "data/ivek.h"
 #include "platform/environment.h"
@@ -28,8 +29,10 @@
 #include "platform/registry.h"
 #include "platform/shortest_decimal.h"
 #include "platform/text.h"
-#include "python/src/series_request.h"
+#include "view/columns.h"
+#include "view/request.h"
 #include "view/stock_listing.h"
+#include "view/vocabulary.h"
 
 namespace py = pybind11;
 
@@ -72,51 +75,68 @@ py::array_t<T> ToArray(std::vector<T>&& values) {
                         free);
 }
 
-// Named columns in order, filled without the GIL and turned into numpy arrays with it. Deques:
-// a column's reference stays valid while later columns are added.
-struct Columns {
-  std::deque<std::pair<std::string, std::vector<double>>> floats;
-  std::deque<std::pair<std::string, std::vector<int64_t>>> integers;
-  std::deque<std::pair<std::string, std::vector<uint8_t>>> flags;
-  std::vector<std::string> order;
+// The style the module reads tables in: its values are typed, the texts (the dividends'
+// description) in the short style, as the exporter writes them.
+const platform::TextStyle kStyle{platform::NumberStyle::kShort, platform::IsoFormats()};
 
-  template <typename T>
-  static std::vector<T>& Add(std::deque<std::pair<std::string, std::vector<T>>>& to,
-                             std::vector<std::string>& order, const std::string& name, size_t n) {
-    order.push_back(name);
-    to.emplace_back(name, std::vector<T>());
-    to.back().second.reserve(n);
-    return to.back().second;
+// The data columns of a table as (names in order, {name: array}): float32 values widened through
+// their shortest text, integers, dates and times (int64 seconds) as int64, Booleans as bool,
+// doubles as they are, texts as str. Called with the GIL.
+py::tuple TableToPython(view::Table& table) {
+  py::list names;
+  py::dict arrays;
+  for (view::TableColumn& c : table.columns) {
+    if (!c.IsData()) continue;
+    py::str name(c.name);
+    names.append(name);
+    switch (c.type) {
+      case view::ColumnType::kFloat32: {
+        std::vector<double> widened;
+        widened.reserve(c.floats.size());
+        for (const float v : c.floats) widened.push_back(WidenShortest(v));
+        arrays[name] = ToArray(std::move(widened));
+        break;
+      }
+      case view::ColumnType::kDouble:
+        arrays[name] = ToArray(std::move(c.doubles));
+        break;
+      case view::ColumnType::kText: {
+        py::list texts;
+        for (const std::string& t : c.texts) texts.append(FileText(t));
+        arrays[name] = py::module_::import("numpy").attr("array")(texts, "object");
+        break;
+      }
+      case view::ColumnType::kBool:
+        arrays[name] = ToArray(std::move(c.ints)).attr("astype")("bool");
+        break;
+      default:
+        arrays[name] = ToArray(std::move(c.ints));
+        break;
+    }
   }
-  std::vector<double>& Float(const std::string& name, size_t n) {
-    return Add(floats, order, name, n);
-  }
-  std::vector<int64_t>& Integer(const std::string& name, size_t n) {
-    return Add(integers, order, name, n);
-  }
-  std::vector<uint8_t>& Flag(const std::string& name, size_t n) {
-    return Add(flags, order, name, n);
-  }
-
-  // (names in order, {name: array}); flags as numpy bool.
-  py::tuple ToPython() {
-    py::dict arrays;
-    for (auto& [name, v] : floats) arrays[py::str(name)] = ToArray(std::move(v));
-    for (auto& [name, v] : integers) arrays[py::str(name)] = ToArray(std::move(v));
-    for (auto& [name, v] : flags)
-      arrays[py::str(name)] = ToArray(std::move(v)).attr("astype")("bool");
-    return py::make_tuple(order, arrays);
-  }
-};
-
-std::string LevelName(const char* stem, int level) {
-  return std::string(stem) + "_" + std::to_string(level);
+  return py::make_tuple(names, arrays);
 }
 
-int64_t DateNumber(const std::string& text) {
-  int64_t value = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() ? value : 0;
+// The data columns of a kind's definitions: [(name, header, type name)].
+template <typename Defs>
+py::list DefinitionList(const Defs& defs) {
+  py::list out;
+  for (const auto& d : defs) {
+    if (d.name != nullptr) {
+      out.append(py::make_tuple(d.name, d.header, std::string(view::ColumnTypeName(d.type))));
+    }
+  }
+  return out;
+}
+
+py::list ColumnsOf(const std::string& kind) {
+  if (kind == "bars") return DefinitionList(view::kBarColumns);
+  if (kind == "ticks") return DefinitionList(view::kTickColumns);
+  if (kind == "quote") return DefinitionList(view::kQuoteColumns);
+  if (kind == "exrights") return DefinitionList(view::kExRightsColumns);
+  if (kind == "finance") return DefinitionList(view::kFinanceColumns);
+  if (kind == "dividends") return DefinitionList(view::kDividendColumns);
+  throw py::value_error("no columns of \"" + kind + "\"");
 }
 
 // One bar of bars_numpy: datetime64[s] and six float64, 56 bytes without padding.
@@ -140,10 +160,10 @@ class Stock {
   const std::string& Market() const { return market_; }
 
   // The bars of a request, oldest first, converted once into their final rows.
-  std::vector<BarRow> LoadBars(const BarRequest& request) {
+  std::vector<BarRow> LoadBars(const view::Request& request) {
     py::gil_scoped_release released;
     std::lock_guard guard(*lock_);
-    std::shared_ptr<data::Imin> series = SelectSeries(*stock_, request);
+    std::shared_ptr<data::Imin> series = view::SeriesOf(*stock_, request);
     std::vector<BarRow> rows;
     if (!series) return rows;
     data::Imin& s = *series;
@@ -157,7 +177,7 @@ class Stock {
     return rows;
   }
 
-  py::array BarsArray(const BarRequest& request) {
+  py::array BarsArray(const view::Request& request) {
     std::vector<BarRow> rows = LoadBars(request);
     py::list fields;
     for (const char* name : {"open", "high", "low", "close", "volume", "amount"}) {
@@ -172,216 +192,48 @@ class Stock {
                      {static_cast<py::ssize_t>(sizeof(BarRow))}, owned->data(), free);
   }
 
-  py::tuple Ticks() {
-    Columns c;
+  // A kind's typed table (view::Tabulate over this stock) as (names, {name: array}).
+  py::tuple TableOf(view::Kind kind) {
+    view::Table table;
     {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
-      std::shared_ptr<data::IFenBi> ticks = stock_->GetFenBi();
-      const int32_t count = ticks ? ticks->GetCount() : 0;
-      const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-      auto& time = c.Integer("time", n);
-      auto& trade_count = c.Integer("trade_count", n);
-      auto& price = c.Float("price", n);
-      auto& current_volume = c.Float("current_volume", n);
-      auto& is_buy = c.Flag("is_buy", n);
-      using Getter = float (data::IFenBi::*)(int32_t);
-      using F = data::IFenBi;
-      const std::pair<const char*, std::array<Getter, 5>> levels[] = {
-          {"ask_price",
-           {&F::GetAskPrice1, &F::GetAskPrice2, &F::GetAskPrice3, &F::GetAskPrice4,
-            &F::GetAskPrice5}},
-          {"bid_price",
-           {&F::GetBidPrice1, &F::GetBidPrice2, &F::GetBidPrice3, &F::GetBidPrice4,
-            &F::GetBidPrice5}},
-          {"ask_volume",
-           {&F::GetAskVolume1, &F::GetAskVolume2, &F::GetAskVolume3, &F::GetAskVolume4,
-            &F::GetAskVolume5}},
-          {"bid_volume",
-           {&F::GetBidVolume1, &F::GetBidVolume2, &F::GetBidVolume3, &F::GetBidVolume4,
-            &F::GetBidVolume5}},
-      };
-      std::vector<std::pair<std::vector<double>*, Getter>> figures;
-      for (const auto& [stem, getters] : levels) {
-        for (int k = 0; k < 5; ++k)
-          figures.emplace_back(&c.Float(LevelName(stem, k + 1), n), getters[k]);
-      }
-      figures.emplace_back(&c.Float("volume", n), &F::GetVolume);
-      figures.emplace_back(&c.Float("amount", n), &F::GetAmount);
-      for (int32_t i = 1; i <= count; ++i) {
-        F& t = *ticks;
-        time.push_back(t.GetTime(i));
-        trade_count.push_back(t.GetTradeCount(i));
-        price.push_back(WidenShortest(t.GetPrice(i)));
-        current_volume.push_back(WidenShortest(t.GetCurrentVolume(i)));
-        is_buy.push_back(t.IsBuy(i) ? 1 : 0);
-        for (const auto& [column, get] : figures) column->push_back(WidenShortest((t.*get)(i)));
-      }
+      view::Request request;
+      request.kind = kind;
+      request.key = market_ + code_;
+      request.style = kStyle;
+      view::Tabulate(*stock_, request, table);
     }
-    return c.ToPython();
+    return TableToPython(table);
   }
 
-  // The latest quote, read afresh: {name: value}.
-  py::dict Quote() {
-    using Q = data::Ihq0;
-    using Getter = float (Q::*)();
-    struct Figure {
-      std::string name;
-      Getter get;
-    };
-    static const std::vector<Figure> kFigures = [] {
-      std::vector<Figure> f = {
-          {"close", &Q::GetClose}, {"open", &Q::GetOpen}, {"current_volume", &Q::GetCurrentVolume}};
-      const std::pair<const char*, std::array<Getter, 5>> levels[] = {
-          {"ask_price",
-           {&Q::GetAskPrice1, &Q::GetAskPrice2, &Q::GetAskPrice3, &Q::GetAskPrice4,
-            &Q::GetAskPrice5}},
-          {"bid_price",
-           {&Q::GetBidPrice1, &Q::GetBidPrice2, &Q::GetBidPrice3, &Q::GetBidPrice4,
-            &Q::GetBidPrice5}},
-          {"ask_volume",
-           {&Q::GetAskVolume1, &Q::GetAskVolume2, &Q::GetAskVolume3, &Q::GetAskVolume4,
-            &Q::GetAskVolume5}},
-          {"bid_volume",
-           {&Q::GetBidVolume1, &Q::GetBidVolume2, &Q::GetBidVolume3, &Q::GetBidVolume4,
-            &Q::GetBidVolume5}},
-      };
-      for (const auto& [stem, getters] : levels) {
-        for (int k = 0; k < 5; ++k) f.push_back({LevelName(stem, k + 1), getters[k]});
-      }
-      const Figure rest[] = {{"volume", &Q::GetVolume},
-                             {"amount", &Q::GetAmount},
-                             {"high", &Q::GetHigh},
-                             {"low", &Q::GetLow},
-                             {"inside_volume", &Q::GetInsideVolume},
-                             {"outside_volume", &Q::GetOutsideVolume},
-                             {"limit_up", &Q::GetLimitUp},
-                             {"limit_down", &Q::GetLimitDown},
-                             {"prev_close", &Q::GetPrevClose}};
-      f.insert(f.end(), std::begin(rest), std::end(rest));
-      return f;
-    }();
-    int64_t time = 0;
-    int64_t precision = 0;
-    int64_t trade_count = 0;
-    std::vector<double> values;
-    {
-      py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      std::shared_ptr<Q> quote = stock_->GetHq0();
-      if (quote) {
-        quote->Refresh();
-        time = quote->GetTime();
-        precision = quote->GetPrecision();
-        trade_count = quote->GetTradeCount();
-        for (const Figure& f : kFigures) values.push_back(WidenShortest(((*quote).*f.get)()));
-      }
-    }
+  // A one-row table as {name: value}, empty when the stock has no reader.
+  py::dict RowOf(view::Kind kind) {
+    const py::tuple columns = TableOf(kind);
     py::dict out;
-    if (values.empty()) return out;
-    out["time"] = time;
-    out["precision"] = precision;
-    for (size_t k = 0; k < kFigures.size(); ++k) out[py::str(kFigures[k].name)] = values[k];
-    out["trade_count"] = trade_count;
+    const py::dict arrays = columns[1];
+    for (const py::handle name : py::list(columns[0])) {
+      py::object values = arrays[name];
+      if (py::len(values) == 0) return py::dict();
+      out[name] = values.attr("__getitem__")(0).attr("item")();
+    }
     return out;
   }
 
-  py::tuple ExRights() {
-    Columns c;
+  // The latest quote, read afresh: the grid's columns and the trade count, which the grid does
+  // not show.
+  py::dict Quote() {
+    py::dict out = RowOf(view::Kind::kQuote);
+    if (out.empty()) return out;
+    int64_t trade_count = 0;
     {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
-      std::shared_ptr<data::IChuQuan> records = stock_->GetChuQuan();
-      const int32_t count = records ? records->GetCount() : 0;
-      const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-      auto& date = c.Integer("date", n);
-      auto& bonus = c.Float("bonus_ratio", n);
-      auto& rights = c.Float("rights_ratio", n);
-      auto& rights_price = c.Float("rights_price", n);
-      auto& dividend = c.Float("dividend", n);
-      for (int32_t r = 1; r <= count; ++r) {
-        records->SelectRecord(r);
-        date.push_back(records->GetDate());
-        bonus.push_back(WidenShortest(records->GetBonusRatio()));
-        rights.push_back(WidenShortest(records->GetRightsRatio()));
-        rights_price.push_back(WidenShortest(records->GetRightsPrice()));
-        dividend.push_back(WidenShortest(records->GetDividend()));
+      if (const std::shared_ptr<data::Ihq0> quote = stock_->GetHq0()) {
+        trade_count = quote->GetTradeCount();
       }
     }
-    return c.ToPython();
-  }
-
-  // The financial block: {name: value}, the three dates as the stored integers.
-  py::dict Finance(const std::vector<std::string>& figure_names) {
-    using C = data::Icw0;
-    static const std::array<float (C::*)(), 48> kFigures = {&C::GetEarningsPerShare,
-                                                            &C::GetNetAssetsPerShare,
-                                                            &C::GetReturnOnEquity,
-                                                            &C::GetOperatingCashPerShare,
-                                                            &C::GetReservePerShare,
-                                                            &C::GetUndistributedPerShare,
-                                                            &C::GetEquityRatio,
-                                                            &C::GetNetProfitGrowth,
-                                                            &C::GetMainRevenueGrowth,
-                                                            &C::GetGrossMargin,
-                                                            &C::GetAdjustedNetAssetsPerShare,
-                                                            &C::GetTotalAssets,
-                                                            &C::GetCurrentAssets,
-                                                            &C::GetFixedAssets,
-                                                            &C::GetIntangibleAssets,
-                                                            &C::GetCurrentLiabilities,
-                                                            &C::GetLongTermLiabilities,
-                                                            &C::GetTotalLiabilities,
-                                                            &C::GetShareholdersEquity,
-                                                            &C::GetCapitalReserve,
-                                                            &C::GetOperatingCashFlow,
-                                                            &C::GetInvestingCashFlow,
-                                                            &C::GetFinancingCashFlow,
-                                                            &C::GetCashIncrease,
-                                                            &C::GetMainRevenue,
-                                                            &C::GetMainProfit,
-                                                            &C::GetOperatingProfit,
-                                                            &C::GetInvestmentIncome,
-                                                            &C::GetNonOperatingBalance,
-                                                            &C::GetTotalProfit,
-                                                            &C::GetNetProfit,
-                                                            &C::GetUndistributedProfit,
-                                                            &C::GetTotalShares,
-                                                            &C::GetUnrestrictedShares,
-                                                            &C::GetAShares,
-                                                            &C::GetBShares,
-                                                            &C::GetOverseasListedShares,
-                                                            &C::GetOtherTradableShares,
-                                                            &C::GetRestrictedShares,
-                                                            &C::GetStateShares,
-                                                            &C::GetStateLegalPersonShares,
-                                                            &C::GetDomesticLegalPersonShares,
-                                                            &C::GetDomesticNaturalPersonShares,
-                                                            &C::GetOtherPromoterShares,
-                                                            &C::GetRaisedLegalPersonShares,
-                                                            &C::GetForeignLegalPersonShares,
-                                                            &C::GetForeignNaturalPersonShares,
-                                                            &C::GetPreferredOrOtherShares};
-    if (figure_names.size() != kFigures.size())
-      throw std::logic_error("finance: 48 names expected");
-    std::array<int64_t, 3> dates{};
-    std::vector<double> values;
-    {
-      py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      std::shared_ptr<C> finance = stock_->GetCw0();
-      if (finance) {
-        dates = {DateNumber(finance->GetReportDateText()), DateNumber(finance->GetUpdateDateText()),
-                 DateNumber(finance->GetListingDateText())};
-        for (auto get : kFigures) values.push_back(WidenShortest(((*finance).*get)()));
-      }
-    }
-    py::dict out;
-    if (values.empty()) return out;
-    out["report_date"] = dates[0];
-    out["update_date"] = dates[1];
-    out["listing_date"] = dates[2];
-    for (size_t k = 0; k < values.size(); ++k) out[py::str(figure_names[k])] = values[k];
+    out["trade_count"] = trade_count;
     return out;
   }
 
@@ -407,7 +259,7 @@ class Catalog {
           std::filesystem::absolute(std::filesystem::path(*registry_file)).parent_path();
       env.files = platform::MakeNativeFileSystem(folder.string());
     } else {
-      env = platform::DefaultEnvironment();
+      env = platform::NativeEnvironment();
     }
     env.messages = sink;
     py::gil_scoped_release released;
@@ -476,7 +328,7 @@ class Catalog {
       stock = root_->FindStock(key);
     }
     if (!stock) return std::nullopt;
-    return Stock(stock, platform::UpperAZ(platform::Trim(key).substr(0, 2)), lock_);
+    return Stock(stock, data::catalog::SplitStockKey(key).market, lock_);
   }
 
  private:
@@ -484,48 +336,44 @@ class Catalog {
   std::shared_ptr<data::IZongLi> root_;
 };
 
-BarRequest MakeRequest(const std::string& kind, const std::optional<std::string>& period,
-                       int32_t count, const std::optional<std::string>& adjust) {
-  BarRequest r;
-  if (kind == "day") {
-    r.kind = BarKind::kDay;
-  } else if (kind == "minute") {
-    r.kind = BarKind::kMinute;
-  } else {
+// The request of s.bars(...) in the vocabulary's names (the package has checked the arguments
+// and turned its spellings into these); a problem raises ValueError.
+view::Request MakeRequest(const std::string& kind, const std::optional<std::string>& period,
+                          int32_t count, const std::optional<std::string>& adjust) {
+  view::Request r;
+  const std::optional<view::Kind> k = view::KindFromName(kind);
+  if (!k || !view::IsBarKind(*k)) {
     throw py::value_error("kind is \"day\" or \"minute\", not \"" + kind + "\"");
   }
-  if (count < 1) throw py::value_error("count must be at least 1, not " + std::to_string(count));
+  r.kind = *k;
   r.count = count;
   if (period && *period != kind) {
-    if (r.kind != BarKind::kDay) {
-      throw py::value_error("period=\"" + *period + "\" works with daily bars only");
-    }
-    if (count != 1) {
-      throw py::value_error("period=\"" + *period +
-                            "\" takes no count; calendar bars are whole periods");
-    }
-    if (*period == "week") {
-      r.period = Period::kWeek;
-    } else if (*period == "month") {
-      r.period = Period::kMonth;
-    } else if (*period == "quarter") {
-      r.period = Period::kQuarter;
-    } else if (*period == "year") {
-      r.period = Period::kYear;
-    } else {
+    r.period = view::PeriodFromName(*period);
+    if (!r.period) {
       throw py::value_error(
           "period is \"day\", \"week\", \"month\", \"quarter\" or \"year\", not \"" + *period +
           "\"");
     }
   }
-  if (!adjust) {
-    r.adjust = Adjust::kNone;
-  } else if (*adjust == "forward") {
-    r.adjust = Adjust::kForward;
-  } else if (*adjust == "backward") {
-    r.adjust = Adjust::kBackward;
-  } else {
-    throw py::value_error("adjust is \"forward\", \"backward\" or None, not \"" + *adjust + "\"");
+  if (adjust) {
+    const std::optional<data::AdjustMode> direction = view::DirectionFromName(*adjust);
+    if (!direction) {
+      throw py::value_error("adjust is \"forward\", \"backward\" or None, not \"" + *adjust + "\"");
+    }
+    r.adjust = true;
+    r.direction = *direction;
+  }
+  if (const auto problem = view::CheckBarRequest(r)) {
+    switch (*problem) {
+      case view::RequestProblem::kCountOutOfRange:
+        throw py::value_error("count must be from " + std::to_string(view::kMinCount) + " to " +
+                              std::to_string(view::kMaxCount) + ", not " + std::to_string(count));
+      case view::RequestProblem::kPeriodNeedsDay:
+        throw py::value_error("period=\"" + *period + "\" works with daily bars only");
+      case view::RequestProblem::kPeriodTakesNoCount:
+        throw py::value_error("period=\"" + *period +
+                              "\" takes no count; calendar bars are whole periods");
+    }
   }
   return r;
 }
@@ -557,10 +405,16 @@ PYBIND11_MODULE(_core, m) {
             return s.BarsArray(MakeRequest(kind, period, count, adjust));
           },
           py::arg("kind"), py::arg("period"), py::arg("count"), py::arg("adjust"))
-      .def("ticks", &Stock::Ticks)
+      .def("ticks", [](Stock& s) { return s.TableOf(vavazav::view::Kind::kTicks); })
       .def("quote", &Stock::Quote)
-      .def("exrights", &Stock::ExRights)
-      .def("finance", &Stock::Finance);
+      .def("exrights", [](Stock& s) { return s.TableOf(vavazav::view::Kind::kExRights); })
+      .def("finance", [](Stock& s) { return s.RowOf(vavazav::view::Kind::kFinance); })
+      .def("dividends", [](Stock& s) { return s.TableOf(vavazav::view::Kind::kDividends); });
+
+  // The data columns of each kind, from the tables the viewer's grids use: [(name, header,
+  // type)] of "bars", "ticks", "quote", "exrights", "finance" or "dividends".
+  m.def("columns", &ColumnsOf, py::arg("kind"));
+  m.attr("MAX_COUNT") = vavazav::view::kMaxCount;
 
   py::class_<Catalog>(m, "Catalog")
       .def(py::init<const std::optional<std::string>&>(), py::arg("registry"))

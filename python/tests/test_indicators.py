@@ -17,7 +17,7 @@ def frames(cat):
     """Daily (plain and 前复权), weekly and 5-minute bars of every demo stock."""
     out = []
     listing = cat.stocks()
-    for key in listing.market + listing.code:
+    for key in listing.key:
         s = cat.stock(key)
         out.append((key + " day", s.bars("day")))
         out.append((key + " forward", s.bars("day", adjust="forward")))
@@ -104,3 +104,26 @@ def test_parameters_and_frames_of_ones_own(frames):
     assert np.isnan(got.iloc[1]) and got.iloc[2] == 2.0
     with pytest.raises(ValueError):
         vavazav.indicators._frame("nope", bars)
+
+
+def test_the_numbers_are_the_exporters_and_so_the_charts(cat, export):
+    """The exporter writes the chart's indicator values (the same library over the same bars) in
+    the short style, which reads back as the same double: equal to the last bit."""
+    key = cat.stocks().key.iloc[0]
+    for options, bars in [((), cat.stock(key).bars("day")),
+                          (("--adjust",), cat.stock(key).bars("day", adjust="forward")),
+                          (("--count", "5"), cat.stock(key).bars("minute", count=5))]:
+        kind = "minute" if "--count" in options else "day"
+        rows = export(kind, key, "--indicators", "ma,macd,kdj,rsi,boll", *options)
+        header, body = rows[0], rows[1:][::-1]  # the grid is newest first
+        got = pd.concat([vavazav.indicators.ma(bars), vavazav.indicators.macd(bars),
+                         vavazav.indicators.kdj(bars), vavazav.indicators.rsi(bars),
+                         vavazav.indicators.boll(bars)], axis=1)
+        assert len(body) == len(got)
+        for name in got.columns:
+            c = header.index(name)
+            for row, value in zip(body, got[name]):
+                if np.isnan(value):
+                    assert row[c] == "", (options, name)
+                else:
+                    assert float(row[c]) == value, (options, name, row[c], value)

@@ -36,10 +36,19 @@ def same_number(text, value):
     return float(text) == value or (np.isnan(value) and text.upper() == "NAN")
 
 
-def check_rows(csv_rows, frame_rows, labels, value_of):
-    """Every CSV column whose header is a label of the kind equals the frame's column."""
+# The kinds whose grid numbers its rows in column 0 (or leaves it blank): no data there.
+NUMBERED = {"bars", "ticks", "quote", "finance"}
+
+
+def check_rows(csv_rows, frame_rows, labels, value_of, kind=None, frame_columns=None):
+    """Every CSV column is a column of the frame under the grid's header, and equals it."""
     header, body = csv_rows[0], csv_rows[1:]
     names = {label: name for name, label in labels.items()}
+    grid = header[1:] if kind in NUMBERED else header
+    missing = [h for h in grid if h not in names]
+    assert not missing, f"grid columns the frame lacks: {missing}"
+    if frame_columns is not None:
+        assert {names[h] for h in grid} <= set(frame_columns)
     columns = [(c, names[h]) for c, h in enumerate(header) if h in names]
     assert len(columns) >= len(set(labels.values())) - 1  # all but quote's trade count
     assert len(body) == len(frame_rows)
@@ -52,6 +61,8 @@ def check_rows(csv_rows, frame_rows, labels, value_of):
                 ok = expected == ("-1" if got else "0")
             elif isinstance(got, (int, np.integer)):
                 ok = int(expected) == got
+            elif isinstance(got, str):
+                ok = expected == got
             else:
                 ok = same_number(expected, got)
             assert ok, f"row {r} {name}: csv {expected!r}, frame {got!r}"
@@ -71,7 +82,8 @@ BAR_CASES = [
 ]
 
 
-@pytest.mark.parametrize("kind", ["bars", "ticks", "quote", "exrights", "finance", "stocks"])
+@pytest.mark.parametrize("kind", ["bars", "ticks", "quote", "exrights", "finance", "dividends",
+                                  "stocks"])
 def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, export):
     if kind == "stocks":
         frame = cat.stocks()
@@ -88,17 +100,20 @@ def test_each_kind_equals_the_exporters_csv(kind, cat, keys, exrights_key, expor
                 frame = s.bars(bar_kind, **arguments).reset_index()
                 # The exporter writes the newest bar first.
                 check_rows(export(bar_kind, key, *options), list(frame.iloc[::-1].iterrows()),
-                           labels, lambda row, name: row[1][name])
+                           labels, lambda row, name: row[1][name], kind, frame.columns)
         elif kind == "quote":
-            check_rows(export("quote", key), [s.quote()], labels, lambda row, name: row[name])
+            quote = s.quote()
+            check_rows(export("quote", key), [quote], labels, lambda row, name: row[name], kind,
+                       quote.keys())
         else:
             frame = getattr(s, kind)()
-            if kind != "finance":
+            if kind not in ("finance", "dividends"):
                 frame = frame.reset_index()
             rows = list(frame.iterrows())
             if kind == "ticks":
                 rows.reverse()
-            check_rows(export(kind, key), rows, labels, lambda row, name: row[1][name])
+            check_rows(export(kind, key), rows, labels, lambda row, name: row[1][name], kind,
+                       frame.columns)
 
 
 def test_float32_values_read_as_their_shortest_decimal(cat, keys):

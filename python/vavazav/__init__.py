@@ -22,7 +22,7 @@ import numpy as _np
 
 import typing as _typing
 
-from vavazav import _arguments, _build
+from vavazav import _build
 
 try:
     from vavazav import _core
@@ -35,6 +35,8 @@ except ImportError:
             "interpreter (python3 -m pip install --no-build-isolation .)"
             % (_build.PYTHON + _sys.version_info[:2])) from None
     raise
+
+from vavazav import _arguments  # noqa: E402 - after _core, whose figures it checks against
 
 __version__: str = _build.VERSION
 
@@ -50,67 +52,24 @@ if _typing.TYPE_CHECKING:
     TimeBound = Union[None, str, _datetime.date, _datetime.datetime, _np.datetime64]
 
 # vavazav.open() is the entry point, but a star import must not shadow the built-in open().
-__all__ = ["Catalog", "Stock", "DataError", "LABELS"]
+__all__ = ["Catalog", "Stock", "DataError", "LABELS", "indicators"]
 
 DataError = _core.DataError
 DataError.__doc__ = ("A data file could not be opened or read (the data layer's message, for "
                      "example \"Stream read error\"), or the installation was not found.")
 
-_LEVELS = [("ask_price", "卖出价"), ("bid_price", "买入价"), ("ask_volume", "卖出量"),
-           ("bid_volume", "买入量")]
+def _labels(kind):
+    """{name: header} of a kind's data columns, from the tables the viewer's grids use."""
+    return {name: header for name, header, _type in _core.columns(kind)}
 
 
-def _levels():
-    return [(f"{stem}_{k}", f"{label}{k}") for stem, label in _LEVELS for k in range(1, 6)]
-
-
-_BAR_LABELS = {"time": "时间", "open": "开盘", "high": "最高", "low": "最低", "close": "收盘",
-               "volume": "成交量", "amount": "成交额"}
-
-_TICK_LABELS = dict([("time", "时间"), ("trade_count", "笔数"), ("price", "最新价"),
-                     ("current_volume", "现手"), ("is_buy", "买入")] + _levels() +
-                    [("volume", "总手"), ("amount", "金额")])
-
-_QUOTE_LABELS = dict([("time", "时间"), ("close", "收盘价"), ("open", "开盘价"), ("precision", "精度"),
-                      ("current_volume", "现手数")] + _levels() +
-                     [("volume", "总手"), ("amount", "金额"), ("high", "最高价"), ("low", "最低价"),
-                      ("inside_volume", "内盘"), ("outside_volume", "外盘"), ("limit_up", "涨停价"),
-                      ("limit_down", "跌停价"), ("prev_close", "昨收"), ("trade_count", "总笔数")])
-
-_EXRIGHTS_LABELS = {"date": "日期", "bonus_ratio": "送股比例", "rights_ratio": "配股比例",
-                    "rights_price": "配股价格", "dividend": "分红"}
-
-_FINANCE_FIGURES = [
-    ("earnings_per_share", "每股收益"), ("net_assets_per_share", "每股净资产"),
-    ("return_on_equity", "净资产收益率"), ("operating_cash_per_share", "每股经营现金"),
-    ("reserve_per_share", "每股公积金"), ("undistributed_per_share", "每股未分配"),
-    ("equity_ratio", "股东权益比"), ("net_profit_growth", "净利润同比"),
-    ("main_revenue_growth", "主营收入同比"), ("gross_margin", "销售毛利率"),
-    ("adjusted_net_assets_per_share", "调整每股净资产"), ("total_assets", "总资产"),
-    ("current_assets", "流动资产"), ("fixed_assets", "固定资产"),
-    ("intangible_assets", "无形资产"), ("current_liabilities", "流动负债"),
-    ("long_term_liabilities", "长期负债"), ("total_liabilities", "总负债"),
-    ("shareholders_equity", "股东权益"), ("capital_reserve", "资本公积金"),
-    ("operating_cash_flow", "经营现金流量"), ("investing_cash_flow", "投资现金流量"),
-    ("financing_cash_flow", "筹资现金流量"), ("cash_increase", "现金增加额"),
-    ("main_revenue", "主营收入"), ("main_profit", "主营利润"),
-    ("operating_profit", "营业利润"), ("investment_income", "投资收益"),
-    ("non_operating_balance", "营业外收支"), ("total_profit", "利润总额"),
-    ("net_profit", "净利润"), ("undistributed_profit", "未分配利润"),
-    ("total_shares", "总股本"), ("unrestricted_shares", "无限售股合计"),
-    ("a_shares", "A股"), ("b_shares", "B股"), ("overseas_listed_shares", "境外上市股"),
-    ("other_tradable_shares", "其它流通股"), ("restricted_shares", "限售合计股"),
-    ("state_shares", "国家持股"), ("state_legal_person_shares", "国有法人股"),
-    ("domestic_legal_person_shares", "境内法人股"),
-    ("domestic_natural_person_shares", "境内自然人股"),
-    ("other_promoter_shares", "其它发起人股"), ("raised_legal_person_shares", "募集法人股"),
-    ("foreign_legal_person_shares", "境外法人股"),
-    ("foreign_natural_person_shares", "境外自然人股"),
-    ("preferred_or_other_shares", "优先股或其它"),
-]
-_FINANCE_LABELS = dict([("report_date", "报告期"), ("update_date", "更新日期"),
-                        ("listing_date", "上市日期")] + _FINANCE_FIGURES)
-_FINANCE_NAMES = [name for name, _ in _FINANCE_FIGURES]
+_BAR_LABELS = _labels("bars")
+_TICK_LABELS = _labels("ticks")
+# The quote's trade count, which the grid does not show, comes last.
+_QUOTE_LABELS = dict(_labels("quote"), trade_count="总笔数")
+_EXRIGHTS_LABELS = _labels("exrights")
+_FINANCE_LABELS = _labels("finance")
+_DIVIDEND_LABELS = _labels("dividends")
 
 # The viewer shows no stock listing; the listing keeps the exporter's headers.
 _STOCK_LABELS = {"key": "key", "market": "market", "slot": "slot", "code": "code", "name": "name"}
@@ -118,7 +77,8 @@ _STOCK_LABELS = {"key": "key", "market": "market", "slot": "slot", "code": "code
 #: The Chinese header of every column, by kind: "bars", "ticks", "quote", "exrights",
 #: "finance", "stocks".
 LABELS = {"bars": _BAR_LABELS, "ticks": _TICK_LABELS, "quote": _QUOTE_LABELS,
-          "exrights": _EXRIGHTS_LABELS, "finance": _FINANCE_LABELS, "stocks": _STOCK_LABELS}
+          "exrights": _EXRIGHTS_LABELS, "finance": _FINANCE_LABELS,
+          "dividends": _DIVIDEND_LABELS, "stocks": _STOCK_LABELS}
 
 
 def _pandas():
@@ -449,13 +409,20 @@ class Stock:
         (datetime64; NaT where the stored number is no valid yyyymmdd date) and the 48 figures
         in the viewer's order."""
         pd = _pandas()
-        values = self._core.finance(_FINANCE_NAMES)
+        values = self._core.finance()
         names = list(_FINANCE_LABELS)
         frame = pd.DataFrame([values], columns=names) if values else pd.DataFrame(columns=names)
         for name in ("report_date", "update_date", "listing_date"):
             frame[name] = _dates(frame[name].astype("int64"))
         frame.attrs["labels"] = dict(_FINANCE_LABELS)
         return frame
+
+    def dividends(self) -> pandas.DataFrame:
+        """分红送配: the ex-rights events newest first, per 10 shares as people quote them: date,
+        bonus_per_10, rights_per_10, rights_price, dividend_per_10 (yuan), description
+        ("10送3股派2元") and adjusted_price (what an earlier price p becomes, "(p-0.2)/1.3")."""
+        names, arrays = self._core.dividends()
+        return _frame(names, arrays, _DIVIDEND_LABELS, time_columns=("date",))
 
     def __repr__(self):
         return f"<vavazav.Stock {self.key} {self.name}>"

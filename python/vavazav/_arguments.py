@@ -6,6 +6,8 @@ import re as _re
 
 import numpy as _np
 
+from vavazav import _core
+
 KINDS = ("day", "minute")
 
 # Canonical name by every accepted spelling; the letters are those of pandas' offsets.
@@ -13,7 +15,8 @@ _ADJUST = {"forward": "forward", "backward": "backward", "qfq": "forward", "hfq"
 _PERIODS = {"day": "day", "week": "week", "month": "month", "quarter": "quarter", "year": "year",
             "D": "day", "W": "week", "M": "month", "Q": "quarter", "Y": "year"}
 
-_MAX_COUNT = 2**31 - 1
+# The period counts the viewer, the exporter and the module share.
+_MAX_COUNT = _core.MAX_COUNT
 
 
 def _type_name(value):
@@ -33,7 +36,7 @@ def kind(value):
 
 
 def count(value):
-    """An int from 1 to 2**31-1; None means 1. 2.5 or True is not a count."""
+    """An int from 1 to MAX_COUNT (9999); None means 1. 2.5 or True is not a count."""
     if value is None:
         return 1
     if isinstance(value, bool):

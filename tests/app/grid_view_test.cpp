@@ -107,10 +107,10 @@ TEST(GridModelTest, AResetStillEndsWhenThePresentationThrows) {
   EXPECT_EQ(model.rowCount(), 3);
 }
 
-// Sorting compares numbers as numbers and dates as dates in the formats in force, keeps equal
-// cells in the presenter's order, moves the row headers with their rows and passes the tester.
+// A grid without a typed table sorts its texts as numbers and dates in the formats it was
+// written in, keeps equal cells in the presenter's order, moves the row headers with their rows
+// and passes the tester.
 TEST(GridModelTest, SortsNumbersAsNumbersAndDatesAsDates) {
-  const platform::TextFormats saved = platform::Formats();
   struct Case {
     platform::TextFormats formats;
     std::vector<std::string> cells;  // in the presenter's order
@@ -131,9 +131,9 @@ TEST(GridModelTest, SortsNumbersAsNumbersAndDatesAsDates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells.front());
-    platform::SetFormats(c.formats);
     view::StringGrid grid;
     GridModel model(&grid);
+    model.SetFormats(c.formats);
     ModelTestWarnings warnings;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -169,22 +169,17 @@ TEST(GridModelTest, SortsNumbersAsNumbersAndDatesAsDates) {
     EXPECT_FALSE(model.IsSorted());
     EXPECT_THAT(warnings.messages, ::testing::IsEmpty());
   }
-  platform::SetFormats(saved);
 }
 
 TEST(GridModelTest, TellsNumbersFromOtherTexts) {
-  const platform::TextFormats saved = platform::Formats();
-  platform::SetFormats(platform::IsoFormats());
   for (const char* number : {"0", "-1", "10.2299995422363", "1E-5", "-1.5E20", "NAN", "-INF"}) {
     EXPECT_TRUE(ParseNumber(number)) << number;
   }
   for (const char* text : {"", "2024-01-02", "09:30:00", "10,5", "平安银行", "1 2", "+1", "0x10"}) {
     EXPECT_FALSE(ParseNumber(text)) << text;
   }
-  platform::SetFormats({"%d.%m.%Y", "%H:%M:%S", ','});
-  EXPECT_TRUE(ParseNumber("10,5"));
-  EXPECT_FALSE(ParseNumber("10.5"));
-  platform::SetFormats(saved);
+  EXPECT_TRUE(ParseNumber("10,5", nullptr, ','));
+  EXPECT_FALSE(ParseNumber("10.5", nullptr, ','));
 }
 
 class GridViewTest : public ::testing::Test {

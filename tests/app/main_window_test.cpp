@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -27,8 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "app/chart_pane.h"
 #include "app/elided_label.h"
 #include "app/grid_view.h"
+#include "app/search_popup.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/text.h"
@@ -594,15 +598,16 @@ TEST_F(WindowTest, ACountThatIsNoIntegerIsShownAfterTheSwitchWasSet) {
 TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   Start();
   Request("rb8", "000001");
-  // The other application cut the file in the middle of the quote block.
+  // The other application cut the file in the middle of the quote block: no whole number of
+  // slots, a stock list in the middle of a write.
   support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
                         support::QuoteOffset(1152, 0) + 10);
   ASSERT_EQ(Switch(), 0);
   Request("rb4", "000001", /*adjust=*/true);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], AllOf(StartsWith("Stream read error: "),
-                                ::testing::AnyOf(EndsWith("/SZ/stkInfo60.dat\""),
-                                                 EndsWith("\\SZ\\stkInfo60.dat\""))));
+  EXPECT_THAT(errors_[0],
+              AllOf(StartsWith("data changed while reading: "),
+                    ::testing::HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
@@ -774,8 +779,8 @@ TEST_F(WindowTest, EnterInTheCodeEditPressesTheButton) {
   }
 }
 
-// The completer lists both markets' stocks by code or name, names decoded; a choice sets the
-// market and the code.
+// The completer lists both markets' stocks by code, name or the name's pinyin initials, names
+// decoded; a choice sets the market and the code.
 TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   Start();
   QCompleter* completer = window_->CodeCompleter();
@@ -783,8 +788,9 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   const auto matches = [&](const char* typed) {
     completer->setCompletionPrefix(QString::fromUtf8(typed));
     std::vector<std::string> found;
-    for (int i = 0; completer->setCurrentRow(i); ++i) {
-      found.push_back(completer->currentCompletion().toStdString());
+    const QAbstractItemModel* shown = completer->completionModel();
+    for (int i = 0; i < shown->rowCount(); ++i) {
+      found.push_back(shown->index(i, 0).data().toString().toStdString());
     }
     return found;
   };
@@ -792,8 +798,24 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
               ::testing::UnorderedElementsAre("000001 平安银行 SZ", "000002 万科 SZ",
                                               "600000 浦发银行 SH", "000001 上证指数 SH"));
   EXPECT_THAT(matches("浦发"), ElementsAre("600000 浦发银行 SH"));
+  // Pinyin initials, in either case.
+  EXPECT_THAT(matches("pfyh"), ElementsAre("600000 浦发银行 SH"));
+  EXPECT_THAT(matches("WK"), ElementsAre("000002 万科 SZ"));
   EXPECT_THAT(matches("000001"),
               ::testing::UnorderedElementsAre("000001 平安银行 SZ", "000001 上证指数 SH"));
+
+  // The open list is as wide as its entries need, not as the edit.
+  window_->show();
+  QLineEdit* edit = Find<QLineEdit>("lbledt1");
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("00000"));
+  ASSERT_TRUE(completer->popup()->isVisible());
+  EXPECT_GT(completer->popup()->width(), edit->width());
+  const QFontMetrics metrics(completer->popup()->font());
+  EXPECT_GE(completer->popup()->viewport()->width(),
+            metrics.horizontalAdvance(QString::fromUtf8("600000 浦发银行 SH")));
+  completer->popup()->hide();
 
   emit completer->activated(QString::fromUtf8("000001 上证指数 SH"));
   QCoreApplication::processEvents();
@@ -909,19 +931,19 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   };
   // 最新价, newest tick first.
-  ASSERT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  ASSERT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
   EXPECT_EQ(first_row_header(), "1");  // the row header moves with its row
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   // The sort mark gets room of its own beside the header text.
   EXPECT_GT(header->sectionSize(2), Grid().ColWidth(3));
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(1);  // another column starts ascending
   EXPECT_EQ(header->sortIndicatorSection(), 1);
@@ -930,7 +952,7 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
       view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(corner, nullptr);
   QTest::mouseClick(corner, Qt::LeftButton);
-  EXPECT_THAT(column(2), ElementsAre("10.2", "10.1", "10"));
+  EXPECT_THAT(column(2), ElementsAre("10.20", "10.10", "10.00"));
   EXPECT_EQ(first_row_header(), "3");
   EXPECT_FALSE(header->isSortIndicatorShown());
   EXPECT_FALSE(view->selectionModel()->hasSelection());
@@ -940,7 +962,7 @@ TEST_F(WindowTest, SortsByAHeaderClickAndTheCornerRestoresTheOrder) {
   Request("rb5", "000001");
   EXPECT_EQ(first_row_header(), "3");
   click(2);
-  EXPECT_THAT(column(2), ElementsAre("10", "10.1", "10.2"));
+  EXPECT_THAT(column(2), ElementsAre("10.00", "10.10", "10.20"));
 }
 
 // Every choice on the panel presents at once, as 确定 would, by real clicks and keys; Enter in
@@ -1000,6 +1022,83 @@ TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
   EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 3分钟");
   QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
   EXPECT_EQ(count->text().toStdString(), "3");  // n days stay n days: no item was shown
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Typing a letter or digit in the grid or the chart opens the search over both markets; Enter
+// presents the stock found with the kind chosen and gives the keys back; Esc closes; "/" and
+// Ctrl+F open it empty; Enter on an empty search and F5 switch 图表/表格.
+TEST_F(WindowTest, TypingAnywhereFindsAStockByCodeNameOrPinyinInitials) {
+  Start();
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Request("rb4", "000002");
+  GridView* grid = window_->Grid();
+  grid->setFocus();
+  SearchPopup* search = window_->Search();
+  const auto found = [&] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < search->List()->count(); ++i) {
+      rows.push_back(search->List()->item(i)->text().toStdString());
+    }
+    return rows;
+  };
+  QTest::keyClicks(grid, QStringLiteral("pa"));
+  ASSERT_TRUE(search->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), search->Edit());
+  EXPECT_EQ(search->Edit()->text().toStdString(), "pa");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yh"));
+  EXPECT_THAT(found(), ElementsAre("000001  平安银行  SZ"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+
+  // A code prefix over both markets; Down picks the second.
+  QTest::keyClicks(grid, QStringLiteral("6"));
+  EXPECT_THAT(found(), ElementsAre("600000  浦发银行  SH"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("00000"));
+  EXPECT_THAT(found(), ::testing::UnorderedElementsAre("000001  平安银行  SZ", "000002  万科  SZ",
+                                                       "000001  上证指数  SH"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");  // Esc presents nothing
+
+  // F-keys choose the kind; the chart types into the search as the grid does.
+  QTest::keyClick(grid, Qt::Key_F3);
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 日线");
+  QTest::keyClick(grid, Qt::Key_F5);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  QWidget* chart = Find<QWidget>("chart");
+  EXPECT_EQ(QApplication::focusWidget(), chart);
+  QTest::keyClick(chart, Qt::Key_Slash);
+  ASSERT_TRUE(search->isVisible());
+  EXPECT_TRUE(search->Edit()->text().isEmpty());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // empty: the other view
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(search->isVisible());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("PFYH"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+  EXPECT_EQ(Title(), "vavazav — 浦发银行 SH600000 日线");
+  EXPECT_TRUE(Shanghai());
+
+  struct Key {
+    Qt::Key key;
+    const char* shown;
+  };
+  const Key keys[] = {{Qt::Key_F1, "最新行情"}, {Qt::Key_F2, "分笔"}, {Qt::Key_F3, "日线"},
+                      {Qt::Key_F4, "1分钟"},    {Qt::Key_F7, "除权"}, {Qt::Key_F8, "分红送配"},
+                      {Qt::Key_F10, "财务"}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.shown);
+    QTest::keyClick(QApplication::focusWidget(), k.key);
+    EXPECT_EQ(Title(), std::string("vavazav — 浦发银行 SH600000 ") + k.shown);
+  }
   EXPECT_THAT(errors_, IsEmpty());
 }
 

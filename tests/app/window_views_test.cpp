@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -30,7 +32,9 @@
 #include "app/live_refresh.h"
 #include "app/main_window.h"
 #include "app/period_controls.h"
+#include "app/quote_board_widget.h"
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -48,6 +52,8 @@ using data::AdjustMode;
 using data::CalendarPeriod;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // 2023-11-15 00:00:00.
 constexpr int32_t kDay = 1700006400;
@@ -118,7 +124,6 @@ class WindowViewsTest : public ::testing::Test {
   ~WindowViewsTest() override {
     window_.reset();
     catalog_.root.reset();
-    platform::SetNumberStyle(platform::NumberStyle::kExact);  // the process's default
   }
 
   void SetUp() override {
@@ -174,12 +179,17 @@ class WindowViewsTest : public ::testing::Test {
 
   std::string PeriodShown() const { return Find<QComboBox>("cbb1")->currentText().toStdString(); }
   std::string Label() const { return Find<QLabel>("lbl1")->text().toStdString(); }
+  std::string Status() const {
+    return window_->findChild<QStatusBar*>()->currentMessage().toStdString();
+  }
   view::StringGrid& Grid() const { return window_->Grid()->Grid(); }
   ChartWidget* Chart() const { return window_->Views()->Chart(); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
 
   // The grid the dispatch fills for a request, on its own.
-  view::StringGrid Expected(const view::Request& request) const {
+  // The grid of the request in the window's style.
+  view::StringGrid Expected(view::Request request) const {
+    request.style = window_->TextStyleOfWindow();
     view::StringGrid grid;
     view::Present(request, catalog_.root, grid);
     return grid;
@@ -244,12 +254,15 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
                   {"开盘", &view::ChartBar::open},     {"最高", &view::ChartBar::high},
                   {"最低", &view::ChartBar::low},      {"收盘", &view::ChartBar::close},
                   {"成交量", &view::ChartBar::volume}, {"成交额", &view::ChartBar::amount}};
+    // The grid's typed values, which its texts are written from.
+    const view::Table& table = window_->Grid()->Model()->Table();
     for (const auto& [header, field] : fields) {
       const int col = Column(Grid(), header);
       ASSERT_GT(col, 0) << header;
+      const view::TableColumn& values = table.columns[static_cast<size_t>(col)];
       for (int b = 0; b < rows; ++b) {
-        const std::string& cell = Grid().Cell(col, rows - b);
-        EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), std::stof(cell))
+        const float value = values.floats[static_cast<size_t>(table.TableRow(rows - b))];
+        EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), value)
             << header << " of bar " << b << ", row " << rows - b;
       }
     }
@@ -324,6 +337,36 @@ TEST_F(WindowViewsTest, DoubleClickOnABarSelectsItsRowAndShowsTheGrid) {
       }
     }
   }
+}
+
+// When 图表 is shown, by a click on its tab or by a presentation on it, the chart has the
+// keys: no click into it first.
+TEST_F(WindowViewsTest, TheChartHasTheKeysWhenItsTabIsShown) {
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Request("rb1");
+  Find<QWidget>("strngrd1")->setFocus();
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  ASSERT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  ASSERT_EQ(QApplication::focusWidget(), Chart());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(Chart()->Model().Crosshair(), Chart()->Model().Count() - 2);
+
+  // A kind clicked on the panel presents on the chart, which takes the keys again.
+  QTest::mouseClick(Find<QWidget>("rb4"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  QTest::mouseClick(Find<QWidget>("rb1"), Qt::LeftButton);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  EXPECT_EQ(QApplication::focusWidget(), Chart());
+  // Typing in the code edit keeps its focus.
+  QLineEdit* code = Find<QLineEdit>("lbledt1");
+  code->setFocus();
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
 // The period combo writes 日线/分钟 and 多日线数 and follows them; the calendar periods are the
@@ -455,20 +498,45 @@ TEST_F(WindowViewsTest, TheRequestCarriesPeriodAndDirectionAndTheSwitchGetsTheDi
   EXPECT_THAT(errors_, IsEmpty());
 }
 
-TEST_F(WindowViewsTest, NumbersAreShortUntilTheViewMenuAsksForExact) {
+// Prices with the stock's decimals (2 without 精度), volumes grouped and ISO dates until the 视图
+// menu asks for exact numbers (the stored values widened) or the system's date formats.
+TEST_F(WindowViewsTest, PricesVolumesAndDatesUntilTheViewMenuAsksOtherwise) {
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);
   EXPECT_FALSE(Action("actExact")->isChecked());
+  EXPECT_FALSE(Action("actSystemFormats")->isChecked());
   Request("rb4");
   const int close = Column(Grid(), "收盘价");
   ASSERT_GT(close, 0);
   EXPECT_EQ(Grid().Cell(close, 1), "10.23");
+  Request("rb1");
+  const int open = Column(Grid(), "开盘");
+  const int volume = Column(Grid(), "成交量");
+  const int time = Column(Grid(), "时间");
+  const std::string first_day = platform::DateTimeText(
+      platform::EpochToDateTime(kDay - kDays * 86400), platform::IsoFormats());
+  const int oldest = Grid().RowCount() - 1;
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30");  // 8f + 0.3f: 8.30000019…
+  EXPECT_EQ(Grid().Cell(volume, oldest), "1,000");
+  EXPECT_EQ(Grid().Cell(time, oldest), first_day);
+  EXPECT_THAT(first_day, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}"));
 
-  // Checking the item re-presents at once, in the exact widening of the stored float.
+  // Checking an item re-presents at once.
   Action("actExact")->trigger();
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
-  EXPECT_EQ(Grid().Cell(close, 1), "10.2299995422363");
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30000019073486");
+  EXPECT_EQ(Grid().Cell(volume, oldest), "1000");
+  Action("actSystemFormats")->trigger();
+  EXPECT_TRUE(window_->SystemFormats());
+  EXPECT_EQ(Grid().Cell(time, oldest),
+            platform::DateTimeText(platform::EpochToDateTime(kDay - kDays * 86400),
+                                   platform::SystemFormats()));
   window_->SetNumberStyle(platform::NumberStyle::kShort);
+  window_->SetSystemFormats(false);
   EXPECT_FALSE(Action("actExact")->isChecked());
+  EXPECT_FALSE(Action("actSystemFormats")->isChecked());
+  EXPECT_EQ(Grid().Cell(open, oldest), "8.30");
+  EXPECT_EQ(Grid().Cell(time, oldest), first_day);
+  Request("rb4");
   EXPECT_EQ(Grid().Cell(close, 1), "10.23");
   EXPECT_THAT(errors_, IsEmpty());
 }
@@ -524,6 +592,7 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);  // nothing saved yet
   Request("rb1", "1", true, "月", AdjustMode::kBackward);
   Action("actExact")->trigger();
+  Action("actSystemFormats")->trigger();
   window_->Views()->SetMaPeriods({7, 14});
   window_->Views()->SetHollowUpCandles(true);
   window_->show();
@@ -542,6 +611,8 @@ TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
   EXPECT_TRUE(Find<QCheckBox>("chk1")->isChecked());
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kExact);
   EXPECT_TRUE(Action("actExact")->isChecked());
+  EXPECT_TRUE(window_->SystemFormats());
+  EXPECT_TRUE(Action("actSystemFormats")->isChecked());
   EXPECT_THAT(window_->Views()->MaPeriods(), ElementsAre(7, 14));
   EXPECT_TRUE(Chart()->HollowUpCandles());
 
@@ -578,6 +649,110 @@ TEST(MaPeriodsText, ParsesWhatAUserTypes) {
     EXPECT_EQ(ParseMaPeriods(c.text), c.periods);
   }
   EXPECT_EQ(MaPeriodsText({5, 10}), "5 10");
+}
+
+// Ctrl+1 .. Ctrl+4 (as the 视图 > 指标 items say) show and hide MACD, KDJ, RSI and BOLL; their
+// parameters, the intraday days and the choice survive a restart.
+TEST_F(WindowViewsTest, IndicatorKeysAndParametersAreRemembered) {
+  QSettings settings(QString::fromStdString(dir_.path() + "/settings/vavazav.ini"),
+                     QSettings::IniFormat);
+  Reopen(&settings);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb1");
+  QTabBar* tabs = window_->Views()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ChartPane::kChartTab).center());
+  Chart()->setFocus();
+  using analysis::Indicator;
+  const auto& list = Chart()->Model().Indicators();
+  EXPECT_TRUE(list.PaneChoice().empty());
+  QTest::keyClick(Chart(), Qt::Key_3, Qt::ControlModifier);
+  QTest::keyClick(Chart(), Qt::Key_1, Qt::ControlModifier);
+  QTest::keyClick(Chart(), Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(list.PaneChoice(), (std::vector{Indicator::kRsi, Indicator::kMacd}));
+  EXPECT_TRUE(list.Boll());
+  EXPECT_EQ(Chart()->Model().IndicatorPanes().size(), 2u);
+  EXPECT_TRUE(Action("actIndicatorRSI")->isChecked());
+  EXPECT_FALSE(Action("actIndicatorKDJ")->isChecked());
+  QTest::keyClick(Chart(), Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(list.PaneChoice(), (std::vector{Indicator::kMacd}));
+  QTest::keyClick(Chart(), Qt::Key_2, Qt::ControlModifier);
+
+  // 指标参数…: what the user typed; a text that does not read keeps the parameters.
+  std::optional<QString> answer = QStringLiteral("rsi 14 macd 6,13,5");
+  window_->Views()->SetAskParams([&](QWidget*, const QString&) { return answer; });
+  Action("actIndicatorParams")->trigger();
+  EXPECT_EQ(list.Params().rsi, std::vector<int>{14});
+  EXPECT_EQ(list.Params().macd_fast, 6);
+  EXPECT_EQ(list.Caption(Indicator::kMacd), "MACD(6,13,5)");
+  EXPECT_EQ(list.MaPeriods(), (std::vector<int>{5, 10, 20, 60}));
+  answer = QStringLiteral("KDJ 9 3");
+  Action("actIndicatorParams")->trigger();
+  EXPECT_EQ(list.Params().kdj_m2, 3);
+  Action("actIntradayDays3")->trigger();
+  EXPECT_EQ(window_->Views()->IntradayDays(), 3);
+
+  Reopen(&settings);
+  const auto& again = Chart()->Model().Indicators();
+  EXPECT_EQ(again.PaneChoice(), (std::vector{Indicator::kMacd, Indicator::kKdj}));
+  EXPECT_TRUE(again.Boll());
+  EXPECT_EQ(again.Params().rsi, std::vector<int>{14});
+  EXPECT_EQ(again.Params().macd_slow, 13);
+  EXPECT_EQ(window_->Views()->IntradayDays(), 3);
+  EXPECT_TRUE(Action("actIntradayDays3")->isChecked());
+  EXPECT_TRUE(Action("actIndicatorKDJ")->isChecked());
+  window_.reset();
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+// The 五档 board stands beside the intraday chart only, and shows the quote.
+TEST_F(WindowViewsTest, TheBoardStandsBesideTheIntradayChart) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Request("rb5");
+  QuoteBoardWidget* board = window_->Views()->Board();
+  EXPECT_TRUE(board->isVisibleTo(board->parentWidget()));
+  ASSERT_EQ(board->Rows().size(), 22u);
+  EXPECT_EQ(board->Rows()[0].label, "卖五");
+  EXPECT_EQ(board->Rows()[10].label, "最新");
+  EXPECT_EQ(board->Rows()[10].price, "10.23");
+  EXPECT_EQ(board->Rows()[11].price, "0.13");  // 10.23 - 10.1
+  EXPECT_EQ(board->Rows()[11].sign, 1);
+  Request("rb1");
+  EXPECT_FALSE(board->isVisibleTo(board->parentWidget()));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
+TEST(IndicatorParamsText, ParsesWhatAUserTypes) {
+  const analysis::Params base;
+  struct Case {
+    const char* text;
+    bool ok;
+    std::string written;  // IndicatorParamsText of the result
+  };
+  const Case cases[] = {
+      {"", true, "MACD 12 26 9 KDJ 9 3 3 RSI 6 12 24 BOLL 20 2"},
+      {"boll 26 2.5", true, "MACD 12 26 9 KDJ 9 3 3 RSI 6 12 24 BOLL 26 2.5"},
+      {"RSI 6, KDJ 5 2 2", true, "MACD 12 26 9 KDJ 5 2 2 RSI 6 BOLL 20 2"},
+      {"MACD 12 26", false, ""},
+      {"RSI 1 2 3 4", false, ""},
+      {"BOLL 20 0", false, ""},
+      {"BOLL 20 11", false, ""},
+      {"KDJ 0 3 3", false, ""},
+      {"VOL 5", false, ""},
+      {"12 26 9", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<analysis::Params> p = ParseIndicatorParams(c.text, base);
+    ASSERT_EQ(p.has_value(), c.ok);
+    if (p) {
+      EXPECT_EQ(IndicatorParamsText(*p), c.written);
+    }
+  }
+  EXPECT_EQ(PanesText({analysis::Indicator::kRsi, analysis::Indicator::kKdj}), "rsi,kdj");
+  EXPECT_EQ(PanesFromText("kdj,,nope,macd"),
+            (std::vector{analysis::Indicator::kKdj, analysis::Indicator::kMacd}));
 }
 
 // 自动刷新 follows a tick file that grows, keeps the view's place, and re-presents nothing when
@@ -624,9 +799,12 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
     const int first_shown = view->rowAt(0);
     support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
     grown.markets[0].report_stamp = rows;
+    grown.markets[0].stocks[0].quote.close = at_top ? 10.5f : 10.4f;
     support::WriteInstallation(grown, written_.prefix_dir);
     EXPECT_TRUE(window_->Live()->Check());
     EXPECT_EQ(Grid().RowCount(), rows + 1);
+    // The 五档 board beside the chart follows the quote.
+    EXPECT_EQ(window_->Views()->Board()->Rows()[10].price, at_top ? "10.50" : "10.40");
     EXPECT_EQ(Chart()->Model().Count(), rows);
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
@@ -696,6 +874,42 @@ TEST_F(WindowViewsTest, LiveRefreshAsksOnlyTheChangeTestItIsGiven) {
   EXPECT_EQ(Column(Grid(), "报告期"), 1);  // still the finance grid
 }
 
+// A change test that keeps failing (the entry claims a whole block of ticks, the file holds
+// fewer) is said at once in the status bar and the label, over the rows shown before; the rounds
+// go on without a box, and the first that reads again presents the file anew.
+TEST_F(WindowViewsTest, LiveRefreshSaysAPersistentReadFailureAndRecovers) {
+  Find<QCheckBox>("chk2")->setChecked(true);
+  Request("rb5");
+  ASSERT_EQ(Grid().RowCount(), kTicks + 1);
+  const std::string report = written_.market_dir("SZ") + "/Report.dat";
+  const std::string whole = support::ReadFileBytes(report);
+  const int64_t entry = support::EntryOffset(0);
+  ASSERT_EQ(whole.substr(static_cast<size_t>(entry), 6), "000001");
+  const int16_t block = static_cast<int16_t>(platform::LoadI16(
+      reinterpret_cast<const uint8_t*>(whole.data()) + entry + support::kCodeSize + 4));
+  uint8_t claim[2];
+  platform::StoreU16(claim, 236);
+  support::PatchFile(report, entry + support::kCodeSize, claim, sizeof claim);
+  support::TruncateFile(
+      report, support::BlockOffset(support::kReportBlockSize, block) + 200 * support::kTickSize);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(window_->Live()->Check());
+    EXPECT_THAT(Status(), StartsWith("读取失败：Stream read error"));
+    EXPECT_EQ(Label(), Status());
+    EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+    EXPECT_TRUE(window_->Live()->Enabled());
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+
+  support::WriteFileBytes(report, whole);
+  EXPECT_TRUE(window_->Live()->Check());
+  EXPECT_EQ(Grid().RowCount(), kTicks + 1);
+  EXPECT_THAT(Status(), Not(StartsWith("读取失败")));
+  EXPECT_THAT(Label(), Not(StartsWith("读取失败")));
+  EXPECT_FALSE(window_->Live()->Check());
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
 // A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose
 // event loop would run the timer again).
 TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
@@ -706,7 +920,8 @@ TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
                         support::QuoteOffset(1152, 0) + 10);
   window_->Live()->Check();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_THAT(errors_[0], ::testing::StartsWith("Stream read error"));
+  // Cut inside a slot: a stock list in the middle of a write.
+  EXPECT_THAT(errors_[0], ::testing::StartsWith("data changed while reading"));
   EXPECT_THAT(live_at_error_, ElementsAre(false));
   EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
   EXPECT_FALSE(window_->Live()->Enabled());

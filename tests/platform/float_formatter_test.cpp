@@ -21,18 +21,19 @@ namespace {
 // The fast conversion must give exactly the general one's text.
 class FloatFormatterTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
-  void TearDown() override {
-    platform::SetFormats(platform::IsoFormats());
-    platform::SetNumberStyle(NumberStyle::kExact);
+  // A new style for the formatter of the test.
+  void Use(platform::TextStyle style) {
+    style_ = style;
+    cells_ = FloatFormatter(style_);
   }
 
   void ExpectSame(float value) {
-    const std::string expected = platform::FloatText(value);
+    const std::string expected = platform::FloatText(value, style_);
     EXPECT_EQ(cells_.Text(value), expected) << std::bit_cast<uint32_t>(value);
   }
 
-  FloatFormatter cells_;
+  platform::TextStyle style_;
+  FloatFormatter cells_{style_};
 };
 
 TEST_F(FloatFormatterTest, KnownTexts) {
@@ -95,7 +96,7 @@ TEST_F(FloatFormatterTest, ASpreadOfAllFloatsMatchesTheGeneralConversion) {
   constexpr uint64_t kStride = 20011;
   for (uint64_t bits = 0; bits <= 0xFFFFFFFFULL; bits += kStride) {
     const float v = std::bit_cast<float>(static_cast<uint32_t>(bits));
-    const std::string expected = platform::FloatText(v);
+    const std::string expected = platform::FloatText(v, style_);
     const std::string_view got = cells_.Text(v);
     if (got != expected) {
       ADD_FAILURE() << std::hex << bits << ": " << got << " vs " << expected;
@@ -104,10 +105,10 @@ TEST_F(FloatFormatterTest, ASpreadOfAllFloatsMatchesTheGeneralConversion) {
   }
 }
 
-TEST_F(FloatFormatterTest, UsesTheDecimalSeparatorInForce) {
+TEST_F(FloatFormatterTest, UsesTheStylesDecimalSeparator) {
   platform::TextFormats formats = platform::IsoFormats();
   formats.decimal_separator = ',';
-  platform::SetFormats(formats);
+  Use({NumberStyle::kExact, formats});
   EXPECT_EQ(cells_.Text(10.23f), "10,2299995422363");
   EXPECT_EQ(cells_.Text(0.00001f), "9,99999974737875E-6");
   ExpectSame(0.3f);
@@ -164,10 +165,7 @@ bool NoShorterDecimal(float v, int digits) {
 
 class ShortFloatFormatterTest : public FloatFormatterTest {
  protected:
-  void SetUp() override {
-    FloatFormatterTest::SetUp();
-    platform::SetNumberStyle(NumberStyle::kShort);
-  }
+  void SetUp() override { Use({NumberStyle::kShort, platform::IsoFormats()}); }
 };
 
 TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
@@ -180,6 +178,13 @@ TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
       {-6.98f, "-6.98"},
       {10.23f, "10.23"},
       {0.3f, "0.3"},
+      // Two decimals are tried first: one or none when they end in zeros, more when they miss.
+      {6.9f, "6.9"},
+      {-107.0f, "-107"},
+      {0.05f, "0.05"},
+      {0.005f, "0.005"},
+      {10.7415f, "10.7415"},
+      {1.0f / 3.0f, "0.33333334"},
       {3756300.0f, "3756300"},
       {16777215.0f, "16777215"},
       {123456.789f, "123456.79"},
@@ -204,7 +209,7 @@ TEST_F(ShortFloatFormatterTest, LaysOutTheShortestDigitsAsTheExactStyleDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(cells_.Text(c.value), c.text);
-    EXPECT_EQ(platform::FloatText(c.value), c.text);
+    EXPECT_EQ(platform::FloatText(c.value, style_), c.text);
     EXPECT_EQ(platform::ShortFloatText(c.value), c.text);
   }
 }
@@ -223,27 +228,27 @@ TEST_F(ShortFloatFormatterTest, ASpreadOfAllFloatsReadsBackWithTheFewestDigits) 
     const double decimal = std::fabs(std::stod(text));
     const bool fixed = text.find('E') == std::string::npos;
     if (!reads_back || !shortest || fixed != (decimal >= 1e-4 && decimal < 1e15) ||
-        text != platform::FloatText(v)) {
+        text != platform::FloatText(v, style_)) {
       ADD_FAILURE() << std::hex << bits << ": " << text;
       ++failures;
     }
   }
 }
 
-TEST_F(ShortFloatFormatterTest, UsesTheDecimalSeparatorInForce) {
+TEST_F(ShortFloatFormatterTest, UsesTheStylesDecimalSeparator) {
   platform::TextFormats formats = platform::IsoFormats();
   formats.decimal_separator = ',';
-  platform::SetFormats(formats);
+  Use({NumberStyle::kShort, formats});
   EXPECT_EQ(cells_.Text(6.98f), "6,98");
   EXPECT_EQ(cells_.Text(-1.5e-5f), "-1,5E-5");
   EXPECT_EQ(cells_.Text(3756300.0f), "3756300");
-  EXPECT_EQ(platform::FloatText(0.25), "0,25");
+  EXPECT_EQ(platform::FloatText(0.25, style_), "0,25");
 }
 
 TEST_F(ShortFloatFormatterTest, TheExactStyleComesBackUnchanged) {
-  platform::SetNumberStyle(NumberStyle::kExact);
+  Use({NumberStyle::kExact, platform::IsoFormats()});
   EXPECT_EQ(cells_.Text(6.98f), "6.98000001907349");
-  EXPECT_EQ(platform::FloatText(6.98f), "6.98000001907349");
+  EXPECT_EQ(platform::FloatText(6.98f, style_), "6.98000001907349");
   EXPECT_EQ(platform::ShortFloatText(6.98f), "6.98");
 }
 

@@ -378,6 +378,26 @@ TEST(RegistryFileTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
                   path + ": too large for a registry file (268435457 bytes, at most 268435456)")));
 }
 
+// A file under the size limit can still hold millions of one-line keys, each a node of the
+// tree: the keys and values a real registry holds bound them, and the error says the limit.
+TEST(RegistryFileTest, MoreKeysOrValuesThanARegistryHoldsAreRefused) {
+  EXPECT_EQ(RegistryLimits{}.keys, 1000000u);
+  EXPECT_EQ(RegistryLimits{}.values, 4000000u);
+  const RegistryLimits limits{3, 4};
+  const std::string two_keys = "WINE REGISTRY Version 2\n[a\\\\b]\n[a]\n\"v\"=\"\"\n";
+  EXPECT_NO_THROW(ParseRegistryTree(two_keys, "ok.reg", limits));
+  EXPECT_THAT([&] { ParseRegistryTree(two_keys + "[c\\\\d]\n", "keys.reg", limits); },
+              ThrowsMessage<RegistryError>(
+                  StrEq("keys.reg:5: more than 3 keys, more than a registry file holds")));
+  EXPECT_THAT(
+      [&] {
+        ParseRegistryTree(two_keys + "\"w\"=\"\"\n\"v\"=\"\"\n\"x\"=dword:1\n\"y\"=\"\"\n",
+                          "values.reg", limits);
+      },
+      ThrowsMessage<RegistryError>(
+          StrEq("values.reg:8: more than 4 values, more than a registry file holds")));
+}
+
 TEST(RegistryFileTest, EmptyStoreOpensNothing) {
   auto s = MakeEmptyRegistry()->OpenSession();
   EXPECT_FALSE(s->OpenKey("Software\\vek\\VELTRANO"));
@@ -435,7 +455,7 @@ TEST(NativeRegistryTest, NothingIsReadBeforeTheFirstSession) {
   dir.Write("system.reg", "not a registry\n");
   std::shared_ptr<RegistryStore> store;
   ASSERT_NO_THROW(store = MakeNativeRegistry());
-  ASSERT_NO_THROW(DefaultEnvironment());
+  ASSERT_NO_THROW(NativeEnvironment());
   EXPECT_THAT([&] { store->OpenSession(); },
               ThrowsMessage<RegistryError>(
                   StrEq(dir.path() + "/system.reg:1: not a registry file (unknown first line)")));

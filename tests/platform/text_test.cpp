@@ -24,18 +24,10 @@ namespace {
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-// Every test starts from the ISO formats and leaves the process's formats as it found them.
+// Every test starts from the exact style in the ISO formats.
 class TextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = Formats();
-    SetFormats(IsoFormats());
-  }
-  void TearDown() override {
-    SetFormats(saved_);
-    SetNumberStyle(NumberStyle::kExact);
-  }
-  TextFormats saved_;
+  TextStyle style_{NumberStyle::kExact, IsoFormats()};
 };
 
 TEST(TrimTest, RemovesControlCharactersAndBlanksOnlyAtTheEnds) {
@@ -91,23 +83,23 @@ TEST_F(TextTest, FloatTextWritesFifteenSignificantDigits) {
   };
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FloatText(c.value), c.text);
+    EXPECT_EQ(FloatText(c.value, style_), c.text);
   }
 }
 
-TEST_F(TextTest, FloatTextUsesTheDecimalSeparatorInForce) {
-  SetFormats(TextFormats{"%d.%m.%Y", "%H:%M:%S", ','});
+TEST_F(TextTest, FloatTextUsesTheStylesDecimalSeparator) {
+  style_.formats = TextFormats{"%d.%m.%Y", "%H:%M:%S", ','};
   const FloatCase cases[] = {
       {1.5, "1,5"}, {1234.5, "1234,5"}, {-0.25, "-0,25"}, {1.5e-5, "1,5E-5"}, {7, "7"},
   };
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FloatText(c.value), c.text);
+    EXPECT_EQ(FloatText(c.value, style_), c.text);
   }
 }
 
 TEST_F(TextTest, ShortStyleWritesTheShortestDoubleLaidOutAsTheExactStyle) {
-  SetNumberStyle(NumberStyle::kShort);
+  style_.numbers = NumberStyle::kShort;
   const FloatCase cases[] = {
       {0.1 + 0.2, "0.30000000000000004"},  // not 0.3: that is another double
       {0.3, "0.3"},
@@ -129,22 +121,22 @@ TEST_F(TextTest, ShortStyleWritesTheShortestDoubleLaidOutAsTheExactStyle) {
   };
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FloatText(c.value), c.text);
+    EXPECT_EQ(FloatText(c.value, style_), c.text);
     EXPECT_EQ(ShortFloatText(c.value), c.text);
   }
-  SetFormats(TextFormats{"%d.%m.%Y", "%H:%M:%S", ','});
-  EXPECT_EQ(FloatText(-0.25), "-0,25");
-  EXPECT_EQ(FloatText(1.5e20), "1,5E20");
+  style_.formats = TextFormats{"%d.%m.%Y", "%H:%M:%S", ','};
+  EXPECT_EQ(FloatText(-0.25, style_), "-0,25");
+  EXPECT_EQ(FloatText(1.5e20, style_), "1,5E20");
 }
 
 TEST_F(TextTest, ShortStyleDoublesReadBack) {
-  SetNumberStyle(NumberStyle::kShort);
+  style_.numbers = NumberStyle::kShort;
   uint64_t bits = 0x9E3779B97F4A7C15ULL;
   for (int i = 0; i < 20000; ++i) {
     bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;  // any 64 bits
     const double v = std::bit_cast<double>(bits);
     if (!std::isfinite(v)) continue;
-    const std::string text = FloatText(v);
+    const std::string text = FloatText(v, style_);
     double back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     if (back != v) {
@@ -155,7 +147,7 @@ TEST_F(TextTest, ShortStyleDoublesReadBack) {
 }
 
 TEST_F(TextTest, NumberStyleNames) {
-  EXPECT_EQ(CurrentNumberStyle(), NumberStyle::kExact);
+  EXPECT_EQ(TextStyle{}.numbers, NumberStyle::kExact);
   for (const NumberStyle style : {NumberStyle::kExact, NumberStyle::kShort}) {
     EXPECT_EQ(NumberStyleFromName(NumberStyleName(style)), style);
   }
@@ -191,7 +183,7 @@ TEST_F(TextTest, DateTimeTextOmitsMidnight) {
   };
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(DateTimeText(EpochToDateTime(c.seconds)), c.text);
+    EXPECT_EQ(DateTimeText(EpochToDateTime(c.seconds), style_.formats), c.text);
   }
 }
 
@@ -219,8 +211,8 @@ TEST_F(TextTest, DateTimeTextFollowsThePatterns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " " + c.time);
-    SetFormats(TextFormats{c.date, c.time, '.'});
-    EXPECT_EQ(DateTimeText(EpochToDateTime(c.seconds)), c.text);
+    style_.formats = TextFormats{c.date, c.time, '.'};
+    EXPECT_EQ(DateTimeText(EpochToDateTime(c.seconds), style_.formats), c.text);
   }
 }
 
@@ -252,11 +244,11 @@ TEST_F(TextTest, SystemFormatsComeFromTheUsersLocaleWithoutChangingTheGlobalOne)
   locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
   if (german != static_cast<locale_t>(0)) {
     ::freelocale(german);
-    WithLocaleEnvironment("de_DE.UTF-8", [] {
-      SetFormats(SystemFormats());
-      EXPECT_EQ(Formats().decimal_separator, ',');
-      EXPECT_EQ(DateTimeText(EpochToDateTime(950101201)), "09.02.2000 13:00:01");
-      EXPECT_EQ(FloatText(2.5), "2,5");
+    WithLocaleEnvironment("de_DE.UTF-8", [this] {
+      style_.formats = SystemFormats();
+      EXPECT_EQ(style_.formats.decimal_separator, ',');
+      EXPECT_EQ(DateTimeText(EpochToDateTime(950101201), style_.formats), "09.02.2000 13:00:01");
+      EXPECT_EQ(FloatText(2.5, style_), "2,5");
     });
   }
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), global_before);

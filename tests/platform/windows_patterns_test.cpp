@@ -38,11 +38,9 @@ TEST(WindowsPatternsTest, PicturesBecomeOurPatterns) {
 }
 
 TEST(WindowsPatternsTest, ConvertedPatternsFormatAsTheLocaleWould) {
-  const TextFormats saved = Formats();
-  SetFormats(TextFormats{PatternFromWindowsPicture("M/d/yyyy"),
-                         PatternFromWindowsPicture("h:mm:ss tt"), '.'});
-  EXPECT_EQ(DateTimeText(EpochToDateTime(950101201)), "2/9/2000 1:00:01 PM");
-  SetFormats(saved);
+  const TextFormats formats{PatternFromWindowsPicture("M/d/yyyy"),
+                            PatternFromWindowsPicture("h:mm:ss tt"), '.'};
+  EXPECT_EQ(DateTimeText(EpochToDateTime(950101201), formats), "2/9/2000 1:00:01 PM");
 }
 
 }  // namespace

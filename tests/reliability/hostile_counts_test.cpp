@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
 
@@ -157,7 +158,7 @@ void SetI32(const std::string& path, int64_t at, int32_t v) {
 
 struct HostileCase {
   const char* name;
-  std::function<void(MarketData&)> described;               // changes before writing
+  std::function<void(MarketData&)> described;          // changes before writing
   std::function<void(const std::string& dir)> damage;  // patches after writing
   bool catalog_fails;  // the root's constructor raises (the market could not be created)
 };
@@ -168,7 +169,6 @@ class HostileCountsTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   const HostileCase& c = GetParam();
-  platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Installation described;
   described.markets = {Market()};
@@ -186,7 +186,8 @@ TEST_P(HostileCountsTest, OurErrorsOrTheRealDataAndBoundedAllocations) {
   for (int rows : out.rows) EXPECT_LE(rows, 5901);
   for (const std::string& e : out.errors) {
     EXPECT_THAT(e, ::testing::AnyOf(::testing::HasSubstr("Stream read error"),
-                                    ::testing::HasSubstr("Cannot open file")));
+                                    ::testing::HasSubstr("Cannot open file"),
+                                    ::testing::HasSubstr("data changed while reading")));
   }
 }
 
@@ -201,14 +202,32 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"StockCountHuge", [](MarketData& m) { m.stock_count = kMax32; }, nullptr, true},
         HostileCase{"StockCountNegative", [](MarketData& m) { m.stock_count = kMin32; }, nullptr,
                     false},
-        // An EntryCount the file cannot hold fails the search, even for a code in entry 0.
+        // The index ends at the data start: an EntryCount past it is searched no further.
         HostileCase{"EntryCountHuge", nullptr,
-                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, true},
-        // The same for a code past the entries that exist.
+                    [](const std::string& d) { SetI32(d + "/day.dat", 12, kMax32); }, false},
         HostileCase{"EntryCountHugeWithoutTheCode", nullptr,
                     [](const std::string& d) {
                       PatchFile(d + "/Report.dat", kBlockFileHeaderSize, "999999", 6);
                       SetI32(d + "/Report.dat", 12, kMax32);
+                    },
+                    false},
+        // An index that ends inside the file but whose part before the data start does not:
+        // the file is shorter than its searched index.
+        HostileCase{"EntryCountPastTheEndOfAShortFile", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/day.dat", kBlockFileHeaderSize + 64 * 3);
+                      SetI32(d + "/day.dat", 12, 100);
+                    },
+                    true},
+        // Not whole slots: a stock list in the middle of a write.
+        HostileCase{"InfoFileOneByteLonger", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/stkInfo60.dat", InfoFileSize(kCapacity) + 1);
+                    },
+                    true},
+        HostileCase{"InfoFileShorterByPartOfASlot", nullptr,
+                    [](const std::string& d) {
+                      TruncateFile(d + "/stkInfo60.dat", InfoFileSize(kCapacity) - 2497);
                     },
                     true},
         HostileCase{"EntryCountNegative", nullptr,
@@ -278,31 +297,47 @@ INSTANTIATE_TEST_SUITE_P(
 // bound the work, and a data file that is a device: each ends at once in our error.
 INSTANTIATE_TEST_SUITE_P(
     LargeAndSpecialFiles, HostileCountsTest,
-    ::testing::Values(
-        HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
-                      SetI32(d + "/stkInfo60.dat", 12, kMax32);
-                    },
-                    true},
-        HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
-                    [](const std::string& d) {
-                      TruncateFile(d + "/day.dat", int64_t{100} << 30);
-                      SetI32(d + "/day.dat", 12, kMax32);
-                    },
-                    true},
-        HostileCase{"InfoFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/stkInfo60.dat");
-                      std::filesystem::create_symlink("/dev/urandom", d + "/stkInfo60.dat");
-                    },
-                    true},
-        HostileCase{"ReportFileIsALinkToADevice", nullptr,
-                    [](const std::string& d) {
-                      std::filesystem::remove(d + "/Report.dat");
-                      std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
-                    },
-                    true}),
+    ::testing::Values(HostileCase{"SparseInfoFileWithAHugeStockCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/stkInfo60.dat", int64_t{4} << 30);
+                                    SetI32(d + "/stkInfo60.dat", 12, kMax32);
+                                  },
+                                  true},
+                      // Whole slots of a 40 GB file, and a count it can hold: more stocks than the
+                      // files can give a block each.
+                      HostileCase{"SparseInfoFileHoldingItsHugeStockCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/stkInfo60.dat", InfoFileSize(16000000));
+                                    SetI32(d + "/stkInfo60.dat", 12, 16000000);
+                                  },
+                                  true},
+                      // The index ends at the data start, so neither claim is searched past it.
+                      HostileCase{"SparseDayFileWithAHugeEntryCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/day.dat", int64_t{100} << 30);
+                                    SetI32(d + "/day.dat", 12, kMax32);
+                                  },
+                                  false},
+                      HostileCase{"SparseDayFileHoldingItsHugeEntryCount", nullptr,
+                                  [](const std::string& d) {
+                                    TruncateFile(d + "/day.dat",
+                                                 kBlockFileHeaderSize + int64_t{kMax32} * 64);
+                                    SetI32(d + "/day.dat", 12, kMax32);
+                                  },
+                                  false},
+                      HostileCase{"InfoFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/stkInfo60.dat");
+                                    std::filesystem::create_symlink("/dev/urandom",
+                                                                    d + "/stkInfo60.dat");
+                                  },
+                                  true},
+                      HostileCase{"ReportFileIsALinkToADevice", nullptr,
+                                  [](const std::string& d) {
+                                    std::filesystem::remove(d + "/Report.dat");
+                                    std::filesystem::create_symlink("/dev/zero", d + "/Report.dat");
+                                  },
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 

@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
 
@@ -352,8 +353,10 @@ std::vector<std::vector<std::string>> Cells(const view::StringGrid& grid) {
   return rows;
 }
 
-std::string F(float v) { return platform::FloatText(v); }
-std::string Time(int32_t t) { return platform::DateTimeText(platform::EpochToDateTime(t)); }
+std::string F(float v) { return platform::FloatText(v, {}); }
+std::string Time(int32_t t) {
+  return platform::DateTimeText(platform::EpochToDateTime(t), platform::IsoFormats());
+}
 
 // The oldest `stored` rows of a bar grid (newest first) against the records.
 void ExpectStoredBars(const view::StringGrid& grid, const std::vector<BarData>& bars) {
@@ -420,7 +423,6 @@ void ExpectModel(const std::string& kind, const view::StringGrid& g, const Write
 }
 
 TEST(WriterRaceTest, ReadersSurviveAWriterAndEndOnTheFinalFiles) {
-  platform::SetFormats(platform::IsoFormats());
   TempDir dir;
   Writer writer;
   Installation described;

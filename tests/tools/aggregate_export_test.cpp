@@ -187,8 +187,6 @@ class AggregateExportTest : public ::testing::Test {
     delete demo_;
     delete dir_;
   }
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
-
   // The exporter in this process, as a script runs it; the csv it prints.
   static std::string Export(std::vector<std::string> args) {
     args.insert(args.begin(), {"vavazav-export", "--registry", demo_->registry_file});

@@ -74,8 +74,6 @@ class ExportOptionsTest : public ::testing::Test {
     delete written_;
     delete dir_;
   }
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
-
   static Result Export(std::vector<std::string> args) {
     args.insert(args.begin(), {"vavazav-export", "--registry", written_->registry_file});
     std::vector<const char*> argv;
@@ -88,8 +86,8 @@ class ExportOptionsTest : public ::testing::Test {
     return r;
   }
   // What the one dispatch answers for the request, as the exporter prints it (short numbers).
-  static std::string Presented(const view::Request& request) {
-    platform::SetNumberStyle(platform::NumberStyle::kShort);
+  static std::string Presented(view::Request request) {
+    request.style = {platform::NumberStyle::kShort, platform::IsoFormats()};
     view::StringGrid grid;
     view::Present(request, OpenCatalog(*written_), grid);
     std::string out;
@@ -180,9 +178,14 @@ TEST_F(ExportOptionsTest, NonsenseCombinationsAreUsageErrors) {
 
 // --all hands the new options to every stock: each file is the single export's grid.
 TEST_F(ExportOptionsTest, AllTakesThePeriodAndTheDirection) {
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--period", "week", "--adjust=backward", "day"},
-        std::vector<std::string>{"--count", "15", "--adjust=backward", "minute"}}) {
+  const struct {
+    std::vector<std::string> options;
+    const char* file;  // named after the request
+  } cases[] = {
+      {{"--period", "week", "--adjust=backward", "day"}, "SZ000001.week.backward.csv"},
+      {{"--count", "15", "--adjust=backward", "minute"}, "SZ000001.minute15.backward.csv"},
+  };
+  for (const auto& [options, file] : cases) {
     SCOPED_TRACE(::testing::PrintToString(options));
     TempDir out;
     std::vector<std::string> all = {"--all", "--out", out.path()};
@@ -191,7 +194,7 @@ TEST_F(ExportOptionsTest, AllTakesThePeriodAndTheDirection) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> one = options;
     one.push_back(kKey);
-    EXPECT_EQ(ReadFileBytes(out.path() + "/SZ000001.csv"), Export(one).out);
+    EXPECT_EQ(ReadFileBytes(out.path() + "/" + file), Export(one).out);
   }
 }
 

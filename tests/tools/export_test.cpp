@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/catalog/zong_li.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -158,9 +159,6 @@ class ExportTest : public ::testing::Test {
     delete main_;
     delete dir_;
   }
-  // RunExport in this process sets the number style for the whole process.
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
-
   // The program with --registry of the main installation.
   ProgramResult Export(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), {"--registry", main_->registry_file});
@@ -211,7 +209,7 @@ TEST_F(ExportTest, ExRightsRecordsExactly) {
   EXPECT_EQ(r.err, "label: 平安银行2\n");
 }
 
-TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
+TEST_F(ExportTest, NumbersAreShortUnlessExactOrPriceIsAsked) {
   const std::string bar = "1,2024-01-04,7,7.5,6.5,7.25,100,725\r\n";
   ProgramResult plain = Export({"day", "SH600000"});
   EXPECT_EQ(plain.exit_status, 0) << plain.err;
@@ -221,6 +219,12 @@ TEST_F(ExportTest, NumbersAreShortUnlessExactIsAsked) {
       Export({"--numbers=exact", "day", "SH600000"}).out,
       HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98000001907349,6.98000001907349,100,698\r\n" + bar));
   EXPECT_THAT(Export({"exrights", "SZ000001"}).out, HasSubstr("\r\n2023-06-01,0.3,0,0,0\r\n"));
+  // The viewer's price text: the stock's decimals (2 here) on prices, other numbers short.
+  EXPECT_THAT(Export({"--numbers", "price", "day", "SH600000"}).out,
+              HasSubstr("\r\n2,2024-01-05,7.25,7.25,6.98,6.98,100,698\r\n"
+                        "1,2024-01-04,7.00,7.50,6.50,7.25,100,725\r\n"));
+  EXPECT_THAT(Export({"--numbers", "price", "exrights", "SZ000001"}).out,
+              HasSubstr("\r\n2023-06-01,0.3,0,0.00,0\r\n"));
 #ifndef _WIN32
   // The decimal separator of the system formats stays (the C library's locale; Windows takes
   // the user's formats from its own locale API).
@@ -242,7 +246,7 @@ TEST_F(ExportTest, StocksListingInCsvAndTsv) {
             "SZ,5,000001,重复\r\n"
             "SZ,6,000003,\"a\tb,c\"\r\n");
   // A slot with an empty code names no stock (a record not written yet, or a file in a rewrite).
-  EXPECT_EQ(csv.err, "warning: skipped slot 3 of SZ: the code is empty\n");
+  EXPECT_EQ(csv.err, "vavazav-export: warning: skipped slot 3 of SZ: the code is empty\n");
 
   ProgramResult tsv = Export({"--format", "tsv", "stocks"});
   EXPECT_EQ(tsv.exit_status, 0) << tsv.err;
@@ -281,7 +285,6 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
       {{"--count", "15", "minute", "SZ000001"}, view::Kind::kMinute, 15, false, 2, bars},
       {{"minute", "SZ000001"}, view::Kind::kMinute, 1, false, -1, bars},
       {{"--count", "5", "--adjust", "minute", "SZ000001"}, view::Kind::kMinute, 5, true, -1, bars},
-      {{"--count", "0", "minute", "SZ000001"}, view::Kind::kMinute, 0, false, -1, bars},
       {{"finance", "SZ000001"}, view::Kind::kFinance, 1, false, 2, finance},
       {{"exrights", "SZ000001"}, view::Kind::kExRights, 1, false, 3, exrights},
       {{"exrights", "SH600000"}, view::Kind::kExRights, 1, false, 1, exrights},
@@ -291,10 +294,9 @@ TEST_F(ExportTest, EveryKindPrintsThePresentersGrid) {
     ProgramResult r = Export(c.args);
     ASSERT_EQ(r.exit_status, 0) << r.err;
 
-    platform::SetFormats(platform::IsoFormats());
     auto catalog = std::make_shared<data::catalog::TZongLi>(EnvironmentFor(*main_));
-    platform::SetNumberStyle(tools::ExportOptions{}.numbers);  // as RunExport does
-    const view::Request request{c.kind, c.args.back(), c.count, c.adjust};
+    view::Request request{c.kind, c.args.back(), c.count, c.adjust};
+    request.style = tools::StyleOf(tools::ExportOptions{});  // as RunExport does
     view::StringGrid grid;
     view::Present(request, catalog, grid);
     std::string expected;
@@ -325,7 +327,7 @@ TEST_F(ExportTest, KeysGoToTheCatalogUnchanged) {
     ProgramResult r = Export({"day", key});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "no stock: " + key + "\n");
+    EXPECT_EQ(r.err, "vavazav-export: no stock: " + key + "\n");
   }
 }
 
@@ -402,7 +404,11 @@ TEST_F(ExportTest, UsageErrorsExitWithTwo) {
       {"--all", "day"},
       {"--all", "--out", "x", "quote"},
       {"--all", "--out", "x", "day", "SZ000001"},
-      {"--out", "x", "day", "SZ000001"},
+      {"--out", "x", "stocks"},
+      {"-o", "x", "--out", "y", "day", "SZ000001"},
+      {"--all", "-o", "x", "--out", "y", "day"},
+      {"--watch", "1", "-o", "x", "quote", "SZ000001"},
+      {"--watch", "1", "ticks", "SZ000001", "SZ000002"},
       {"--no-such-option", "day", "SZ000001"},
       {"day", "SZ000001", "extra"},
   };
@@ -421,9 +427,16 @@ TEST_F(ExportTest, CountIsConvertedAsTheViewerEditDoes) {
   // The viewer's conversion takes hexadecimal with '$' and a sign.
   EXPECT_EQ(Export({"--count", "$1", "day", "SZ000001"}).out,
             Export({"--count", "1", "day", "SZ000001"}).out);
-  ProgramResult r = Export({"--count=-3", "minute", "SZ000001"});  // the 5-minute series
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, Export({"--count", "5", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--count", "$270F", "minute", "SZ000001"}).exit_status, 0);  // 9999
+  // The range the viewer's 多日线数 and the Python module accept, for both bar kinds.
+  for (const char* count : {"0", "-3", "10000"}) {
+    for (const char* kind : {"day", "minute"}) {
+      SCOPED_TRACE(std::string(kind) + " " + count);
+      const ProgramResult r = Export({"--count", count, kind, "SZ000001"});
+      EXPECT_EQ(r.exit_status, 2);
+      EXPECT_THAT(r.err, HasSubstr("--count is from 1 to 9999, not "));
+    }
+  }
 }
 
 // Broken installations, each written fresh.
@@ -435,15 +448,17 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
     std::string err;  // the whole of stderr, or a part of it when it ends with '*'
   };
   const Case cases[] = {
-      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr, "无Korvel路径\n"},
-      {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr, "无市场\n"},
+      {"no product key", [](Installation& s) { s.product_key = false; }, nullptr,
+       "vavazav-export: 无Korvel路径\n"},
+      {"no Market key", [](Installation& s) { s.market_key = false; }, nullptr,
+       "vavazav-export: 无市场\n"},
       {"missing day.dat", [](Installation& s) { s.markets[1].omit_files = {"day.dat"}; }, nullptr,
        "day.dat*"},
       {"truncated stkInfo60.dat", nullptr,
        [](const WrittenInstallation& w) {
          TruncateFile(w.market_dir("SZ") + "/stkInfo60.dat", 17574 + 100);
        },
-       "Stream read error: 30 bytes at 19301 in *"},
+       "data changed while reading: the stock list *"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -500,11 +515,13 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   ProgramResult r = Export({"--all", "--out", out, "--adjust", "day"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SH600000.csv", "SZ000001.csv", "SZ000002.csv",
-                                                 "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out),
+            (std::set<std::string>{"SH600000.day.forward.csv", "SZ000001.day.forward.csv",
+                                   "SZ000002.day.forward.csv", "SZ000003.day.forward.csv"}));
   for (const std::string key : {"SH600000", "SZ000001", "SZ000002", "SZ000003"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"--adjust", "day", key}).out);
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".day.forward.csv"),
+              Export({"--adjust", "day", key}).out);
   }
   // Unsafe codes and the second 000001 are never used as names; stderr is not a terminal, so
   // there is no progress line.
@@ -516,13 +533,16 @@ TEST_F(ExportTest, AllWritesOneCompleteFilePerSafeStock) {
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
   EXPECT_EQ(r.err.find("label:"), std::string::npos);
 
-  // Again over the files of the first run: replaced, still no temporary files.
+  // Another request into the same folder: files of their own beside the first run's; the same
+  // request again replaces its files, and no temporary file stays.
   ProgramResult again =
       Export({"--all", "--out", out, "--format", "tsv", "--count", "2", "minute"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
   EXPECT_EQ(FilesIn(out).size(), 8u);
-  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.tsv"),
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.minute2.tsv"),
             Export({"--format", "tsv", "--count", "2", "minute", "SZ000001"}).out);
+  EXPECT_EQ(Export({"--all", "--out", out, "--adjust", "day"}).exit_status, 0);
+  EXPECT_EQ(FilesIn(out).size(), 8u);
 }
 
 TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
@@ -546,7 +566,7 @@ TEST_F(ExportTest, AllReportsAStockThatFailsAndWritesTheOthers) {
   EXPECT_THAT(r.err,
               ::testing::AnyOf(HasSubstr("/SZ/day.dat\"\n"), HasSubstr("\\SZ\\day.dat\"\n")));
   EXPECT_THAT(r.err, HasSubstr("written: 1, skipped: 0, failed: 1"));
-  EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.csv"});
+  EXPECT_EQ(FilesIn(out), std::set<std::string>{"SZ000001.day.csv"});
 }
 
 // The catalog upper-cases a key's market part and matches market names exactly: no key names
@@ -579,11 +599,11 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   fs::create_directories(out);
   const std::string notes = scratch_.path() + "/notes";
   WriteFileBytes(notes, "mine");
-  fs::create_symlink(notes, out + "/.SZ000001.csv.tmp");
-  fs::create_symlink(notes, out + "/SZ000002.csv");
-  fs::create_symlink(scratch_.path() + "/nowhere", out + "/SZ000003.csv");
-  fs::create_directory(out + "/SH600000.csv");
-  fs::create_directory(out + "/.SZ000002.csv.tmp");
+  fs::create_symlink(notes, out + "/.SZ000001.day.csv.tmp");
+  fs::create_symlink(notes, out + "/SZ000002.day.csv");
+  fs::create_symlink(scratch_.path() + "/nowhere", out + "/SZ000003.day.csv");
+  fs::create_directory(out + "/SH600000.day.csv");
+  fs::create_directory(out + "/.SZ000002.day.csv.tmp");
 
   ProgramResult r = Export({"--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 3);
@@ -592,14 +612,14 @@ TEST_F(ExportTest, AllNeverWritesThroughWhatOthersPlantedInTheFolder) {
   EXPECT_THAT(r.err, HasSubstr("written: 3, skipped: 4, failed: 1"));
   for (const std::string key : {"SZ000001", "SZ000002", "SZ000003"}) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + key + ".csv")));
-    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".csv"), Export({"day", key}).out);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + key + ".day.csv")));
+    EXPECT_EQ(ReadFileBytes(out + "/" + key + ".day.csv"), Export({"day", key}).out);
   }
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.csv")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(out + "/SH600000.day.csv")));
   // Only what was planted is left besides the files: no temporary file stays behind.
-  EXPECT_EQ(FilesIn(out),
-            (std::set<std::string>{".SZ000001.csv.tmp", ".SZ000002.csv.tmp", "SH600000.csv",
-                                   "SZ000001.csv", "SZ000002.csv", "SZ000003.csv"}));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{".SZ000001.day.csv.tmp", ".SZ000002.day.csv.tmp",
+                                                 "SH600000.day.csv", "SZ000001.day.csv",
+                                                 "SZ000002.day.csv", "SZ000003.day.csv"}));
 }
 #endif
 
@@ -617,10 +637,10 @@ TEST_F(ExportTest, AllSkipsACodeThatDiffersOnlyInCase) {
   const std::string out = scratch_.path() + "/out";
   ProgramResult r = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("warning: skipped slot 1 of SZ: the file name SZABC.csv differs "
+  EXPECT_THAT(r.err, HasSubstr("warning: skipped slot 1 of SZ: the file name SZABC.day.csv differs "
                                "only in case from the one of SZabc\n"));
   EXPECT_THAT(r.err, HasSubstr("written: 2, skipped: 1, failed: 0"));
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SZabc.csv", "SZAbd.csv"}));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"SZabc.day.csv", "SZAbd.day.csv"}));
 }
 
 // Codes and names are the other program's: in csv and tsv a formula-like one is shown as text.
@@ -666,44 +686,100 @@ TEST_F(ExportTest, TextsFromFilesReachStderrEscapedAndCut) {
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
 }
 
-// stkInfo60.dat as a writer in the middle of a rewrite leaves it: its length is off by a part
-// of a slot, so the record base (which follows the length) misses the records. `settle_after`:
-// the number of opens of the file after which it has its real length again (never when < 0).
+// No NUL byte reaches a cell: a code holding control bytes names no stock and is left out with a
+// warning, as an empty one is; a name ends at its first NUL (the rest of the field is no text).
+// The warnings of a list of many such slots are one line each up to a count, then one line.
+TEST_F(ExportTest, ControlBytesInCodesAndNamesNeverReachTheListing) {
+  Installation described;
+  MarketData sz;
+  sz.capacity = 100;
+  sz.stocks = {Stock("000001", std::string("AB\0CD", 5)),
+               Stock(std::string("00") + '\0' + "001", "X"),
+               Stock(std::string("00\x01") + "002", "Y")};
+  for (int i = 0; i < 30; ++i) sz.stocks.push_back(Stock("", "Z"));
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "stocks"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "market,slot,code,name\r\nSZ,0,000001,AB\r\n");
+  EXPECT_THAT(
+      r.err,
+      StartsWith("vavazav-export: warning: skipped slot 1 of SZ: the code \"00\\x00001\" holds "
+                 "control bytes\nvavazav-export: warning: skipped slot 2 of SZ: the code "
+                 "\"00\\x01002\" holds control bytes\nvavazav-export: warning: skipped slot 3 of "
+                 "SZ: the code is empty\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith(
+                         "vavazav-export: warning: skipped slot 20 of SZ: the code is empty\n"
+                         "vavazav-export: warning: 12 more slots skipped\n"));
+}
+
+// A NUL inside a registry string (Wine writes it \0) reaches every message escaped, never cut
+// there: the path that could not be opened is told whole.
+TEST_F(ExportTest, ANulInTheInstallationPathIsEscapedInTheMessage) {
+  Installation described = MainInstallation();
+  described.write_inst_path = false;
+  described.product_registry_lines = {"\"InstPath\"=\"C:\\\\VEL\\0TRANO\""};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  ProgramResult r = Run({"--registry", w.registry_file, "day", "SZ000001"});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_THAT(r.err, HasSubstr("VEL\\x00TRANO/data/"));
+  EXPECT_THAT(r.err, HasSubstr("min1.dat\". "));
+}
+
+// stkInfo60.dat as a writer in the middle of a rewrite leaves it. kGrowing: its length is off
+// by a part of a slot, so the record base (which follows the length) misses the records.
+// kRestamped: whole, but every look at its stamp after the first finds another one (the writer
+// rearranging its slots while we read). `settle_after`: the number of opens of the file after
+// which it is as written again (never when < 0).
 class RewrittenInfoFiles : public platform::FileSystem {
  public:
-  RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after)
-      : real_(std::move(real)), settle_after_(settle_after) {}
+  enum class Mode { kGrowing, kRestamped };
+  RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after,
+                     Mode mode = Mode::kGrowing)
+      : real_(std::move(real)), settle_after_(settle_after), mode_(mode) {}
 
   std::unique_ptr<platform::FileStream> OpenReadShared(const std::string& name) override {
     std::unique_ptr<platform::FileStream> stream = real_->OpenReadShared(name);
     if (name.find("stkInfo60.dat") == std::string::npos) return stream;
     ++opens_;
     if (settle_after_ >= 0 && opens_ > settle_after_) return stream;
-    return std::make_unique<Growing>(std::move(stream));
+    return std::make_unique<Rewritten>(std::move(stream), mode_);
   }
   bool FileExists(const std::string& name) override { return real_->FileExists(name); }
   std::string MapName(const std::string& name) override { return real_->MapName(name); }
 
  private:
-  // Each look at the length finds the file a little longer.
-  class Growing : public platform::FileStream {
+  class Rewritten : public platform::FileStream {
    public:
-    explicit Growing(std::unique_ptr<platform::FileStream> real) : real_(std::move(real)) {}
-    int64_t Size() override { return real_->Size() + 1000 + 7 * looks_++; }
+    Rewritten(std::unique_ptr<platform::FileStream> real, Mode mode)
+        : real_(std::move(real)), mode_(mode) {}
+    int64_t Size() override {
+      return real_->Size() + (mode_ == Mode::kGrowing ? 1000 + 7 * looks_++ : 0);
+    }
 
    protected:
     size_t ReadAt(int64_t offset, void* buffer, size_t count) override {
       real_->Seek(offset);
-      return real_->Read(buffer, count);
+      const size_t got = real_->Read(buffer, count);
+      if (mode_ == Mode::kRestamped && offset <= 8 && offset + static_cast<int64_t>(got) >= 12 &&
+          stamps_++ > 0) {
+        platform::StoreI32(static_cast<uint8_t*>(buffer) + (8 - offset), 1000 + stamps_);
+      }
+      return got;
     }
 
    private:
     std::unique_ptr<platform::FileStream> real_;
+    Mode mode_;
     int64_t looks_ = 0;
+    int stamps_ = 0;
   };
 
   std::shared_ptr<platform::FileSystem> real_;
   int settle_after_;
+  Mode mode_;
   int opens_ = 0;
 };
 
@@ -721,10 +797,10 @@ TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
     std::string err;
   } cases[] = {
       {"settled at the second load", "SZ000001", 1, 0, "label: "},
-      {"still changing", "SZ000001", -1, 3,
-       "data changed while reading: stkInfo60.dat kept changing while SZ000001 was looked for\n"},
-      {"settled, no such stock", "SZ999999", 0, 1, "no stock: SZ999999\n"},
-      {"settled at the second load, no such stock", "SZ999999", 1, 1, "no stock: SZ999999\n"},
+      {"still changing", "SZ000001", -1, 3, "vavazav-export: data changed while reading: "},
+      {"settled, no such stock", "SZ999999", 0, 1, "vavazav-export: no stock: SZ999999\n"},
+      {"settled at the second load, no such stock", "SZ999999", 1, 1,
+       "vavazav-export: no stock: SZ999999\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -740,6 +816,61 @@ TEST_F(ExportTest, AKeyMissedWhileTheInfoFileChangesIsLookedForOnceMore) {
   }
 }
 
+// The writer rearranges the slots while a stock's data is read: its stamp moves. The stock is
+// read again over a fresh list; a list still changing then exits 3 ("data changed while
+// reading"), and --all fails the stock with that message, never exit 0 over data that may be
+// another stock's.
+TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int settle_after;
+    int status;
+    std::string err;  // a part of stderr
+  } cases[] = {
+      {"quote, settled at the second load", {"quote", "SZ000001"}, 1, 0, "label: "},
+      {"finance, settled at the third load", {"finance", "SZ000001"}, 2, 0, "label: "},
+      {"quote, still changing", {"quote", "SZ000001"}, -1, 3, "data changed while reading: "},
+      {"exrights, still changing", {"exrights", "SZ000001"}, -1, 3, "data changed while reading: "},
+      {"stocks, still changing", {"stocks"}, -1, 3, "data changed while reading: "},
+      {"no such stock, still changing", {"day", "SZ999999"}, -1, 3, "data changed while reading: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::ExportOptions options;
+    if (c.args[0] == "stocks") {
+      options.stocks = true;
+    } else {
+      options.request.kind = *tools::KindFromName(c.args[0]);
+      options.request.key = c.args[1];
+    }
+    platform::Environment env = EnvironmentFor(*main_);
+    env.files = std::make_shared<RewrittenInfoFiles>(env.files, c.settle_after,
+                                                     RewrittenInfoFiles::Mode::kRestamped);
+    StringConsole console(false);
+    EXPECT_EQ(tools::RunExport(options, env, console), c.status) << console.err;
+    EXPECT_THAT(console.err, HasSubstr(c.err));
+    if (c.status == 0) {
+      EXPECT_EQ(console.out, Export(c.args).out);
+    } else {
+      EXPECT_EQ(console.out, "");
+    }
+  }
+
+  tools::ExportOptions all;
+  all.request.kind = view::Kind::kDay;
+  all.all = true;
+  all.threads = 1;
+  all.out_dir = scratch_.path() + "/restamped";
+  platform::Environment env = EnvironmentFor(*main_);
+  env.files =
+      std::make_shared<RewrittenInfoFiles>(env.files, -1, RewrittenInfoFiles::Mode::kRestamped);
+  StringConsole console(false);
+  EXPECT_EQ(tools::RunExport(all, env, console), 3);
+  EXPECT_THAT(console.err, HasSubstr("data changed while reading: "));
+  EXPECT_FALSE(std::filesystem::exists(all.out_dir + "/SZ000001.csv"));
+}
+
 TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   tools::ExportOptions options;
   options.request.kind = view::Kind::kDay;
@@ -749,7 +880,7 @@ TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   EXPECT_EQ(tools::RunExport(options, EnvironmentFor(*main_), terminal), 0);
   EXPECT_THAT(terminal.err, HasSubstr("\r8/8 stocks, "));
   // A warning first clears the progress line it interrupts.
-  EXPECT_THAT(terminal.err, HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
+  EXPECT_THAT(terminal.err, HasSubstr(" s\r\x1b[Kvavazav-export: warning: skipped slot 2 of SZ"));
   EXPECT_THAT(terminal.err, HasSubstr(" s\nwritten: 4, skipped: 4, failed: 0 ("));
 
   StringConsole pipe(false);
@@ -782,7 +913,8 @@ TEST_F(ExportTest, AllOnThreadsWritesWhatOneThreadWrites) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFileBytes(four + "/" + name), ReadFileBytes(one + "/" + name));
   }
-  EXPECT_THAT(run(3, four, true), HasSubstr(" s\r\x1b[Kwarning: skipped slot 2 of SZ"));
+  EXPECT_THAT(run(3, four, true),
+              HasSubstr(" s\r\x1b[Kvavazav-export: warning: skipped slot 2 of SZ"));
 }
 
 TEST_F(ExportTest, AllIntoAPlaceThatIsNoFolderExitsWithThree) {
@@ -823,7 +955,7 @@ TEST_F(ExportTest, ChineseFoldersInArguments) {
   const std::string out = scratch_.path() + "/导出";
   ProgramResult all = Run({"--registry", w.registry_file, "--all", "--out", out, "day"});
   EXPECT_EQ(all.exit_status, 0) << all.err;
-  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), Export({"day", "SZ000001"}).out);
+  EXPECT_EQ(ReadFileBytes(out + "/SZ000001.day.csv"), Export({"day", "SZ000001"}).out);
 
   ProgramResult missing = Run({"--registry", scratch_.path() + "/张三/无.reg", "stocks"});
   EXPECT_EQ(missing.exit_status, 3);

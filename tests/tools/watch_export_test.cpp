@@ -1,5 +1,6 @@
 // vavazav-export --watch over a file that its writer changes between the checks: the output
-// follows the file, and a check when nothing changed reads only the change test.
+// follows the file, each grid is flushed as it is written, and a check when nothing changed reads
+// only the change test.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ class WatchingConsole : public tools::Console {
     reads_at_wait.push_back(platform::FileStream::TotalReadCalls());
     if (waits.size() <= steps_.size() && steps_[waits.size() - 1]) steps_[waits.size() - 1]();
   }
+  void Flush() override { flushed_at.push_back(out.size()); }
   std::string out, err;
+  std::vector<size_t> flushed_at;
   std::vector<std::chrono::milliseconds> waits;
   std::vector<uint64_t> reads_at_wait;
 
@@ -64,7 +67,7 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     std::function<void(MarketData&)> change;
     const char* header;    // the first header cell, once per printed grid
     const char* new_text;  // in the grid printed after the change only
-    uint64_t quiet_reads;
+    uint64_t quiet_reads;  // one of them: the stock list's stamp, looked at to find the stock
   };
   const Case cases[] = {
       {"ticks",
@@ -72,8 +75,9 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
          m.stocks[0].ticks.push_back(Tick(300));
          ++m.report_stamp;  // as a producer does when it appends
        },
-       "数量,", "\r\n301,", 2},
-      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,", 1},
+       "数量,", "\r\n301,", 3},
+      {"quote", [](MarketData& m) { m.stocks[0].quote.close = 10.75f; }, ",时间,收盘价,", ",10.75,",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -92,15 +96,19 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     const auto publish = [&] { WriteMarketFiles(market, w.market_dir("SZ")); };
 
     // Quiet, the writer's change, quiet, quiet.
-    WatchingConsole console({nullptr, [&] { c.change(market); publish(); }, nullptr, nullptr});
-    const std::vector<std::string> args = {"vavazav-export", "--registry", w.registry_file,
-                                           "--watch",        "3",          "--watch-limit",
-                                           "4",              c.kind,       "SZ000001"};
+    WatchingConsole console({nullptr,
+                             [&] {
+                               c.change(market);
+                               publish();
+                             },
+                             nullptr, nullptr});
+    const std::vector<std::string> args = {
+        "vavazav-export", "--registry", w.registry_file, "--watch", "3",
+        "--watch-limit",  "4",          c.kind,          "SZ000001"};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
         << console.err;
-    platform::SetNumberStyle(platform::NumberStyle::kExact);
 
     ASSERT_EQ(console.waits.size(), 4u);
     EXPECT_EQ(console.waits[0], std::chrono::seconds(3));
@@ -111,6 +119,8 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(console.out.substr(0, second).find(c.new_text), std::string::npos);
     EXPECT_THAT(console.out.substr(second), HasSubstr(c.new_text));
+    // Each grid is handed on as soon as it is written (a pipe does not wait for the buffer).
+    EXPECT_EQ(console.flushed_at, (std::vector<size_t>{second, console.out.size()}));
     // The checks between waits 1 and 2 and between waits 3 and 4 found nothing new.
     EXPECT_LE(console.reads_at_wait[1] - console.reads_at_wait[0], c.quiet_reads);
     EXPECT_LE(console.reads_at_wait[3] - console.reads_at_wait[2], c.quiet_reads);

@@ -408,7 +408,62 @@ TEST(ChartIntradayTest, CrosshairMinutesShowTheLastTickUpToThem) {
   EXPECT_EQ(m.InfoBox()[0].value, "09:34");
   EXPECT_EQ(m.InfoBox()[1].value, "10.30");
   EXPECT_EQ(m.InfoBox()[4].value, "3.00%");
+  // The volume in 万 as everywhere else, also below 10万.
+  EXPECT_EQ(m.InfoBox()[5].label, "成交量");
+  EXPECT_EQ(m.InfoBox()[5].value, "1");
+  EXPECT_EQ(WanNumber(12345), "1.23万");
+  EXPECT_EQ(WanNumber(800), "0.08万");
+  EXPECT_EQ(WanNumber(4.56e8), "4.56亿");
   EXPECT_EQ(m.DataIndexAt(m.HitTest(m.MinuteX(3))), 2);
+}
+
+TEST(ChartVolumeTest, ColumnsOfSeveralBarsTakeTheMajorityColourAndTheHighestVolume) {
+  // Two down bars for each up bar, the up bar last in each triple and the loudest.
+  std::vector<ChartBar> bars = Walk(6400);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const bool up = i % 3 == 2;
+    bars[i].open = up ? 9 : 11;
+    bars[i].close = 10;
+    bars[i].high = 11.5;
+    bars[i].low = 8.5;
+    bars[i].volume = up ? 3000 : 1000;
+  }
+  ChartModel m(EightPerByte);
+  m.SetSize(800, 600);
+  m.SetData(Daily(bars));
+  EXPECT_TRUE(m.VolumeColumns().empty());  // a bar per column at the default width
+  m.Zoom(-50);
+  ASSERT_LT(m.SlotWidth(), 0.5);
+  const std::vector<VolumeColumn> columns = m.VolumeColumns();
+  ASSERT_GT(columns.size(), 100u);
+  EXPECT_LE(columns.size(), static_cast<size_t>(m.PricePane().w) + 1);
+  for (size_t c = 1; c + 1 < columns.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(columns[c].direction, -1);
+    EXPECT_EQ(columns[c].volume, 3000);
+    EXPECT_EQ(columns[c].x, columns[c - 1].x + 1);
+  }
+}
+
+TEST(ChartVolumeTest, TheAxisHasTwoLabelsAboveZeroAtAnyHeight) {
+  for (double top : {1.0, 7.0, 99.0, 1.1e6, 1.9e6, 5.5e7, 3e9}) {
+    for (int target : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(top) + " / " + std::to_string(target));
+      const ChartScale s = VolumeScale(top, target);
+      EXPECT_EQ(s.min, 0);
+      EXPECT_GE(std::count_if(s.ticks.begin(), s.ticks.end(),
+                              [&](double t) { return t > 0 && t <= s.max; }),
+                2);
+    }
+  }
+  // A low pane of a real chart: still two labels.
+  ChartModel m(EightPerByte);
+  m.SetSize(800, 260);
+  m.SetData(Daily(Walk(300)));
+  EXPECT_LT(m.VolumePane().h, 60);
+  EXPECT_GE(std::count_if(m.VolumeScale().ticks.begin(), m.VolumeScale().ticks.end(),
+                          [](double t) { return t > 0; }),
+            2);
 }
 
 TEST(ChartBadInputTest, DrawsWhatItCanAndNeverDividesByZero) {

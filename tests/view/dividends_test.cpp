@@ -29,25 +29,12 @@ using ::testing::ElementsAre;
 constexpr char kKey[] = "SZ000001";
 constexpr char kName[] = "平安银行";
 
-// The records' dates, which the shared fake does not keep: GetDate answers the date of the
-// record last selected.
+// The records; GetDate answers the seconds of the selected record's date text (the dates given
+// here only show the order).
 class DatedExRights : public test::FakeExRights {
  public:
-  DatedExRights(CallLog* log, std::vector<test::ExRightsValues> records, std::vector<int32_t> dates)
-      : FakeExRights(log, std::move(records)), dates_(std::move(dates)) {}
-  bool SelectRecord(int32_t i) override {
-    const bool selected = FakeExRights::SelectRecord(i);
-    if (selected) selected_ = i;
-    return selected;
-  }
-  int32_t GetDate() override {
-    FakeExRights::GetDate();
-    return selected_ > 0 ? dates_[static_cast<size_t>(selected_ - 1)] : 0;
-  }
-
- private:
-  std::vector<int32_t> dates_;
-  int32_t selected_ = 0;
+  DatedExRights(CallLog* log, std::vector<test::ExRightsValues> records, std::vector<int32_t>)
+      : FakeExRights(log, std::move(records)) {}
 };
 
 struct Record {
@@ -58,20 +45,17 @@ struct Record {
 // In file order; not in date order, and two on one day.
 const Record kRecords[] = {
     {1000, {"2019-06-01", 0.3f, 0, 0, 0.2f}}, {3000, {"2021-05-20", 0, 0, 0, 0.35f}},
-    {2000, {"2020-07-01", 0, 0.2f, 8.5f, 0}}, {3000, {"2021-05-20 (2)", 0.5f, 0.3f, 5.6f, 0.1f}},
+    {2000, {"2020-07-01", 0, 0.2f, 8.5f, 0}}, {3000, {"2021-05-20", 0.5f, 0.3f, 5.6f, 0.1f}},
     {500, {"2018-01-02", 0, 0, 0, 0}},
 };
 
 class DividendsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
-    platform::SetNumberStyle(platform::NumberStyle::kShort);
     stock_ = std::make_shared<test::FakeStock>(&log_, kName);
     catalog_ = std::make_shared<test::FakeCatalog>(&log_, kKey, stock_);
     grid_.SetMeasurer(&measurer_);
   }
-  void TearDown() override { platform::SetNumberStyle(platform::NumberStyle::kExact); }
 
   std::shared_ptr<DatedExRights> AddRecords() {
     std::vector<test::ExRightsValues> values;
@@ -92,6 +76,7 @@ class DividendsTest : public ::testing::Test {
   }
 
   CallLog log_;
+  platform::TextStyle style_{platform::NumberStyle::kShort, platform::IsoFormats()};
   test::BytesTimesSeven measurer_;
   StringGrid grid_;
   std::shared_ptr<test::FakeStock> stock_;
@@ -100,7 +85,7 @@ class DividendsTest : public ::testing::Test {
 
 TEST_F(DividendsTest, OneRowPerEventNewestFirst) {
   AddRecords();
-  const std::string label = PresentDividends(kKey, grid_, catalog_);
+  const std::string label = PresentDividends(kKey, grid_, catalog_, style_);
 
   EXPECT_EQ(label, std::string(kName) + " 5条");
   ASSERT_EQ(grid_.RowCount(), 6);
@@ -108,7 +93,7 @@ TEST_F(DividendsTest, OneRowPerEventNewestFirst) {
   EXPECT_THAT(Row(0), ElementsAre("日期", "每10股送股", "每10股配股", "配股价", "每10股派息 (元)",
                                   "说明", "前复权价"));
   // Of two events on one day, the later record first.
-  EXPECT_THAT(Row(1), ElementsAre("2021-05-20 (2)", "5", "3", "5.6", "1",
+  EXPECT_THAT(Row(1), ElementsAre("2021-05-20", "5", "3", "5.6", "1",
                                   "10送5股配3股派1元 配股价5.6元", "(p+1.58)/1.8"));
   EXPECT_THAT(Row(2), ElementsAre("2021-05-20", "0", "0", "0", "3.5", "10派3.5元", "p-0.35"));
   EXPECT_THAT(Row(3), ElementsAre("2020-07-01", "0", "2", "8.5", "0", "10配2股 配股价8.5元",
@@ -128,34 +113,32 @@ TEST_F(DividendsTest, OneRowPerEventNewestFirst) {
 TEST_F(DividendsTest, ReadsEachRecordOnceAfterTheCount) {
   stock_->ex_rights = std::make_shared<DatedExRights>(
       &log_, std::vector<test::ExRightsValues>{kRecords[0].values}, std::vector<int32_t>{1000});
-  PresentDividends(kKey, grid_, catalog_);
+  PresentDividends(kKey, grid_, catalog_, style_);
   EXPECT_THAT(log_, ElementsAre("FindStock", "GetChuQuan", "GetCount", "SelectRecord(1)", "GetDate",
-                                "GetDateText", "GetBonusRatio", "GetRightsRatio", "GetRightsPrice",
-                                "GetDividend", "GetName"));
+                                "GetBonusRatio", "GetRightsRatio", "GetRightsPrice", "GetDividend",
+                                "GetName"));
 }
 
 TEST_F(DividendsTest, ExactStyleShowsTenTimesTheStoredValues) {
   AddRecords();
-  platform::SetNumberStyle(platform::NumberStyle::kExact);
-  PresentDividends(kKey, grid_, catalog_);
+  style_.numbers = platform::NumberStyle::kExact;
+  PresentDividends(kKey, grid_, catalog_, style_);
   // The figures widen the stored floats; the description and the adjustment stay readable.
   EXPECT_THAT(Row(1),
-              ElementsAre("2021-05-20 (2)", "5", "3.00000011920929", "5.59999990463257",
+              ElementsAre("2021-05-20", "5", "3.00000011920929", "5.59999990463257",
                           "1.00000001490116", "10送5股配3股派1元 配股价5.6元", "(p+1.58)/1.8"));
   EXPECT_EQ(grid_.Cell(4, 2), "3.49999994039536");
 }
 
 TEST_F(DividendsTest, TheAdjustmentShownIsTheOneTheBarsApply) {
   AddRecords();
-  PresentDividends(kKey, grid_, catalog_);
+  PresentDividends(kKey, grid_, catalog_, style_);
+  // The record of each row: newest first, of two on one day the later in the file first.
+  constexpr size_t kRecordOfRow[] = {0, 3, 1, 2, 0, 4};
   for (int row = 1; row <= 5; ++row) {
     SCOPED_TRACE(grid_.Cell(6, row));
-    // The record of this row, by its date text.
-    const Record* record = nullptr;
-    for (const Record& r : kRecords) {
-      if (r.values.date_text == grid_.Cell(0, row)) record = &r;
-    }
-    ASSERT_NE(record, nullptr);
+    const Record* record = &kRecords[kRecordOfRow[row]];
+    ASSERT_EQ(record->values.date_text, grid_.Cell(0, row));
     data::store::ExRightsRecord stored{};
     stored.Date = record->date;
     stored.BonusRatio = record->values.bonus_ratio;
@@ -198,20 +181,19 @@ TEST_F(DividendsTest, TheStepReadsAsTheFiguresDecimals) {
     SCOPED_TRACE(c.step);
     stock_->ex_rights = std::make_shared<DatedExRights>(
         &log_, std::vector<test::ExRightsValues>{c.values}, std::vector<int32_t>{1000});
-    PresentDividends(kKey, grid_, catalog_);
+    PresentDividends(kKey, grid_, catalog_, style_);
     EXPECT_EQ(grid_.Cell(6, 1), c.step);
   }
 }
 
-TEST_F(DividendsTest, DecimalSeparatorInForce) {
+TEST_F(DividendsTest, TheStylesDecimalSeparator) {
   AddRecords();
   platform::TextFormats formats = platform::IsoFormats();
   formats.decimal_separator = ',';
-  platform::SetFormats(formats);
-  PresentDividends(kKey, grid_, catalog_);
+  style_.formats = formats;
+  PresentDividends(kKey, grid_, catalog_, style_);
   EXPECT_THAT(Row(3), ElementsAre("2020-07-01", "0", "2", "8,5", "0", "10配2股 配股价8,5元",
                                   "(p+1,7)/1,2"));
-  platform::SetFormats(platform::IsoFormats());
 }
 
 TEST_F(DividendsTest, NoRecordsNoStockAndFailingReads) {
@@ -224,7 +206,7 @@ TEST_F(DividendsTest, NoRecordsNoStockAndFailingReads) {
   EXPECT_EQ(grid_.RowCount(), 3);
 
   // A stock without an ex-rights reader has no events.
-  EXPECT_EQ(PresentDividends(kKey, grid_, catalog_), std::string(kName) + " 0条");
+  EXPECT_EQ(PresentDividends(kKey, grid_, catalog_, style_), std::string(kName) + " 0条");
   EXPECT_EQ(grid_.RowCount(), 1);
   EXPECT_EQ(grid_.ColCount(), 7);
   EXPECT_EQ(grid_.Cell(0, 0), "日期");
@@ -232,7 +214,7 @@ TEST_F(DividendsTest, NoRecordsNoStockAndFailingReads) {
   grid_.SetRowCount(3);
   grid_.SetColCount(2);
   AddRecords()->FailAt("GetCount");
-  EXPECT_THROW(PresentDividends(kKey, grid_, catalog_), platform::StreamReadError);
+  EXPECT_THROW(PresentDividends(kKey, grid_, catalog_, style_), platform::StreamReadError);
   EXPECT_EQ(grid_.RowCount(), 3);
   EXPECT_EQ(grid_.ColCount(), 2);
   EXPECT_EQ(grid_.Cell(0, 1), "old");

@@ -15,6 +15,7 @@
 #include "data/ivek.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "tests/support/iso_time.h"
 #include "view/string_grid.h"
 
 namespace vavazav::test {
@@ -64,7 +65,7 @@ class FakeQuote : public data::Ihq0, public Recorder {
  public:
   FakeQuote(CallLog* log, QuoteValues v) : Recorder(log), v_(std::move(v)) {}
   float GetClose() override { return F("GetClose", v_.close); }
-  int32_t GetTime() override { return I("GetTime", v_.time); }
+  int32_t GetTime() override { return I("GetTime", IsoSeconds(v_.time_text)); }
   std::string GetTimeText() override {
     Call("GetTimeText");
     return v_.time_text;
@@ -135,8 +136,8 @@ class FakeTicks : public data::IFenBi, public Recorder {
   void SetLogIndexed(bool on) { log_indexed_ = on; }
 
   int32_t GetTime(int32_t i) override {
-    At("GetTime", i);
-    return 0;
+    const TickValues* t = At("GetTime", i);
+    return t ? IsoSeconds(t->time_text) : 0;
   }
   std::string GetTimeText(int32_t i) override {
     const TickValues* t = At("GetTimeText", i);
@@ -253,7 +254,10 @@ class FakeBars : public data::IDayhq, public Recorder {
   void SetLogIndexed(bool on) { log_indexed_ = on; }
 
   float GetClose(int32_t i) override { return Get("GetClose", i, &BarValues::close); }
-  int32_t GetTime(int32_t i) override { return At("GetTime", i) ? 0 : -1; }
+  int32_t GetTime(int32_t i) override {
+    const BarValues* b = At("GetTime", i);
+    return b ? IsoSeconds(b->time_text) : -1;
+  }
   std::string GetTimeText(int32_t i) override {
     const BarValues* b = At("GetTimeText", i);
     return b ? b->time_text : std::string();
@@ -320,7 +324,7 @@ class FakeExRights : public data::IChuQuan, public Recorder {
   float GetRightsPrice() override { return F("GetRightsPrice", current_.rights_price); }
   int32_t GetDate() override {
     Call("GetDate");
-    return 0;
+    return IsoSeconds(current_.date_text);
   }
   std::string GetDateText() override {
     Call("GetDateText");
@@ -465,9 +469,9 @@ class FakeStock : public data::IGuPiao, public Recorder {
     enabled = value;
   }
   void SetChuQuanMode(data::AdjustMode value) override {
-    Call(value == data::AdjustMode::kBackward ? "SetChuQuanMode(backward)"
+    Call(value == data::AdjustMode::kBackward  ? "SetChuQuanMode(backward)"
          : value == data::AdjustMode::kForward ? "SetChuQuanMode(forward)"
-                                                : "SetChuQuanMode(none)");
+                                               : "SetChuQuanMode(none)");
     enabled = value != data::AdjustMode::kNone;
     mode = value;
   }

@@ -111,40 +111,54 @@ TEST_F(LiveWatchTest, EachKindSeesItsWritersChangeOnceAndReadsLittleMeanwhile) {
     const char* name;
     Request request;
     std::function<void(MarketData&)> change;
-    uint64_t quiet_reads;  // the change test's reads when nothing changed, at most
+    // The change test's reads when nothing changed, at most; one of them is the stock list's
+    // stamp, which finding the stock looks at.
+    uint64_t quiet_reads;
   };
   const Case cases[] = {
-      {"quote", {Kind::kQuote, kKey},
-       [](MarketData& m) { m.stocks[0].quote.close = 10.5f; }, 1},
+      {"quote", {Kind::kQuote, kKey}, [](MarketData& m) { m.stocks[0].quote.close = 10.5f; }, 2},
       // A producer appends ticks and moves the report file's stamp.
-      {"ticks", {Kind::kTicks, kKey},
+      {"ticks",
+       {Kind::kTicks, kKey},
        [](MarketData& m) {
          m.stocks[0].ticks.push_back(Tick(500));
          ++m.report_stamp;
        },
-       2},
-      {"day", {Kind::kDay, kKey, 1, true},
+       3},
+      {"day",
+       {Kind::kDay, kKey, 1, true},
        [](MarketData& m) {
          m.stocks[0].day.push_back(Bar(kToday - kDay / 2, 11));
          ++m.day_stamp;
        },
-       4},
-      {"week", {Kind::kDay, kKey, 1, true, data::AdjustMode::kBackward, data::CalendarPeriod::kWeek},
-       [](MarketData& m) { m.stocks[0].day.push_back(Bar(kToday - kDay / 4, 12)); }, 4},
-      {"minute", {Kind::kMinute, kKey, 1, false},
-       [](MarketData& m) { m.stocks[0].ticks.push_back(Tick(501)); }, 6},
-      {"finance", {Kind::kFinance, kKey},
+       5},
+      {"week",
+       {Kind::kDay, kKey, 1, true, data::AdjustMode::kBackward, data::CalendarPeriod::kWeek},
+       [](MarketData& m) { m.stocks[0].day.push_back(Bar(kToday - kDay / 4, 12)); },
+       5},
+      {"minute",
+       {Kind::kMinute, kKey, 1, false},
+       [](MarketData& m) { m.stocks[0].ticks.push_back(Tick(501)); },
+       7},
+      {"finance",
+       {Kind::kFinance, kKey},
        [](MarketData& m) {
          m.stocks[0].finance.update_date = 20240106;
          m.stocks[0].finance.figures[0] = 1.5f;
        },
-       1},
-      {"exrights", {Kind::kExRights, kKey},
-       [](MarketData& m) { m.stocks[0].ex_rights.push_back({kToday - 5 * kDay, 0, 0, 0, 0.3f}); },
-       1},
-      {"dividends", {Kind::kDividends, kKey},
-       [](MarketData& m) { m.stocks[0].ex_rights.push_back({kToday - 4 * kDay, 0, 0.2f, 8, 0}); },
-       1},
+       2},
+      {"exrights",
+       {Kind::kExRights, kKey},
+       [](MarketData& m) {
+         m.stocks[0].ex_rights.push_back({kToday - 5 * kDay, 0, 0, 0, 0.3f});
+       },
+       2},
+      {"dividends",
+       {Kind::kDividends, kKey},
+       [](MarketData& m) {
+         m.stocks[0].ex_rights.push_back({kToday - 4 * kDay, 0, 0.2f, 8, 0});
+       },
+       2},
   };
   LiveWatch watch(catalog_);
   for (const Case& c : cases) {

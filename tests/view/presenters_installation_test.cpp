@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/view/fakes.h"
 #include "view/presenters.h"
 #include "view/string_grid.h"
@@ -113,7 +114,6 @@ Installation SampleInstallation() {
 class PresentersInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     installation_ = SampleInstallation();
     written_ = WriteInstallation(installation_, dir_.path() + "/prefix");
     catalog_ = vavazav::test::OpenCatalog(written_);
@@ -291,7 +291,7 @@ TEST_F(PresentersInstallationTest, FinanceDatesFollowANewBlockOnePresentationLat
   next.figures[47] = 7.0f;  // column 51
   const auto bytes = vavazav::test::EncodeFinance(next);
   vavazav::test::PatchFile(written_.market_dir("SZ") + "/stkInfo60.dat",
-                              vavazav::test::FinanceOffset(0), bytes.data(), bytes.size());
+                           vavazav::test::FinanceOffset(0), bytes.data(), bytes.size());
 
   PresentFinance("SZ000001", grid_, catalog_);
   EXPECT_THAT(Row(grid_, 1, 5), ElementsAre("", "20231231", "20240331", "19910403", "0.5"));

@@ -103,7 +103,7 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
 test::TickValues Tick(int k) {
   test::TickValues t;
   // The oldest tick has the longest time text: it widens its column.
-  t.time_text = k == 1 ? "2024-01-02 09:30:01" : "09:30:0" + std::to_string(k);
+  t.time_text = k == 1 ? "2024-01-02 09:30:01" : "2024-01-0" + std::to_string(k);
   t.trade_count = 10 * k;
   t.price = 10.23f + static_cast<float>(k);
   t.current_volume = 100.0f * static_cast<float>(k);
@@ -136,7 +136,6 @@ test::BarValues Bar(int k) {
 class PresentersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     stock_ = std::make_shared<FakeStock>(&log_, kName);
     catalog_ = std::make_shared<FakeCatalog>(&log_, kKey, stock_);
     grid_.SetMeasurer(&measurer_);
@@ -423,7 +422,7 @@ TEST_F(PresentersTest, TickGridNewestFirst) {
                   "买入量3", "买入量4", "买入量5", "总手", "金额"));
   EXPECT_THAT(
       Row(grid_, 1, kTickCols),
-      ElementsAre("3", "09:30:03", "30", "13.2299995422363", "300", "-1", "3010", "3011", "3012",
+      ElementsAre("3", "2024-01-03", "30", "13.2299995422363", "300", "-1", "3010", "3011", "3012",
                   "3013", "3014", "3020", "3021", "3022", "3023", "3024", "3030", "3031", "3032",
                   "3033", "3034", "3040", "3041", "3042", "3043", "3044", "1350", "1.5"));
   EXPECT_EQ(grid_.Cell(0, 2), "2");
@@ -451,6 +450,24 @@ TEST_F(PresentersTest, BarGridNewestFirstKeepsTheCorner) {
   EXPECT_THAT(Row(grid_, 3, kBarCols), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591",
                                                    "21", "6", "16", "1000", "100000"));
   EXPECT_EQ(grid_.Cell(8, 1), "old");
+}
+
+// The style travels with each request: two requests of one process, presented in turn, each get
+// their own texts, and nothing of one is left for the other.
+TEST_F(PresentersTest, EachRequestWritesInItsOwnStyle) {
+  AddBars(3);
+  Request exact{Kind::kDay, kKey};
+  Request german{Kind::kDay, kKey};
+  german.style = {platform::NumberStyle::kShort, {"%d.%m.%Y", "%-H.%M", ','}};
+  for (int round = 0; round < 2; ++round) {
+    StringGrid a, b;
+    Present(exact, catalog_, a);
+    Present(german, catalog_, b);
+    EXPECT_THAT(Row(a, 3, kBarCols), ElementsAre("1", "2023-12-29 15:00:00", "11.3699998855591",
+                                                 "21", "6", "16", "1000", "100000"));
+    EXPECT_THAT(Row(b, 3, kBarCols),
+                ElementsAre("1", "29.12.2023 15.00", "11,37", "21", "6", "16", "1000", "100000"));
+  }
 }
 
 // Records that no adjustment can use are named once in the label, and only when the bars are

@@ -1,52 +1,50 @@
 #include "tools/export/change_detection.h"
 
-#include <memory>
-
-#include "data/catalog/shi_chang.h"
-#include "data/catalog/stock_info.h"
-#include "platform/bytes.h"
-#include "platform/file_system.h"
+#include "data/catalog/zong_li.h"
+#include "platform/errors.h"
 
 namespace vavazav::tools {
 
-std::vector<InfoState> InfoStates(data::IZongLi& catalog) {
-  std::vector<InfoState> states;
-  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
-    InfoState state;
-    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
-    const std::shared_ptr<data::IBaseZiLiao> context = market ? market->GetContext() : nullptr;
-    const std::shared_ptr<data::IFiles> files = context ? context->GetFiles() : nullptr;
-    if (platform::FileStream* info = files ? files->GetInfoStream() : nullptr) {
-      state.size = info->Size();
-      uint8_t stamp[4] = {};
-      info->Seek(data::catalog::kInfoStampOffset);
-      if (info->Read(stamp, sizeof stamp) == sizeof stamp) state.stamp = platform::LoadI32(stamp);
-    }
-    states.push_back(state);
-  }
-  return states;
+namespace {
+
+std::shared_ptr<data::IZongLi> Reload(const platform::Environment& env) {
+  platform::Environment quiet = env;
+  quiet.messages = nullptr;  // shown at the first load
+  return std::make_shared<data::catalog::TZongLi>(std::move(quiet));
 }
 
-bool StampsMoved(data::IZongLi& catalog, const std::vector<InfoState>& now) {
-  for (int32_t m = 0; m < catalog.GetMarketCount() && m < static_cast<int32_t>(now.size()); ++m) {
-    auto* market = dynamic_cast<data::catalog::TShiChang*>(catalog.GetMarket(m).get());
-    if (market != nullptr && now[static_cast<size_t>(m)].size >= 0 &&
-        market->info_stamp() != now[static_cast<size_t>(m)].stamp) {
-      return true;
+}  // namespace
+
+std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Console& console) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return attempt == 1 ? std::make_shared<data::catalog::TZongLi>(env) : Reload(env);
+    } catch (const platform::DataChangedError&) {
+      if (attempt == kChangeAttempts) throw;
     }
+    console.Wait(kChangePause);
   }
-  return false;
 }
 
-bool AnyPartLength(const std::vector<InfoState>& states) {
-  for (const InfoState& s : states) {
-    constexpr int64_t kSlot = data::catalog::kStockBlockSize + data::catalog::kStockRecordSize;
-    if (s.size >= 0 && (s.size < data::catalog::kInfoHeaderSize ||
-                        (s.size - data::catalog::kInfoHeaderSize) % kSlot != 0)) {
-      return true;
+std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
+                                         const platform::Environment& env, Console& console,
+                                         const std::function<void()>& read) {
+  std::string change;
+  for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
+    try {
+      if (attempt > 1) {
+        console.Wait(kChangePause);
+        catalog = Reload(env);
+      }
+      read();
+      if (!catalog->StockListChanged()) return std::nullopt;
+      change = std::string(platform::DataChangedError::kText) +
+               ": the stock list changed while the data was read";
+    } catch (const platform::DataChangedError& e) {
+      change = e.what();
     }
   }
-  return false;
+  return change;
 }
 
 }  // namespace vavazav::tools

@@ -1,30 +1,37 @@
 #pragma once
 
-// Whether a market's stock list changed under the catalog: a key that finds no stock is told
-// apart from a stkInfo60.dat the other application is rewriting.
+// A stock's data read while the other application rewrites or rearranges the stock list:
+// read again over a fresh list, and told as "data changed while reading" (exit 3) when the list
+// keeps changing, never shown as the stock's, nor as a missing stock.
 
-#include <cstdint>
-#include <vector>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "data/ivek.h"
+#include "platform/environment.h"
+#include "tools/export/console.h"
 
 namespace vavazav::tools {
 
-// What a market's stock list followed when it was loaded: stkInfo60.dat's length (the record
-// base comes from it) and its stamp. A file the other application is rewriting changes both.
-struct InfoState {
-  int64_t size = -1;
-  int32_t stamp = 0;
-  bool operator==(const InfoState&) const = default;
-};
+// How often a read that found the stock list changing is made in all, and the pause before
+// each new one (a writer in the middle of a rewrite is given time to end it).
+inline constexpr int kChangeAttempts = 3;
+inline constexpr std::chrono::milliseconds kChangePause{50};
 
-// One state per market of the catalog, as the files hold them now.
-std::vector<InfoState> InfoStates(data::IZongLi& catalog);
+// Loads a catalog; one whose stock list is caught in the middle of a write (DataChangedError) is
+// loaded again after a pause, kChangeAttempts times in all; then the error leaves. Discovery's
+// messages go to `env.messages` at the first load only.
+std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Console& console);
 
-// The stamps the markets read at their load, against what the files hold now.
-bool StampsMoved(data::IZongLi& catalog, const std::vector<InfoState>& now);
-
-// The producer writes whole slots: any other length is a file caught in the middle of a write.
-bool AnyPartLength(const std::vector<InfoState>& states);
+// Runs `read` over `catalog` until the stock list did not change while it ran (the catalog's
+// StockListChanged afterwards, or a DataChangedError in it): then the catalog is loaded again
+// from `env` and `read` runs again, kChangeAttempts times in all. Returns nullopt when it
+// succeeded, else the last change's text ("data changed while reading: ...").
+std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
+                                         const platform::Environment& env, Console& console,
+                                         const std::function<void()>& read);
 
 }  // namespace vavazav::tools

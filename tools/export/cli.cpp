@@ -12,8 +12,10 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "tools/export/console.h"
+#include "tools/export/export_keys.h"
 #include "tools/export/exporter.h"
 #include "tools/export/options.h"
+#include "view/vocabulary.h"
 
 #ifndef VAVAZAV_VERSION
 #define VAVAZAV_VERSION "unknown"
@@ -41,6 +43,10 @@ constexpr std::string_view kExamples =
 #endif
     "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
     "  vavazav-export --all --out exported day\n"
+    "  vavazav-export --adjust --indicators ma,macd,kdj,rsi,boll day SZ000001\n"
+    "  vavazav-export --out exported day SZ000001 SH600000\n"
+    "  vavazav-export -o SZ000001.csv day SZ000001\n"
+    "  cut -d, -f1 keys.csv | vavazav-export --out exported --period week day -\n"
     "\n"
     "Exit status: 0 success, 1 the key names no stock, 2 usage error, 3 the data could not be\n"
     "read (installation not found, a missing or damaged file).\n";
@@ -50,7 +56,7 @@ constexpr std::string_view kExamples =
 int ExporterMain(int argc, const char* const* argv, Console& console) {
   CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
                std::string(kProgramName));
-  app.footer(KindsHelp() + "\n" + std::string(kExamples));
+  app.footer(KindsHelp() + "\n" + IndicatorsHelp() + "\n" + std::string(kExamples));
   app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
 
   ExportOptions options;
@@ -69,9 +75,11 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   std::string numbers_text = "short";
   app.add_option("--numbers", numbers_text,
                  "short (default): the fewest digits that read back as the stored value, 6.98; "
-                 "exact: the stored value widened, 15 digits, 6.98000001907349")
-      ->type_name("short|exact");
-  app.add_option("--count", count_text, "the period count of day and minute (default 1)")
+                 "exact: the stored value widened, 15 digits, 6.98000001907349; "
+                 "price: prices with the stock's decimals (its 精度, else 2) as the viewer "
+                 "writes them, 6.98 and 10.50, other numbers short")
+      ->type_name("short|exact|price");
+  app.add_option("--count", count_text, "the period count of day and minute, 1 to 9999 (default 1)")
       ->type_name("N");
   // A flag that may carry a direction: --adjust alone is forward, as it always was, and a value
   // comes only with "=", so "--adjust day KEY" still reads day as the kind.
@@ -85,7 +93,14 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_option("--period", period_text,
                  "day: bars of a calendar week (ISO, Monday to Sunday), month, quarter or year")
       ->type_name("week|month|quarter|year");
-  app.add_option("--watch", options.watch_seconds,
+  std::string indicators_text;
+  app.add_option("--indicators", indicators_text,
+                 "day and minute: the columns of these indicators after the bars' (ma: MA5 MA10 "
+                 "MA20 MA60, macd: DIF DEA MACD, kdj: K D J, rsi: RSI6 RSI12 RSI24, boll: BOLL UB "
+                 "LB), in the number style")
+      ->type_name("LIST");
+  std::string watch_text;
+  app.add_option("--watch", watch_text,
                  "quote and ticks: print the grid, then every SECONDS print it again whenever "
                  "the stock's data changed, until interrupted")
       ->type_name("SECONDS");
@@ -94,15 +109,23 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_flag("--bom", options.bom, "start the output with a UTF-8 byte order mark");
   app.add_flag("--all", options.all, "day or minute of every stock, one file each, into --out");
   app.add_option("--out", options.out_dir,
-                 "the folder for --all (created when missing; a symbolic link there is refused "
-                 "unless named as DIR/.)")
+                 "the folder for --all or several keys, one file per stock, named after the "
+                 "stock and the request (SZ000001.day.csv; created when missing; a symbolic "
+                 "link there is refused unless named as DIR/.)")
       ->type_name("DIR");
+  app.add_option("-o,--output", options.output_file,
+                 "write the output of one stock to FILE instead of standard output")
+      ->type_name("FILE");
+  app.add_flag("-q,--quiet", options.quiet, "no label line and no summary on stderr");
   app.add_flag(
       "--no-sync", [&options](int64_t) { options.sync = false; },
-      "--all: name each file once written, without waiting for it to reach the disk "
-      "(faster; after a crash of the machine a name may show an empty file)");
-  app.add_option("KIND", kind_text, std::string(kKindNames))->required();
-  app.add_option("KEY", options.request.key, "a market and a code, for example SZ000001");
+      "--all, --out and -o: name each file once written, without waiting for it to reach the "
+      "disk (faster; after a crash of the machine a name may show an empty file)");
+  app.add_option("KIND", kind_text, AllKindNames())->required();
+  std::vector<std::string> keys;
+  app.add_option("KEY", keys,
+                 "a market and a code, for example SZ000001; several keys, or - for the keys on "
+                 "standard input (separated by blanks or lines)");
 
   try {
     app.parse(argc, argv);
@@ -119,9 +142,14 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
 
   const std::optional<Kind> kind = KindFromName(kind_text);
   options.stocks = kind_text == kStocksName;
+  if (!kind && !options.stocks && app.count("--adjust") > 0 &&
+      (kind_text == "forward" || kind_text == "backward")) {
+    WriteUsageError(console, "--adjust takes its direction after \"=\": --adjust=" + kind_text +
+                                 " (\"" + kind_text + "\" was read as the kind)");
+    return kExitUsage;
+  }
   if (!kind && !options.stocks) {
-    WriteUsageError(console,
-                    "unknown kind \"" + kind_text + "\" (" + std::string(kKindNames) + ")");
+    WriteUsageError(console, "unknown kind \"" + kind_text + "\" (" + AllKindNames() + ")");
     return kExitUsage;
   }
   if (kind) options.request.kind = *kind;
@@ -133,16 +161,19 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
     return kExitUsage;
   }
-  if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
+  if (numbers_text == "price") {
+    options.numbers = platform::NumberStyle::kShort;
+    options.prices = true;
+  } else if (const auto numbers = platform::NumberStyleFromName(numbers_text)) {
     options.numbers = *numbers;
   } else {
-    WriteUsageError(console, "--numbers is short or exact, not \"" + numbers_text + "\"");
+    WriteUsageError(console, "--numbers is short, exact or price, not \"" + numbers_text + "\"");
     return kExitUsage;
   }
   if (app.count("--adjust") > 0) {
     // CLI11 hands a plain flag over as "true"; the Boolean words of the earlier on/off flag
     // keep their meaning.
-    constexpr std::array<std::string_view, 5> kOn = {"true", "forward", "1", "yes", "on"};
+    constexpr std::array<std::string_view, 4> kOn = {"true", "1", "yes", "on"};
     constexpr std::array<std::string_view, 4> kOff = {"false", "0", "no", "off"};
     const auto is_one_of = [&adjust_text](const auto& words) {
       return std::find(words.begin(), words.end(), adjust_text) != words.end();
@@ -150,9 +181,9 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     if (is_one_of(kOn)) {
       options.request.adjust = true;
       options.request.direction = data::AdjustMode::kForward;
-    } else if (adjust_text == "backward") {
+    } else if (const auto direction = view::DirectionFromName(adjust_text)) {
       options.request.adjust = true;
-      options.request.direction = data::AdjustMode::kBackward;
+      options.request.direction = *direction;
     } else if (is_one_of(kOff)) {
       options.request.adjust = false;
     } else {
@@ -160,12 +191,20 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       return kExitUsage;
     }
   }
-  if (app.count("--watch") > 0 && options.watch_seconds < 1) {
-    WriteUsageError(console, "--watch needs a number of seconds of at least 1");
-    return kExitUsage;
+  if (app.count("--watch") > 0) {
+    try {
+      options.watch_seconds = platform::StrToInt(watch_text);
+    } catch (const platform::ConvertError&) {
+      options.watch_seconds = 0;
+    }
+    if (options.watch_seconds < 1) {
+      WriteUsageError(console, "--watch needs a number of seconds of at least 1, not \"" +
+                                   OneLine(watch_text) + "\"");
+      return kExitUsage;
+    }
   }
   if (app.count("--period") > 0) {
-    if (const auto period = PeriodFromName(period_text)) {
+    if (const auto period = view::PeriodFromName(period_text)) {
       options.request.period = *period;
     } else {
       WriteUsageError(console,
@@ -180,8 +219,26 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     WriteUsageError(console, std::string("--count: ") + e.what());
     return kExitUsage;
   }
+  if (app.count("--indicators") > 0) {
+    if (auto list = IndicatorsFromText(indicators_text)) {
+      options.indicators = std::move(*list);
+    } else {
+      WriteUsageError(console, "--indicators is a list of ma, macd, kdj, rsi and boll, not \"" +
+                                   indicators_text + "\"");
+      return kExitUsage;
+    }
+  }
   // Given means given: an empty name is a file that cannot be opened, not the platform's store.
   if (app.count("--registry") > 0) options.registry_file = registry_file;
+  if (keys.size() == 1 && keys[0] != "-") {
+    options.request.key = keys[0];
+  } else if (!keys.empty()) {
+    options.keys = KeysOfArguments(keys, console);
+    if (options.keys.empty()) {
+      WriteUsageError(console, "no KEY on standard input");
+      return kExitUsage;
+    }
+  }
 
   if (auto problem = CheckOptions(options)) {
     WriteUsageError(console, *problem);
@@ -191,7 +248,7 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   try {
     env = EnvironmentForOptions(options);
   } catch (const std::exception& e) {
-    console.Err(OneLine(e.what()) + "\n");
+    WriteError(console, OneLine(e.what()));
     return kExitFailure;
   }
   return RunExport(options, std::move(env), console);

@@ -1,5 +1,6 @@
 #include "tools/export/console.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "platform/text.h"
@@ -58,6 +59,14 @@ std::string Printable(std::string_view text) {
 
 void Console::Wait(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
+std::string Console::In() {
+  std::string bytes;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
 std::string OneLine(std::string_view text) {
   std::string line = Cut(text);
   for (char& c : line) {
@@ -76,8 +85,12 @@ void WriteUsageError(Console& console, std::string_view message) {
               "\nRun with --help for more information.\n");
 }
 
+void WriteError(Console& console, std::string_view message) {
+  console.Err(std::string(kProgramName) + ": " + std::string(message) + "\n");
+}
+
 void ConsoleMessageSink::ShowMessage(const std::string& text) {
-  console_.Err(OneLine(text) + "\n");
+  WriteError(console_, OneLine(text));
   ++shown_;
 }
 

@@ -29,6 +29,10 @@ class Console {
   virtual bool ErrIsTerminal() = 0;
   // The pause between two checks of --watch; tests change the files here instead of sleeping.
   virtual void Wait(std::chrono::milliseconds span);
+  // Hands what Out wrote so far on at once (a pipe or a file gets each --watch grid as it comes).
+  virtual void Flush() {}
+  // All of standard input (the keys of "-").
+  virtual std::string In();
 };
 
 // A text from files, the registry or the system on one short stderr line: cut around a "…" when
@@ -40,6 +44,10 @@ std::string SecondsText(std::chrono::steady_clock::duration span);
 
 // "vavazav-export: MESSAGE" and the hint to --help, on stderr.
 void WriteUsageError(Console& console, std::string_view message);
+
+// "vavazav-export: MESSAGE" on stderr: an error or a warning of the run (MESSAGE already on one
+// line, see OneLine).
+void WriteError(Console& console, std::string_view message);
 
 // Discovery's modal messages, one per line on the console; counting them tells whether the
 // discovery in the catalog's constructor failed (it shows a message exactly when Load fails).

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "data/catalog/zong_li.h"
+#include "platform/errors.h"
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
-#include "tools/export/direct_export.h"
+#include "tools/export/change_detection.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
 #include "tools/export/table_format.h"
 #include "tools/export/thread_pool.h"
+#include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -44,8 +46,9 @@ struct AllEntry {
   int32_t slot = 0;
   std::string code;
   std::string key;
-  std::string name;        // the file's
-  bool has_stock = false;  // an empty slot only counts for the progress
+  std::string name;                        // the file's
+  bool has_stock = false;                  // an empty slot only counts for the progress
+  std::shared_ptr<data::IGuPiao> checked;  // the stock the checks saw at the slot
   bool to_write = false;
   size_t job = 0;  // with to_write: its number among the files to write
   // Filled by the thread that wrote the file (or at the checks for a skipped stock), read by the
@@ -108,7 +111,7 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
                     (found ? " finds another stock (duplicate code)" : " finds no stock");
     return;
   }
-  entry.name = ExportFileName(entry.key, options.format);
+  entry.name = ExportFileName(entry.key, options.request, options.format);
   if (const std::string* first = used.Claim(entry.name, entry.key)) {
     entry.message = "warning: skipped " + where + ": the file name " + OneLine(entry.name) +
                     " differs only in case from the one of " + OneLine(*first);
@@ -133,37 +136,59 @@ class AllWorker {
  public:
   AllWorker(const ExportOptions& options, std::shared_ptr<data::IZongLi> catalog,
             const OutputFolder& folder, StagingWindow& window)
-      : options_(options), catalog_(std::move(catalog)), folder_(folder), window_(window) {}
+      : options_(options),
+        request_(StyledRequest(options)),
+        catalog_(std::move(catalog)),
+        folder_(folder),
+        window_(window) {}
 
   // Formats the entry's stock and writes its file, which the main thread names later; sets
   // outcome and message.
   void Export(AllEntry& entry) {
     entry.outcome = Outcome::kFailed;
     const std::string shown_key = OneLine(entry.key);
-    const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(entry.market);
-    const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(entry.slot) : nullptr;
-    // A worker's own catalog was loaded after the one the checks used: a stock list rewritten
-    // in between may hold another stock at the slot.
-    if (!stock || stock->GetCode() != entry.code || market->GetName() + entry.code != entry.key) {
-      entry.message = "failed: " + shown_key +
-                      ": data changed while reading: the stock list changed during the export";
-      return;
-    }
-    try {
-      bytes_.clear();
-      if (options_.bom) bytes_.append(kUtf8Bom);
-      view::Request request = options_.request;
-      request.key = entry.key;
-      if (WritesDirectly(request)) {
-        AppendDirectly(bytes_, *stock, request, options_.format);
-      } else {
-        view::StringGrid grid;
-        view::Present(request, catalog_, grid);
-        AppendGrid(bytes_, grid, options_.format);
+    // Read again while the stock list changed during the read (the writer may have given the
+    // slot to another stock meanwhile); the stock is found by its key each time, at its slot of
+    // the list as loaded again. A list that keeps changing fails the stock.
+    std::shared_ptr<data::IGuPiao> stock;
+    std::string change;
+    for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
+      if (stock) ReleaseSeries(*stock);
+      try {
+        stock = catalog_->FindStock(entry.key);
+        // A worker's own catalog was loaded after the one the checks used: a stock list
+        // rewritten in between may hold another stock under the key, or none.
+        if (!stock || stock->GetCode() != entry.code) {
+          change = std::string(platform::DataChangedError::kText) +
+                   ": the stock list changed during the export";
+          stock.reset();
+          continue;
+        }
+        bytes_.clear();
+        if (options_.bom) bytes_.append(kUtf8Bom);
+        request_.key = entry.key;
+        view::Tabulate(*stock, request_, table_);
+        view::AppendIndicatorColumns(table_, options_.indicators);
+        AppendTable(bytes_, table_,
+                    view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                    options_.format);
+        if (!catalog_->StockListChanged()) {
+          change.clear();
+          break;
+        }
+        change = std::string(platform::DataChangedError::kText) +
+                 ": the stock list changed while the data was read";
+      } catch (const platform::DataChangedError& e) {
+        change = e.what();
+      } catch (const std::exception& e) {
+        entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
+        if (stock) ReleaseSeries(*stock);
+        return;
       }
-    } catch (const std::exception& e) {
-      entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
-      ReleaseSeries(*stock);
+    }
+    if (!change.empty()) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(change);
+      if (stock) ReleaseSeries(*stock);
       return;
     }
     ReleaseSeries(*stock);
@@ -179,10 +204,12 @@ class AllWorker {
 
  private:
   const ExportOptions& options_;
+  view::Request request_;
   std::shared_ptr<data::IZongLi> catalog_;
   const OutputFolder& folder_;
   StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
+  view::Table table_;
 };
 
 // Every slot of every market in order, checked.
@@ -200,6 +227,7 @@ std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi
       entry.slot = slot;
       if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
         entry.has_stock = true;
+        entry.checked = stock;
         CheckStock(entry, options, catalog, market_name, stock, used);
       }
     }
@@ -207,12 +235,39 @@ std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi
   return entries;
 }
 
+// Whether the checks saw one stock list: a list loaded again while they ran (finding a stock by
+// its key loads a changed list again) may have shifted the slots under them.
+bool ListStayed(const std::vector<AllEntry>& entries, data::IZongLi& catalog) {
+  if (catalog.StockListChanged()) return false;
+  for (const AllEntry& entry : entries) {
+    if (!entry.has_stock) continue;
+    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(entry.market);
+    if (!market || market->GetStock(entry.slot) != entry.checked) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
                      const OutputFolder& folder, Console& console,
                      const platform::Environment* env) {
-  std::vector<AllEntry> entries = CheckedEntries(options, *catalog);
+  std::vector<AllEntry> entries;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      entries = CheckedEntries(options, *catalog);
+      if (ListStayed(entries, *catalog)) break;
+    } catch (const platform::DataChangedError&) {
+    }
+    if (attempt == kChangeAttempts) {
+      WriteError(console, std::string(platform::DataChangedError::kText) +
+                              ": the stock list kept changing while its stocks were checked");
+      AllSummary summary;
+      summary.failed = 1;
+      return summary;
+    }
+    console.Wait(kChangePause);
+  }
   std::vector<AllEntry*> jobs;
   for (AllEntry& entry : entries) {
     if (!entry.to_write) continue;
@@ -264,7 +319,7 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     }
     if (entry.to_write) window.Named(++named);
     if (entry.has_stock) {
-      if (!entry.message.empty()) progress.Say(entry.message);
+      if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
       switch (entry.outcome) {
         case Outcome::kWritten:
           ++summary.written;
@@ -295,9 +350,12 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     ++summary.failed;
   }
   progress.Finish();
-  console.Err("written: " + platform::IntText(summary.written) +
-              ", skipped: " + platform::IntText(summary.skipped) + ", failed: " +
-              platform::IntText(summary.failed) + " (" + SecondsText(progress.Elapsed()) + " s)\n");
+  if (!options.quiet) {
+    console.Err("written: " + platform::IntText(summary.written) +
+                ", skipped: " + platform::IntText(summary.skipped) +
+                ", failed: " + platform::IntText(summary.failed) + " (" +
+                SecondsText(progress.Elapsed()) + " s)\n");
+  }
   // The workers' catalogs go with the workers, at the end of the program when it skips that.
   for (size_t w = 1; w < workers.size(); ++w) platform::KeepAtExit(std::move(workers[w]));
   return summary;

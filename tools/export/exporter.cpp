@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,13 +16,14 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
-#include "tools/export/direct_export.h"
+#include "tools/export/export_keys.h"
 #include "tools/export/output_file.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
+#include "view/column_roles.h"
+#include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
-#include "view/string_grid.h"
 
 namespace vavazav::tools {
 
@@ -47,19 +49,17 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     WriteUsageError(console, *problem);
     return kExitUsage;
   }
-  platform::SetFormats(options.system_formats ? platform::SystemFormats() : platform::IsoFormats());
-  platform::SetNumberStyle(options.numbers);
   auto sink = std::make_shared<ConsoleMessageSink>(console);
   env.messages = sink;
   try {
     // Before the catalog is built: a folder we cannot make is not worth loading for. It is
     // opened once; every file of the run goes into that open folder.
     std::unique_ptr<OutputFolder> out_folder;
-    if (options.all) {
+    if (!options.out_dir.empty()) {
       std::string error;
       out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
       if (!out_folder) {
-        console.Err(OneLine(error) + "\n");
+        WriteError(console, OneLine(error));
         return kExitFailure;
       }
     }
@@ -67,63 +67,65 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     struct Owner {
       std::shared_ptr<data::IZongLi> catalog;
       ~Owner() { platform::KeepAtExit(std::move(catalog)); }
-    } owner{std::make_shared<data::catalog::TZongLi>(env)};
+    } owner{LoadCatalog(env, console)};
     std::shared_ptr<data::IZongLi>& catalog = owner.catalog;
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
-    std::vector<InfoState> loaded = InfoStates(*catalog);
 
-    std::string out;
-    if (options.bom) out.append(kUtf8Bom);
-    if (options.stocks) {
-      AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
-        console.Err("warning: " + OneLine(warning) + "\n");
-      });
-      console.Out(out);
-      return kExitOk;
-    }
+    // The output of one export: to standard output, or complete into the file of -o.
+    const auto deliver = [&](const std::string& bytes) {
+      if (options.output_file.empty()) {
+        console.Out(bytes);
+        return true;
+      }
+      std::string error;
+      if (WriteOutputFile(options.output_file, bytes, options.sync, error)) return true;
+      WriteError(console, OneLine(error));
+      return false;
+    };
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
     }
-    // The presenters answer a label for an unknown key; a script needs the exit status. A stock
-    // list loaded from a stkInfo60.dat in the middle of a rewrite can miss a stock that exists:
-    // then the list is loaded once more, and a file still changing is told apart from a key that
-    // names no stock.
-    std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
-    if (!stock) {
-      std::vector<InfoState> now = InfoStates(*catalog);
-      if (now != loaded || StampsMoved(*catalog, now) || AnyPartLength(now)) {
-        catalog = std::make_shared<data::catalog::TZongLi>(env);
-        loaded = InfoStates(*catalog);
-        stock = catalog->FindStock(options.request.key);
-        if (!stock) {
-          const std::vector<InfoState> after = InfoStates(*catalog);
-          if (after != loaded || StampsMoved(*catalog, after)) {
-            console.Err("data changed while reading: stkInfo60.dat kept changing while " +
-                        OneLine(options.request.key) + " was looked for\n");
-            return kExitFailure;
-          }
-        }
+    if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
+    // What is printed is read again over a fresh stock list whenever the list changed while it
+    // was read (the writer may have given the stock's slot to another stock meanwhile), and a
+    // key missed while the list changes is no missing stock.
+    std::string out, label;
+    bool found = true;
+    const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
+      out.clear();
+      if (options.bom) out.append(kUtf8Bom);
+      if (options.stocks) {
+        AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+          WriteError(console, "warning: " + OneLine(warning));
+        });
+        return;
       }
+      found = catalog->FindStock(options.request.key) != nullptr;
+      if (!found) return;
+      const view::Request request = StyledRequest(options);
+      view::Table table;
+      label = view::Tabulate(request, catalog, table);
+      view::AppendIndicatorColumns(table, options.indicators);
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+    });
+    if (change) {
+      WriteError(console, OneLine(*change));
+      return kExitFailure;
     }
-    if (!stock) {
-      console.Err("no stock: " + OneLine(options.request.key) + "\n");
+    if (!found) {
+      WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
     }
-    std::string label;
-    if (WritesDirectly(options.request)) {
-      label = AppendDirectly(out, *stock, options.request, options.format);
-    } else {
-      view::StringGrid grid;
-      label = view::Present(options.request, catalog, grid);
-      AppendGrid(out, grid, options.format);
+    if (!options.stocks && !options.quiet) console.Err("label: " + OneLine(label) + "\n");
+    if (!deliver(out)) return kExitFailure;
+    if (options.watch_seconds > 0) {
+      console.Flush();
+      Watch(options, catalog, console);
     }
-    console.Err("label: " + OneLine(label) + "\n");
-    console.Out(out);
-    if (options.watch_seconds > 0) Watch(options, catalog, console);
     return kExitOk;
   } catch (const std::exception& e) {
-    console.Err(OneLine(e.what()) + "\n");
+    WriteError(console, OneLine(e.what()));
     return kExitFailure;
   }
 }

@@ -6,8 +6,8 @@
 // The parts: console.h (where it talks to, exit statuses), options.h (what is asked for and the
 // rules on it), cli.cpp (the command line), naming.h (file names of --all), progress.h (its
 // progress line), thread_pool.h (its threads), export_all.h (--all itself), change_detection.h
-// (a stock list changing under the catalog), watch.h (--watch), direct_export.h (bars written
-// without a grid), table_format.h (csv/tsv), output_file.h (how a file is put into the folder).
+// (a stock list changing under the catalog), watch.h (--watch), table_format.h (csv/tsv of the
+// typed tables), output_file.h (how a file is put into the folder).
 
 #include <memory>
 

@@ -25,6 +25,9 @@ class StdioConsole : public vavazav::tools::Console {
     std::fflush(stderr);
   }
   bool ErrIsTerminal() override { return err_.IsTerminal(); }
+  void Flush() override {
+    if (std::fflush(stdout) != 0) failed_ = true;
+  }
   bool failed() const { return failed_; }
 
  private:

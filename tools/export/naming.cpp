@@ -1,5 +1,6 @@
 #include "tools/export/naming.h"
 
+#include <string>
 #include <utility>
 
 namespace vavazav::tools {
@@ -7,6 +8,20 @@ namespace vavazav::tools {
 namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* PeriodName(data::CalendarPeriod period) {
+  switch (period) {
+    case data::CalendarPeriod::kWeek:
+      return "week";
+    case data::CalendarPeriod::kMonth:
+      return "month";
+    case data::CalendarPeriod::kQuarter:
+      return "quarter";
+    case data::CalendarPeriod::kYear:
+      return "year";
+  }
+  return "period";
+}
 
 }  // namespace
 
@@ -20,8 +35,39 @@ bool IsSafeFileStem(std::string_view text) {
   return true;
 }
 
-std::string ExportFileName(const std::string& key, OutputFormat format) {
-  return key + (format == OutputFormat::kCsv ? ".csv" : ".tsv");
+std::string RequestFileStem(const view::Request& request) {
+  using view::Kind;
+  std::string stem;
+  switch (request.kind) {
+    case Kind::kQuote:
+      return "quote";
+    case Kind::kTicks:
+      return "ticks";
+    case Kind::kFinance:
+      return "finance";
+    case Kind::kExRights:
+      return "exrights";
+    case Kind::kDividends:
+      return "dividends";
+    case Kind::kDay:
+      stem = request.period ? PeriodName(*request.period) : "day";
+      break;
+    case Kind::kMinute:
+      stem = "minute";
+      break;
+  }
+  if (!(request.kind == Kind::kDay && request.period) && request.count != 1) {
+    stem += std::to_string(request.count);
+  }
+  if (request.adjust) {
+    stem += request.direction == data::AdjustMode::kBackward ? ".backward" : ".forward";
+  }
+  return stem;
+}
+
+std::string ExportFileName(const std::string& key, const view::Request& request,
+                           OutputFormat format) {
+  return key + "." + RequestFileStem(request) + (format == OutputFormat::kCsv ? ".csv" : ".tsv");
 }
 
 const std::string* UsedNames::Claim(const std::string& name, const std::string& key) {

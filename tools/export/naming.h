@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tools/export/table_format.h"
+#include "view/request.h"
 
 namespace vavazav::tools {
 
@@ -14,8 +15,15 @@ namespace vavazav::tools {
 // output folder and never names a hidden or temporary file.
 bool IsSafeFileStem(std::string_view text);
 
-// A stock's file: <market><code>.csv (.tsv for tsv).
-std::string ExportFileName(const std::string& key, OutputFormat format);
+// What a request asks for, in a file name: the kind ("day", "minute", "ticks", ...), a bar count
+// other than 1 after it ("day5", "minute15"), a calendar period instead of "day" ("week"), and
+// ".forward" or ".backward" when bars are adjusted: "week.backward".
+std::string RequestFileStem(const view::Request& request);
+
+// A stock's file for a request: <market><code>.<request>.csv (.tsv for tsv), so that the files
+// of two requests never share a name: SZ000001.day.csv, SZ000001.week.backward.csv.
+std::string ExportFileName(const std::string& key, const view::Request& request,
+                           OutputFormat format);
 
 // The file names --all has used, as a case-insensitive file system compares them: SZabc.csv and
 // SZABC.csv would be one file there, and the second stock would replace the first.

@@ -1,6 +1,9 @@
 #include "tools/export/options.h"
 
+#include <algorithm>
 #include <array>
+
+#include "view/vocabulary.h"
 
 namespace vavazav::tools {
 
@@ -8,31 +11,28 @@ namespace {
 
 using view::Kind;
 
-struct KindName {
-  std::string_view name;
+// What each kind prints, for --help; the names are the vocabulary's.
+struct KindHelp {
   Kind kind;
   std::string_view help;
 };
-constexpr std::array<KindName, 7> kKinds = {{
-    {"quote", Kind::kQuote, "the latest quote (最新行情); --watch SECONDS"},
-    {"ticks", Kind::kTicks, "the ticks of the day (分笔); --watch SECONDS"},
-    {"day", Kind::kDay,
+constexpr std::array<KindHelp, 7> kKinds = {{
+    {Kind::kQuote, "the latest quote (最新行情); --watch SECONDS"},
+    {Kind::kTicks, "the ticks of the day (分笔); --watch SECONDS"},
+    {Kind::kDay,
      "daily bars (日线); --count N days or --period week|month|quarter|year, --adjust[=backward]"},
-    {"minute", Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust[=backward]"},
-    {"finance", Kind::kFinance, "the financial data (财务)"},
-    {"exrights", Kind::kExRights, "the ex-rights records (除权)"},
-    {"dividends", Kind::kDividends, "dividends, bonus and rights issues per 10 shares (分红送配)"},
+    {Kind::kMinute, "minute bars (分钟); --count N minutes, --adjust[=backward]"},
+    {Kind::kFinance, "the financial data (财务)"},
+    {Kind::kExRights, "the ex-rights records (除权)"},
+    {Kind::kDividends, "dividends, bonus and rights issues per 10 shares (分红送配)"},
 }};
 constexpr std::string_view kStocksHelp = "every market's stocks: market,slot,code,name (no KEY)";
 
 }  // namespace
 
-std::optional<Kind> KindFromName(std::string_view name) {
-  for (const KindName& k : kKinds) {
-    if (k.name == name) return k.kind;
-  }
-  return std::nullopt;
-}
+std::optional<Kind> KindFromName(std::string_view name) { return view::KindFromName(name); }
+
+std::string AllKindNames() { return view::KindNames() + ", " + std::string(kStocksName); }
 
 std::string KindsHelp() {
   std::string text = "Kinds:\n";
@@ -43,50 +43,102 @@ std::string KindsHelp() {
     text += help;
     text += '\n';
   };
-  for (const KindName& k : kKinds) line(k.name, k.help);
+  for (const KindHelp& k : kKinds) line(view::KindName(k.kind), k.help);
   line(kStocksName, kStocksHelp);
   return text;
 }
 
-std::optional<data::CalendarPeriod> PeriodFromName(std::string_view name) {
-  if (name == "week") return data::CalendarPeriod::kWeek;
-  if (name == "month") return data::CalendarPeriod::kMonth;
-  if (name == "quarter") return data::CalendarPeriod::kQuarter;
-  if (name == "year") return data::CalendarPeriod::kYear;
-  return std::nullopt;
+platform::TextStyle StyleOf(const ExportOptions& options) {
+  platform::TextStyle style{
+      options.numbers, options.system_formats ? platform::SystemFormats() : platform::IsoFormats()};
+  style.prices = options.prices;
+  return style;
+}
+
+view::Request StyledRequest(const ExportOptions& options) {
+  view::Request request = options.request;
+  request.style = StyleOf(options);
+  return request;
+}
+
+std::optional<std::vector<analysis::Indicator>> IndicatorsFromText(std::string_view text) {
+  std::vector<analysis::Indicator> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    analysis::Indicator indicator{};
+    if (!analysis::IndicatorFromName(platform::Trim(text.substr(from, comma - from)), indicator))
+      return std::nullopt;
+    if (std::find(out.begin(), out.end(), indicator) == out.end()) out.push_back(indicator);
+    from = comma + 1;
+  }
+  return out;
+}
+
+std::string IndicatorsHelp() {
+  std::string text =
+      "Indicators (--indicators, day and minute; the viewer's chart computes the same):\n";
+  const analysis::Params defaults;
+  const std::vector<double> none;
+  for (analysis::Indicator indicator : analysis::kAllIndicators) {
+    std::string line = "  " + std::string(analysis::IndicatorName(indicator));
+    line.resize(8, ' ');
+    std::string columns;
+    for (const analysis::Line& l : analysis::Compute(indicator, {none, none, none}, defaults))
+      columns += (columns.empty() ? "" : ", ") + l.name;
+    text += line + columns + "\n";
+  }
+  return text + "  Empty cells where an indicator has no value yet.\n";
 }
 
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
   const view::Request& r = o.request;
+  const bool several = !o.keys.empty();
   if (o.all) {
     if (o.stocks || !view::IsBarKind(r.kind))
       return "--all works with the kinds day and minute only";
     if (o.out_dir.empty()) return "--all needs --out DIR";
-    if (!r.key.empty()) return "--all exports every stock and takes no KEY";
+    if (!r.key.empty() || several) return "--all exports every stock and takes no KEY";
+    if (!o.output_file.empty()) return "--all writes one file per stock into --out, not -o";
+  } else if (o.stocks) {
+    if (!r.key.empty() || several) return "stocks lists every stock and takes no KEY";
+    if (!o.out_dir.empty()) return "stocks prints one listing: -o FILE, not --out";
   } else {
-    if (!o.out_dir.empty()) return "--out is used with --all only";
-    if (o.stocks) {
-      if (!r.key.empty()) return "stocks lists every stock and takes no KEY";
-    } else if (r.key.empty()) {
+    if (r.key.empty() && !several) {
       return "KEY is required (a market and a code, for example SZ000001)";
     }
+    if (several && o.out_dir.empty()) {
+      return "several keys need --out DIR, one file per stock";
+    }
   }
-  // The stock hands out no daily series for a count below 1; the caller must ask for at least
-  // one day. (Minute counts below 1 select the 5-minute series, as in the viewer.)
-  if (!o.stocks && r.kind == Kind::kDay && r.count < 1) {
-    return "day needs a --count of at least 1";
+  if (!o.output_file.empty() && !o.out_dir.empty()) {
+    return "-o FILE names the one output file, --out DIR a folder of files: not both";
   }
   const bool bars = !o.stocks && view::IsBarKind(r.kind);
-  if (r.period) {
-    if (o.stocks || r.kind != Kind::kDay) return "--period works with the kind day only";
-    if (r.count != 1) return "--period groups daily bars by the calendar and takes no --count";
+  if (r.period && !bars) return "--period works with the kind day only";
+  if (const auto problem = bars ? view::CheckBarRequest(r) : std::nullopt) {
+    switch (*problem) {
+      case view::RequestProblem::kPeriodNeedsDay:
+        return "--period works with the kind day only";
+      case view::RequestProblem::kPeriodTakesNoCount:
+        return "--period groups daily bars by the calendar and takes no --count";
+      case view::RequestProblem::kCountOutOfRange:
+        return "--count is from " + platform::IntText(view::kMinCount) + " to " +
+               platform::IntText(view::kMaxCount) + ", not " + platform::IntText(r.count);
+    }
   }
   // A plain --adjust beside other kinds has always been ignored; a direction asks for bars.
   if (r.direction == data::AdjustMode::kBackward && !bars) {
     return "--adjust=backward works with the kinds day and minute only";
   }
+  if (!o.indicators.empty() && !bars)
+    return "--indicators works with the kinds day and minute only";
   if (o.watch_seconds != 0) {
     if (o.all) return "--watch works with a single stock, not with --all";
+    if (several) return "--watch works with a single stock, not with several keys";
+    if (!o.output_file.empty() || !o.out_dir.empty()) {
+      return "--watch writes to standard output (redirect it), not to -o or --out";
+    }
     if (o.stocks || (r.kind != Kind::kQuote && r.kind != Kind::kTicks)) {
       return "--watch works with the kinds quote and ticks only";
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "view/stock_listing.h"
@@ -105,6 +106,72 @@ void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat for
   }
 }
 
+// Whether a column's texts never need the format's quoting or replacing, so that they go in
+// without a scan: the numbers we write hold digits, '-', 'E', the letters of NAN and INF and the
+// decimal separator, and the ISO dates digits, '-', ':' and a blank, unless the separator is a
+// character the format treats.
+std::vector<bool> PlainColumns(const view::Table& table, const platform::TextStyle& style,
+                               OutputFormat format) {
+  const char separator = style.formats.decimal_separator;
+  const bool treated =
+      separator == '\r' || separator == '\n' ||
+      (format == OutputFormat::kCsv ? separator == ',' || separator == '"' : separator == '\t');
+  const bool iso_dates = style.formats == platform::IsoFormats();
+  std::vector<bool> plain;
+  for (const view::TableColumn& column : table.columns) {
+    switch (column.type) {
+      case view::ColumnType::kInt:
+      case view::ColumnType::kBool:
+      case view::ColumnType::kFloat32:
+      case view::ColumnType::kDouble:
+        plain.push_back(!treated);
+        break;
+      case view::ColumnType::kDate:
+      case view::ColumnType::kDateTime:
+        plain.push_back(iso_dates);
+        break;
+      case view::ColumnType::kText:
+        plain.push_back(false);
+        break;
+    }
+  }
+  return plain;
+}
+
+void AppendTable(std::string& out, const view::Table& table, const platform::TextStyle& style,
+                 OutputFormat format) {
+  if (!table.shaped) {
+    AppendGrid(out, view::StringGrid(), format);
+    return;
+  }
+  const size_t cols = table.columns.size();
+  out.reserve(out.size() + static_cast<size_t>(table.rows + 1) * (cols + 1) * kBytesPerCellGuess);
+  for (size_t c = 0; c < cols; ++c) {
+    if (c > 0) AppendSeparator(out, format);
+    const char* header = table.columns[c].header;
+    if (header != nullptr && static_cast<int32_t>(c) < table.header_count) {
+      AppendField(out, header, format);
+    }
+  }
+  AppendLineEnd(out, format);
+  view::CellText cell(style);
+  const std::vector<bool> plain = PlainColumns(table, style, format);
+  for (int32_t grid_row = 1; grid_row <= table.rows; ++grid_row) {
+    const auto row = static_cast<size_t>(table.TableRow(grid_row));
+    for (size_t c = 0; c < cols; ++c) {
+      if (c > 0) AppendSeparator(out, format);
+      const view::TableColumn& column = table.columns[c];
+      if (row >= column.size()) continue;
+      if (plain[c]) {
+        out.append(cell(column, row));
+      } else {
+        AppendField(out, cell(column, row), format);
+      }
+    }
+    AppendLineEnd(out, format);
+  }
+}
+
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn) {
   for (std::string_view header : {"market", "slot", "code", "name"}) {
@@ -112,6 +179,7 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
     AppendField(out, header, format);
   }
   AppendLineEnd(out, format);
+  int32_t skipped = 0;
   view::ForEachListedStock(
       catalog,
       [&](const std::string& market_name, int32_t slot, const std::string& code,
@@ -125,12 +193,17 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
       },
-      [&](const std::string& market_name, int32_t slot) {
-        if (warn) {
-          warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
-               ": the code is empty");
-        }
+      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
+        // A damaged list may have thousands of such slots: the first ones are told, then the count.
+        if (!warn || stock == nullptr || ++skipped > kListingWarnings) return;
+        const std::string code = stock->GetCode();
+        warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
+             (code.empty() ? ": the code is empty"
+                           : ": the code \"" + code + "\" holds control bytes"));
       });
+  if (warn && skipped > kListingWarnings) {
+    warn(platform::IntText(skipped - kListingWarnings) + " more slots skipped");
+  }
 }
 
 }  // namespace vavazav::tools

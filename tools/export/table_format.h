@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "data/ivek.h"
+#include "platform/text.h"
+#include "view/columns.h"
 #include "view/string_grid.h"
 
 namespace vavazav::tools {
@@ -31,9 +33,18 @@ void AppendLineEnd(std::string& out, OutputFormat format);
 // Every row from 0 to RowCount-1, each with exactly ColCount cells.
 void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat format);
 
+// A typed table as csv or tsv: exactly the bytes AppendGrid writes for a fresh grid the table
+// was written into (view::WriteGrid), without the grid. Row 0 the headers (empty where the grid
+// writes none), then every row in the grid's order, each value in `style`. A table that is not
+// shaped leaves a fresh grid as it is: its empty cells are written.
+void AppendTable(std::string& out, const view::Table& table, const platform::TextStyle& style,
+                 OutputFormat format);
+
 // Header market,slot,code,name, then every stock of every market: markets in catalog order,
-// slots in order from 0. A slot whose code is empty (a record not written yet, or a file caught in
-// a rewrite) names no stock: it is left out and `warn` is told which.
+// slots in order from 0. A slot whose code is empty or holds a control byte (a record not written
+// yet, or a file caught in a rewrite) names no stock: it is left out and `warn` is told which,
+// for the first kListingWarnings such slots, then once how many more there were.
+inline constexpr int32_t kListingWarnings = 20;
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn = {});
 

@@ -5,28 +5,30 @@
 #include <string>
 
 #include "tools/export/table_format.h"
+#include "view/column_roles.h"
 #include "view/live_watch.h"
-#include "view/presenters.h"
-#include "view/string_grid.h"
+#include "view/request.h"
 
 namespace vavazav::tools {
 
 void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
            Console& console) {
+  const view::Request request = StyledRequest(options);
   view::LiveWatch watch(catalog);
-  watch.Watch(options.request);
+  watch.Watch(request);
   for (int32_t checks = 0; options.watch_limit < 0 || checks < options.watch_limit; ++checks) {
     console.Wait(std::chrono::seconds(options.watch_seconds));
     try {
       if (!watch.Changed()) continue;
-      view::StringGrid grid;
-      const std::string label = view::Present(options.request, catalog, grid);
+      view::Table table;
+      const std::string label = view::Tabulate(request, catalog, table);
       std::string out;
-      AppendGrid(out, grid, options.format);
-      console.Err("label: " + OneLine(label) + "\n");
+      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+      if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
+      console.Flush();
     } catch (const std::exception& e) {
-      console.Err(OneLine(e.what()) + "\n");
+      WriteError(console, OneLine(e.what()));
     }
   }
 }

@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "data/store/block_file.h"
 #include "data/readers.h"
+#include "data/store/block_file.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 #include "tests/data/bars/fakes.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::bars {
 namespace {
 
-using test::BarFileBytes;
 using test::BarData;
+using test::BarFileBytes;
 using test::FakeChuQuan;
 using test::FakeContext;
 using test::FakeFiles;
@@ -57,8 +58,6 @@ std::vector<BarData> DailyBars(int n, int32_t first = kDay) {
 
 class DayhqTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
-
   void WriteDay(const std::vector<BarData>& bars, std::vector<int16_t> blocks = {}) {
     OverwriteFile(day_path_, BarFileBytes(kDayBlock, "000001", bars, std::move(blocks)));
   }
@@ -98,7 +97,7 @@ TEST_F(DayhqTest, ReadsTheStoredRecordsWithTheirTail) {
     EXPECT_EQ(series->GetTailByte1(index), b.tail[1]);
   }
   // A bar at 00:00:00 shows the date alone.
-  EXPECT_EQ(series->GetTimeText(1), "2024-03-01");
+  EXPECT_EQ(series->GetTimeText(1), test::InDefaultFormats("2024-03-01"));
 }
 
 // Every indexed getter out of range refreshes once (one quote refresh) and answers the daily

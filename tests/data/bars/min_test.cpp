@@ -6,22 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "data/store/block_file.h"
 #include "data/readers.h"
+#include "data/store/block_file.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/text.h"
 #include "tests/data/bars/fakes.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::bars {
 namespace {
 
 using test::At;
-using test::BarFileBytes;
 using test::BarData;
+using test::BarFileBytes;
 using test::FakeChuQuan;
 using test::FakeContext;
 using test::FakeFiles;
@@ -58,7 +59,6 @@ std::vector<BarData> MinuteBars(int32_t day, int32_t period, int n) {
 class MinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     // Both minute files exist; a test writes the one it reads.
     for (int32_t period : {1, 5}) {
       OverwriteFile(PathOf(period), test::BlockFileWriter(BlockOf(period), 32).Bytes());
@@ -138,7 +138,7 @@ TEST_F(MinTest, OutOfRangeGettersAnswerZero) {
   }
   // Every out-of-range access refreshed once: the tick reader was asked each time.
   EXPECT_EQ(ticks_->count_calls, 1 + 3 * 8);
-  EXPECT_EQ(series->GetTimeText(1), "2024-02-29 09:31:00");
+  EXPECT_EQ(series->GetTimeText(1), test::InDefaultFormats("2024-02-29 09:31:00"));
 }
 
 TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {

@@ -100,16 +100,29 @@ TEST_F(StockSeriesTest, FirstTwoMinuteRequestGivesATwoMinuteSeries) {
   EXPECT_NE(six, stock_->GetMin(1));
 }
 
-TEST_F(StockSeriesTest, MultiplesOfFiveGiveANewSeriesEveryCall) {
+// One grouping per count: the grid, the chart and the live watch share it.
+TEST_F(StockSeriesTest, MultiplesOfFiveShareTheirSeries) {
   const auto ten = stock_->GetMin(10);
   const auto ten_again = stock_->GetMin(10);
   ASSERT_NE(ten, nullptr);
-  EXPECT_NE(ten_again, ten);
+  EXPECT_EQ(ten_again, ten);
   EXPECT_EQ(ten_again->GetPeriod(), 10);
+  EXPECT_NE(stock_->GetMin(15), ten);
   // A count of the 1-minute branch compares with whatever is cached, here the 10-minute series.
   const auto seven = stock_->GetMin(7);
   EXPECT_EQ(seven->GetPeriod(), 7);
   EXPECT_EQ(stock_->GetMin(7), seven);
+}
+
+// Each series names the file its stored bars come from; a grouping names its base's.
+TEST_F(StockSeriesTest, SeriesNameTheirFiles) {
+  EXPECT_EQ(stock_->GetMin(1)->GetSourceFile(), "min1.dat");
+  EXPECT_EQ(stock_->GetMin(7)->GetSourceFile(), "min1.dat");
+  EXPECT_EQ(stock_->GetMin(5)->GetSourceFile(), "min.dat");
+  EXPECT_EQ(stock_->GetMin(15)->GetSourceFile(), "min.dat");
+  EXPECT_EQ(stock_->GetDayhq(1)->GetSourceFile(), "day.dat");
+  EXPECT_EQ(stock_->GetDayhq(3)->GetSourceFile(), "day.dat");
+  EXPECT_EQ(stock_->GetCalendarSeries(data::CalendarPeriod::kWeek)->GetSourceFile(), "day.dat");
 }
 
 // Over the real readers: stored bars adjusted with the stock's record, today's bar from the

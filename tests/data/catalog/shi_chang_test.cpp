@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "data/catalog/base_zi_liao.h"
-#include "data/store/block_file.h"
 #include "data/catalog/gu_piao.h"
 #include "data/catalog/stock_info.h"
 #include "data/readers.h"
+#include "data/store/block_file.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -187,7 +187,10 @@ TEST_F(ShiChangTest, BulkReadOfTheStockFileMatchesFieldByFieldReads) {
         expect_error = true;
       }
     }
-    if (expect_error) {
+    // A length that is no whole number of slots is a file in the middle of a write.
+    if (data::catalog::IsPartialInfoLength(static_cast<int64_t>(bytes.size()))) {
+      EXPECT_THROW(Create(dir), platform::DataChangedError);
+    } else if (expect_error) {
       EXPECT_THROW(Create(dir), platform::StreamReadError);
     } else {
       EXPECT_THAT(Codes(*Create(dir)), ElementsAreArray(expected));
@@ -338,7 +341,7 @@ TEST_F(ShiChangTest, SetPathWithTheCurrentPathKeepsTheStocks) {
 TEST_F(ShiChangTest, SetPathBuildsANewListAndOldStocksReadTheNewFiles) {
   MarketData first = Market("SZ", {"000001", "000002"});
   first.stocks[0].quote.close = 1.5f;
-  MarketData second = Market("SZ", {"000007", "000008", "000009"});
+  MarketData second = Market("SZ", {"000001", "000008", "000009"});
   second.stocks[0].quote.close = 2.5f;
   const std::string dir = WriteMarket(first);
   const std::string other = WriteMarket(second);
@@ -346,11 +349,12 @@ TEST_F(ShiChangTest, SetPathBuildsANewListAndOldStocksReadTheNewFiles) {
   market->GetContext()->SetSessionCount(1);
   market->GetContext()->SetCloseTime(1, 1130);
   const auto old_stock = market->GetStock(0);
+  const auto moved_stock = market->GetStock(1);
   std::weak_ptr<data::IFiles> old_files = market->GetContext()->GetFiles();
 
   market->SetPath(other);
   EXPECT_EQ(market->GetPath(), other);
-  EXPECT_THAT(Codes(*market), ElementsAreArray({"000007", "000008", "000009"}));
+  EXPECT_THAT(Codes(*market), ElementsAreArray({"000001", "000008", "000009"}));
   EXPECT_NE(market->GetStock(0), old_stock);
   EXPECT_TRUE(old_files.expired());
   EXPECT_EQ(market->GetName(), "SZ");
@@ -361,6 +365,8 @@ TEST_F(ShiChangTest, SetPathBuildsANewListAndOldStocksReadTheNewFiles) {
   if (!quote) GTEST_SKIP() << "no quote reader linked yet";
   quote->Refresh();
   EXPECT_EQ(quote->GetClose(), 2.5f);
+  // A slot that holds another stock now is not read as this one's.
+  EXPECT_THROW(moved_stock->GetHq0()->Refresh(), platform::DataChangedError);
 }
 
 TEST_F(ShiChangTest, ClosedFileSetAnswersNoneAndItsStocksHaveNothing) {

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::corporate {
@@ -24,12 +25,12 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 using vavazav::test::EncodeExRights;
 using vavazav::test::EncodeFinance;
-using vavazav::test::ExRightsOffset;
 using vavazav::test::ExRightsData;
+using vavazav::test::ExRightsOffset;
 using vavazav::test::FakeContext;
 using vavazav::test::FakeFiles;
-using vavazav::test::FinanceOffset;
 using vavazav::test::FinanceData;
+using vavazav::test::FinanceOffset;
 using vavazav::test::PatchFile;
 using vavazav::test::ReadsOf;
 using vavazav::test::TempDir;
@@ -63,7 +64,6 @@ void ExpectCurrent(IChuQuan& reader, const ExRightsData& r) {
 class ChuQuanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     // Slots 0 to 2 of a stock information file, without the header's meaning.
     WriteFileBytes(path_, std::string(ExRightsOffset(kSlot + 2), '\0'));
     files_ = std::make_shared<FakeFiles>(path_, "", "", "", "");
@@ -113,7 +113,7 @@ TEST_F(ChuQuanTest, BeforeTheFirstCountNothingIsSelectableAndNothingIsRead) {
               auto fresh = CreateChuQuan(context_, kBlock);
               EXPECT_FALSE(fresh->SelectRecord(1));
               ExpectCurrent(*fresh, ExRightsData{});
-              EXPECT_EQ(fresh->GetDateText(), "1970-01-01");
+              EXPECT_EQ(fresh->GetDateText(), test::InDefaultFormats("1970-01-01"));
             }),
             0u);
 }
@@ -125,7 +125,7 @@ TEST_F(ChuQuanTest, DateTextShowsTheTimeOnlyWhenItIsNotMidnight) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(texts[i]);
     ASSERT_TRUE(reader_->SelectRecord(i + 1));
-    EXPECT_EQ(reader_->GetDateText(), texts[i]);
+    EXPECT_EQ(reader_->GetDateText(), test::InDefaultFormats(texts[i]));
   }
 }
 
@@ -179,19 +179,22 @@ TEST_F(ChuQuanTest, WhileTheHeldCountIsZeroEveryCountReadsAgain) {
   ExpectCurrent(*reader_, NthRecord(1));
 }
 
-TEST_F(ChuQuanTest, ACountAboveNinetySixReadsOnIntoTheFinanceArea) {
-  FinanceData finance;
-  finance.update_date = 20240102;
-  finance.figures[0] = 1.5f;  // EarningsPerShare, at 12
-  finance.figures[1] = 2.5f;  // NetAssetsPerShare, at 16
-  const auto bytes = EncodeFinance(finance);
-  PatchFile(path_, FinanceOffset(kSlot), bytes.data(), bytes.size());
-  WriteCount(100);
-  ASSERT_EQ(reader_->GetCount(), 100);
-  ASSERT_TRUE(reader_->SelectRecord(97));  // at 4 + 96 * 20 = 1924, the finance area
-  EXPECT_EQ(reader_->GetDate(), 20240102);
-  EXPECT_EQ(reader_->GetRightsPrice(), 1.5f);
-  EXPECT_EQ(reader_->GetDividend(), 2.5f);
+// The area holds 96 records before the finance area begins: a count above it would show the
+// finance figures and the next stock's block as records.
+TEST_F(ChuQuanTest, ACountAboveNinetySixIsAReadErrorAndKeepsTheRecordsHeld) {
+  WriteArea(Records(96));
+  ASSERT_EQ(reader_->GetCount(), 96);
+  for (uint8_t count : {97, 100, 255}) {
+    SCOPED_TRACE(count);
+    WriteCount(count);
+    EXPECT_THAT([&] { reader_->GetCount(); },
+                ThrowsMessage<platform::StreamReadError>(HasSubstr("Stream read error")));
+    EXPECT_FALSE(reader_->SelectRecord(97));
+    ASSERT_TRUE(reader_->SelectRecord(96));
+    ExpectCurrent(*reader_, NthRecord(95));
+  }
+  WriteCount(3);
+  EXPECT_EQ(reader_->GetCount(), 3);
 }
 
 TEST_F(ChuQuanTest, AFailedRecordReadRaisesKeepsTheOldRecordsAndIsReadAgainNextTime) {
@@ -221,11 +224,26 @@ TEST_F(ChuQuanTest, AClosedFileSetReadsNothingAndKeepsTheCount) {
   EXPECT_EQ(no_files->GetCount(), 0);
 }
 
-TEST_F(ChuQuanTest, OnlyTheLowThirtyTwoBitsOfTheBlockOffsetAreKept) {
+#ifndef _WIN32
+// Slot 1,999,999 begins past 4 GiB; its offset held in 32 bits would read slot 70,384's block.
+TEST_F(ChuQuanTest, TheBlockOffsetIsKeptInSixtyFourBits) {
+  const int64_t far = ExRightsOffset(1999999);
+  TruncateFile(path_, far + 4 + 20 * 3);  // sparse
   WriteArea(Records(2));
-  auto reader = CreateChuQuan(context_, (int64_t{1} << 32) + kBlock);
-  EXPECT_EQ(reader->GetCount(), 2);
+  const int64_t wrapped = static_cast<int64_t>(static_cast<uint32_t>(far));
+  const uint8_t two = 2, three = 3;
+  PatchFile(path_, wrapped, &two, 1);
+  PatchFile(path_, far, &three, 1);
+  for (int i = 0; i < 3; ++i) {
+    const auto bytes = EncodeExRights(NthRecord(40 + i));
+    PatchFile(path_, far + 4 + 20 * i, bytes.data(), bytes.size());
+  }
+  auto reader = CreateChuQuan(context_, far);
+  ASSERT_EQ(reader->GetCount(), 3);
+  ASSERT_TRUE(reader->SelectRecord(3));
+  ExpectCurrent(*reader, NthRecord(42));
 }
+#endif
 
 }  // namespace
 }  // namespace vavazav::data::corporate

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::corporate {
@@ -25,8 +26,8 @@ using ::testing::ThrowsMessage;
 using vavazav::test::EncodeFinance;
 using vavazav::test::FakeContext;
 using vavazav::test::FakeFiles;
-using vavazav::test::FinanceOffset;
 using vavazav::test::FinanceData;
+using vavazav::test::FinanceOffset;
 using vavazav::test::PatchFile;
 using vavazav::test::ReadsOf;
 using vavazav::test::TempDir;
@@ -108,7 +109,6 @@ FinanceData Block(int32_t update_date, float base) {
 class Cw0Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     WriteFileBytes(path_, std::string(kArea + 204 + 99, '\0'));
     files_ = std::make_shared<FakeFiles>(path_, "", "", "", "");
     context_ = std::make_shared<FakeContext>(files_, nullptr);
@@ -273,7 +273,7 @@ TEST_F(Cw0Test, FiguresStaySinglesWhenShown) {
   FinanceData f = Block(20240102, 1);
   f.figures[13] = 10.23f;
   WriteBlock(f);
-  EXPECT_EQ(platform::FloatText(reader_->GetFixedAssets()), "10.2299995422363");
+  EXPECT_EQ(platform::FloatText(reader_->GetFixedAssets(), {}), "10.2299995422363");
 }
 
 TEST_F(Cw0Test, AShortReadRaisesAndKeepsTheBlockWhole) {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 #include "tests/support/read_calls.h"
 
 namespace vavazav::data::realtime {
@@ -68,8 +69,6 @@ std::vector<TickData> Day(int count) {
 
 class FenBiTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetFormats(platform::IsoFormats()); }
-
   // Another stock comes first in the index and in block 0; ours is entry 1, its ticks from
   // block 1 on, the last ones of the file.
   void WriteReport(const std::vector<TickData>& ticks, int32_t stamp = 1,
@@ -230,9 +229,9 @@ TEST_F(FenBiTest, TimeAmountAndTextComeFromTheRecord) {
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 2);
   EXPECT_EQ(ticks->GetTime(1), t.time);
-  EXPECT_EQ(ticks->GetTimeText(1), "2024-01-02 13:00:05");
-  EXPECT_EQ(ticks->GetTimeText(2), "2024-01-02");
-  EXPECT_EQ(platform::FloatText(ticks->GetAmount(1)), "10.2299995422363");
+  EXPECT_EQ(ticks->GetTimeText(1), test::InDefaultFormats("2024-01-02 13:00:05"));
+  EXPECT_EQ(ticks->GetTimeText(2), test::InDefaultFormats("2024-01-02"));
+  EXPECT_EQ(platform::FloatText(ticks->GetAmount(1), {}), "10.2299995422363");
 }
 
 // Every indexed operation, as "did it give its out-of-range answer".
@@ -356,10 +355,10 @@ TEST_F(FenBiTest, AfterTheFirstNewStampEveryCountLoadsAgain) {
   EXPECT_EQ(ticks->GetPrice(1), 77.5f);
 }
 
-// The writer may rearrange the index (here: our entry and the other stock's swap places). Under
-// the same ChangeStamp the position found at creation is kept, whatever it now holds; under a new
-// stamp the reader searches again and shows its own ticks, or none when its entry is gone.
-TEST_F(FenBiTest, AnIndexRearrangedUnderANewStampIsSearchedAgain) {
+// The writer may rearrange the index (here: our entry and the other stock's swap places), with or
+// without a new ChangeStamp: the entry's code is checked at every look, so the reader searches
+// again and shows its own ticks, or none when its entry is gone.
+TEST_F(FenBiTest, AnIndexRearrangedIsSearchedAgainWhateverTheStamp) {
   auto swap_entries = [&] {
     std::string bytes = ReadFileBytes(path_);
     std::swap_ranges(bytes.begin() + EntryOffset(0), bytes.begin() + EntryOffset(1),
@@ -370,8 +369,8 @@ TEST_F(FenBiTest, AnIndexRearrangedUnderANewStampIsSearchedAgain) {
   auto ticks = Open();
   ASSERT_EQ(ticks->GetCount(), 3);
   swap_entries();
-  EXPECT_EQ(ticks->GetCount(), 1);
-  EXPECT_EQ(ticks->GetPrice(1), NthTick(7).price);
+  EXPECT_EQ(ticks->GetCount(), 3);
+  EXPECT_EQ(ticks->GetPrice(3), NthTick(2).price);
 
   PatchStamp(2);
   EXPECT_EQ(ticks->GetCount(), 3);

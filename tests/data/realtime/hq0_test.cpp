@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"
+#include "tests/support/iso_time.h"
 
 namespace vavazav::data::realtime {
 namespace {
@@ -119,7 +120,6 @@ void ExpectQuote(Ihq0& quote, const QuoteData& q) {
 class Hq0Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetFormats(platform::IsoFormats());
     WriteFileBytes(path_, std::string(kFileSize, '\x5A'));
     files_ = std::make_shared<FakeFiles>(path_, "", "", "", "");
     context_ = std::make_shared<FakeContext>(files_, nullptr);
@@ -145,7 +145,7 @@ TEST_F(Hq0Test, BeforeTheFirstRefreshEverythingIsZeroAndNothingIsRead) {
   QuoteData zero;
   zero.precision = 0;
   ExpectQuote(*fresh, zero);
-  EXPECT_EQ(fresh->GetTimeText(), "1970-01-01");
+  EXPECT_EQ(fresh->GetTimeText(), test::InDefaultFormats("1970-01-01"));
   EXPECT_EQ(platform::FileStream::TotalReadCalls(), reads);
 }
 
@@ -181,7 +181,7 @@ TEST_F(Hq0Test, TimeTextShowsTheDateAloneAtMidnight) {
     q.time = c.time;
     WriteQuote(q);
     quote_->Refresh();
-    EXPECT_EQ(quote_->GetTimeText(), c.text);
+    EXPECT_EQ(quote_->GetTimeText(), test::InDefaultFormats(c.text));
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(Hq0Test, PricesStaySinglesWhenShown) {
   q.precision = 0;  // the precision scales nothing
   WriteQuote(q);
   quote_->Refresh();
-  EXPECT_EQ(platform::FloatText(quote_->GetClose()), "10.2299995422363");
+  EXPECT_EQ(platform::FloatText(quote_->GetClose(), {}), "10.2299995422363");
 }
 
 TEST_F(Hq0Test, OnlyRefreshSeesAQuoteRewrittenMeanwhile) {

@@ -1,4 +1,4 @@
-// The direct bar formatter against the grid path it replaces: the same bytes and the same label
+// The csv/tsv writer over typed tables against the grid path: the same bytes and the same label
 // for every request, number style, output format and text format.
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include "platform/text.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
-#include "tools/export/direct_export.h"
 #include "tools/export/table_format.h"
+#include "view/presenters.h"
 #include "view/request.h"
 #include "view/string_grid.h"
 
@@ -124,6 +124,15 @@ std::vector<view::Request> Requests() {
       }
     }
   }
+  for (const char* key : {"SZ000001", "SZ000002", "SZ999999"}) {
+    for (const auto kind : {view::Kind::kQuote, view::Kind::kTicks, view::Kind::kFinance,
+                            view::Kind::kExRights, view::Kind::kDividends, view::Kind::kDay}) {
+      view::Request r;
+      r.key = key;
+      r.kind = kind;
+      requests.push_back(r);
+    }
+  }
   return requests;
 }
 
@@ -131,7 +140,7 @@ std::string WithoutMs(const std::string& label) {
   return std::regex_replace(label, std::regex(" ms:[0-9]+"), " ms:");
 }
 
-TEST(DirectExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
+TEST(TableExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
   TempDir dir;
   const WrittenInstallation w = WriteInstallation(Described(), dir.path() + "/prefix");
   platform::TextFormats comma;
@@ -147,31 +156,36 @@ TEST(DirectExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
         {"comma", comma}}) {
     for (const auto numbers : {platform::NumberStyle::kShort, platform::NumberStyle::kExact}) {
       for (const auto format : {tools::OutputFormat::kCsv, tools::OutputFormat::kTsv}) {
-        platform::SetFormats(formats);
-        platform::SetNumberStyle(numbers);
         // One catalog per path: both see the same sequence of requests and switch settings.
         const std::shared_ptr<data::IZongLi> by_grid = OpenCatalog(w);
-        const std::shared_ptr<data::IZongLi> direct = OpenCatalog(w);
-        for (const view::Request& r : requests) {
-          SCOPED_TRACE(std::string(formats_name) + " " +
-                       std::string(platform::NumberStyleName(numbers)) +
-                       (format == tools::OutputFormat::kCsv ? " csv " : " tsv ") + r.key +
-                       (r.kind == view::Kind::kDay ? " day " : " minute ") +
-                       std::to_string(r.count) + " adjust " +
-                       std::to_string(static_cast<int>(r.adjust ? r.direction
-                                                                : data::AdjustMode::kNone)) +
-                       " period " + std::to_string(r.period ? static_cast<int>(*r.period) : 0));
-          ASSERT_TRUE(tools::WritesDirectly(r));
+        const std::shared_ptr<data::IZongLi> by_table = OpenCatalog(w);
+        for (view::Request r : requests) {
+          r.style = {numbers, formats};
+          SCOPED_TRACE(
+              std::string(formats_name) + " " + std::string(platform::NumberStyleName(numbers)) +
+              (format == tools::OutputFormat::kCsv ? " csv " : " tsv ") + r.key +
+              (r.kind == view::Kind::kDay ? " day " : " minute ") + std::to_string(r.count) +
+              " adjust " +
+              std::to_string(static_cast<int>(r.adjust ? r.direction : data::AdjustMode::kNone)) +
+              " period " + std::to_string(r.period ? static_cast<int>(*r.period) : 0));
           view::StringGrid grid;
           const std::string grid_label = view::Present(r, by_grid, grid);
           std::string expected = "prefix";
           tools::AppendGrid(expected, grid, format);
 
           std::string got = "prefix";
-          const std::string label =
-              tools::AppendDirectly(got, *direct->FindStock(r.key), r, format);
+          view::Table table;
+          const std::string label = view::Tabulate(r, by_table, table);
+          tools::AppendTable(got, table, r.style, format);
           EXPECT_EQ(got, expected);
           EXPECT_EQ(WithoutMs(label), WithoutMs(grid_label));
+          // --all's and Python's path, over the stock they already hold.
+          if (r.key != "SZ999999") {
+            std::string again = "prefix";
+            view::Tabulate(*by_table->FindStock(r.key), r, table);
+            tools::AppendTable(again, table, r.style, format);
+            EXPECT_EQ(again, expected);
+          }
           saw_quoted = saw_quoted || got.find('"') != std::string::npos;
           saw_skipped = saw_skipped || label.find("跳过1条") != std::string::npos;
           most_bytes = std::max(most_bytes, got.size());
@@ -182,17 +196,6 @@ TEST(DirectExportTest, WritesTheGridPathsBytesForEveryRequestAndOption) {
   EXPECT_TRUE(saw_quoted);
   EXPECT_TRUE(saw_skipped);
   EXPECT_GT(most_bytes, 120u * 40u);
-  platform::SetFormats(platform::IsoFormats());
-  platform::SetNumberStyle(platform::NumberStyle::kExact);
-}
-
-TEST(DirectExportTest, OtherKindsGoThroughTheGrid) {
-  for (const auto kind : {view::Kind::kQuote, view::Kind::kTicks, view::Kind::kFinance,
-                          view::Kind::kExRights, view::Kind::kDividends}) {
-    view::Request r;
-    r.kind = kind;
-    EXPECT_FALSE(tools::WritesDirectly(r));
-  }
 }
 
 }  // namespace

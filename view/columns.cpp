@@ -1,0 +1,200 @@
+#include "view/columns.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "platform/price_text.h"
+
+namespace vavazav::view {
+
+namespace {
+
+[[noreturn]] void WrongType(const TableColumn& column, const char* value) {
+  throw std::logic_error(std::string("column ") + (column.name ? column.name : "(grid)") +
+                         " of type " + std::string(ColumnTypeName(column.type)) + " given a " +
+                         value);
+}
+
+}  // namespace
+
+int64_t DateNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+std::string_view ColumnTypeName(ColumnType type) {
+  switch (type) {
+    case ColumnType::kInt:
+      return "int";
+    case ColumnType::kFloat32:
+      return "float32";
+    case ColumnType::kDouble:
+      return "double";
+    case ColumnType::kDate:
+      return "date";
+    case ColumnType::kDateTime:
+      return "datetime";
+    case ColumnType::kText:
+      return "text";
+    case ColumnType::kBool:
+      return "bool";
+  }
+  return "text";
+}
+
+size_t TableColumn::size() const {
+  switch (type) {
+    case ColumnType::kFloat32:
+      return floats.size();
+    case ColumnType::kDouble:
+      return doubles.size();
+    case ColumnType::kText:
+      return texts.size();
+    default:
+      return ints.size();
+  }
+}
+
+void TableColumn::Append(int64_t value) {
+  if (type != ColumnType::kInt && type != ColumnType::kDate && type != ColumnType::kDateTime) {
+    WrongType(*this, "integer");
+  }
+  ints.push_back(value);
+}
+
+void TableColumn::Append(bool value) {
+  if (type != ColumnType::kBool) WrongType(*this, "Boolean");
+  ints.push_back(value ? 1 : 0);
+}
+
+void TableColumn::Append(float value) {
+  if (type != ColumnType::kFloat32) WrongType(*this, "float32");
+  floats.push_back(value);
+}
+
+void TableColumn::Append(double value) {
+  if (type != ColumnType::kDouble) WrongType(*this, "double");
+  doubles.push_back(value);
+}
+
+void TableColumn::Append(std::string value) {
+  if (type != ColumnType::kText) WrongType(*this, "text");
+  texts.push_back(std::move(value));
+}
+
+void TableColumn::Reserve(size_t rows) {
+  switch (type) {
+    case ColumnType::kFloat32:
+      floats.reserve(rows);
+      break;
+    case ColumnType::kDouble:
+      doubles.reserve(rows);
+      break;
+    case ColumnType::kText:
+      texts.reserve(rows);
+      break;
+    default:
+      ints.reserve(rows);
+      break;
+  }
+}
+
+void TableColumn::Clear() {
+  ints.clear();
+  floats.clear();
+  doubles.clear();
+  texts.clear();
+}
+
+const TableColumn* Table::Find(std::string_view name) const {
+  for (const TableColumn& column : columns) {
+    if (column.name != nullptr && column.name == name) return &column;
+  }
+  return nullptr;
+}
+
+std::string_view CellText::operator()(const TableColumn& column, size_t row) {
+  if (column.role != ColumnRole::kPlain) {
+    if (const std::optional<std::string_view> text = RoleText(column, row)) return *text;
+  }
+  switch (column.type) {
+    case ColumnType::kInt:
+      text_ = platform::IntText(column.ints[row]);
+      return text_;
+    case ColumnType::kBool:
+      return column.ints[row] != 0 ? "-1" : "0";
+    case ColumnType::kFloat32:
+      return floats_.Text(column.floats[row]);
+    case ColumnType::kDouble:
+      // NaN is a value that does not exist (an indicator before it has enough bars).
+      if (std::isnan(column.doubles[row])) return {};
+      text_ = platform::FloatText(column.doubles[row], style_);
+      return text_;
+    case ColumnType::kDate:
+    case ColumnType::kDateTime:
+      text_ = platform::DateTimeText(platform::DateTime{column.ints[row]}, style_.formats);
+      return text_;
+    case ColumnType::kText:
+      return column.texts[row];
+  }
+  return {};
+}
+
+std::optional<std::string_view> CellText::RoleText(const TableColumn& column, size_t row) {
+  const char separator = style_.formats.decimal_separator;
+  switch (column.role) {
+    case ColumnRole::kPrice:
+      if (!style_.prices || column.type != ColumnType::kFloat32) return std::nullopt;
+      text_ = platform::PriceText(column.floats[row], style_.price_decimals, separator);
+      return text_;
+    case ColumnRole::kQuantity:
+      if (!style_.group_digits) return std::nullopt;
+      if (column.type == ColumnType::kFloat32) {
+        text_ = platform::GroupedDigits(floats_.Text(column.floats[row]), separator);
+      } else if (column.type == ColumnType::kInt) {
+        text_ = platform::GroupedDigits(platform::IntText(column.ints[row]), separator);
+      } else {
+        return std::nullopt;
+      }
+      return text_;
+    case ColumnRole::kDigitsDate: {
+      if (!style_.digit_dates) return std::nullopt;
+      std::optional<platform::DateTime> date;
+      if (column.type == ColumnType::kInt) date = DigitsDate(platform::IntText(column.ints[row]));
+      if (column.type == ColumnType::kText) date = DigitsDate(column.texts[row]);
+      if (!date) return std::nullopt;
+      text_ = platform::DateTimeText(*date, style_.formats);
+      return text_;
+    }
+    case ColumnRole::kPlain:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::DateTime> DigitsDate(std::string_view digits) {
+  if (digits.size() != 8) return std::nullopt;
+  int value[3] = {0, 0, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+    int& field = value[i < 4 ? 0 : i < 6 ? 1 : 2];
+    field = field * 10 + (digits[i] - '0');
+  }
+  const int year = value[0], month = value[1], day = value[2];
+  if (year < 1970 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  // Days since 1970-01-01 of a civil date.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  return platform::DateTime{days * 86400};
+}
+
+}  // namespace vavazav::view
