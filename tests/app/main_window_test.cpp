@@ -607,7 +607,9 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0],
               AllOf(StartsWith("data changed while reading: "),
-                    ::testing::HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
+                    ::testing::AnyOf(::testing::HasSubstr("/SZ/stkInfo60.dat\" has "),
+                                     ::testing::HasSubstr("\\SZ\\stkInfo60.dat\" has ")),
+                    EndsWith("whole slots")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
@@ -811,7 +813,8 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("00000"));
   ASSERT_TRUE(completer->popup()->isVisible());
-  EXPECT_GT(completer->popup()->width(), edit->width());
+  // (Where the edit is wide enough already, as with Windows' fonts, the list keeps its width.)
+  EXPECT_GE(completer->popup()->width(), edit->width());
   const QFontMetrics metrics(completer->popup()->font());
   EXPECT_GE(completer->popup()->viewport()->width(),
             metrics.horizontalAdvance(QString::fromUtf8("600000 浦发银行 SH")));
