@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -231,7 +232,43 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     }
     return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   }
+  if (role == Qt::ForegroundRole) return PriceColour(index.column() + 1, GridRow(index.row()));
   return {};
+}
+
+QVariant GridModel::PriceColour(int grid_col, int grid_row) const {
+  const view::TableColumn* price = TypedColumn(grid_col);
+  if (price == nullptr || price->role != view::ColumnRole::kPrice ||
+      price->type != view::ColumnType::kFloat32 || !kind_) {
+    return {};
+  }
+  // The previous close: the quote's 昨收, else the close (the tick's price) of the row before.
+  const int row = table_.TableRow(grid_row);
+  const view::TableColumn* reference = nullptr;
+  int reference_row = row - 1;
+  switch (*kind_) {
+    case view::Kind::kQuote:
+      reference = table_.Find("prev_close");
+      reference_row = row;
+      break;
+    case view::Kind::kTicks:
+      reference = table_.Find("price");
+      break;
+    case view::Kind::kDay:
+    case view::Kind::kMinute:
+      reference = table_.Find("close");
+      break;
+    default:
+      return {};
+  }
+  if (reference == nullptr || reference_row < 0 ||
+      static_cast<size_t>(reference_row) >= reference->floats.size()) {
+    return {};
+  }
+  const float previous = reference->floats[static_cast<size_t>(reference_row)];
+  const float value = price->floats[static_cast<size_t>(row)];
+  if (!(previous > 0) || !std::isfinite(value) || value == previous) return {};
+  return value > previous ? kUpColour : kDownColour;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -22,6 +23,10 @@ class GridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // Prices above and below the previous close, as the chart's candles.
+  inline static const QColor kUpColour{0xd0, 0x10, 0x10};
+  inline static const QColor kDownColour{0x00, 0x80, 0x00};
+
   explicit GridModel(view::StringGrid* grid, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,6 +67,9 @@ class GridModel : public QAbstractTableModel {
 
  private:
   int GridRow(int model_row) const;
+  // A price cell's colour against the previous close: red above, green below, none when equal
+  // or when the row has no previous close.
+  QVariant PriceColour(int grid_col, int grid_row) const;
   // The table's column of grid column `grid_col` when it holds every row; nullptr otherwise.
   const view::TableColumn* TypedColumn(int grid_col) const;
   bool NumberColumn(int grid_col, const std::string& cell) const;

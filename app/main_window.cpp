@@ -36,6 +36,7 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/period_controls.h"
+#include "app/watch_list.h"
 #include "data/catalog/stock_key.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -100,7 +101,7 @@ class CharsEdit : public QLineEdit {
 
   QSize sizeHint() const override {
     QSize hint = QLineEdit::sizeHint();
-    hint.setWidth(std::max(hint.width(), Width()));
+    hint.setWidth(std::max(QLineEdit::minimumSizeHint().width(), Width()));
     return hint;
   }
   QSize minimumSizeHint() const override {
@@ -377,6 +378,7 @@ void TForm1::FormCreate() {
     messages.insert(messages.begin(), kFolderMissing + folder);
   }
   LoadStockList();
+  watch_->SetKeys(watch_keys_, catalog_.root);
   if (!messages.empty()) {
     not_open_ = messages.front();
     status_->showMessage(QString::fromStdString(messages.front()));
@@ -666,13 +668,23 @@ std::string TForm1::StatusFor(const view::Request& request, double ms) const {
   if (!market || !catalog_.files) return text;
   const std::shared_ptr<data::IGuPiao> stock = catalog_.root->FindStock(request.key);
   if (!stock) return text;
-  const std::vector<std::string> names = view::SourceFilesOf(*stock, request);
+  std::vector<std::string> names = view::SourceFilesOf(*stock, request);
+  // Today's minute bars come from the ticks.
+  if (request.kind == view::Kind::kMinute) names.push_back("Report.dat");
+  // The newest of the files that fed the grid.
+  std::string newest;
+  QDateTime newest_time;
   for (const std::string& name : names) {
     const QFileInfo file(QString::fromStdString(catalog_.files->MapName(market->GetPath() + name)));
     if (!file.exists()) continue;
-    text += " · " + name + " 更新于 " +
-            file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    break;
+    if (newest.empty() || file.lastModified() > newest_time) {
+      newest = name;
+      newest_time = file.lastModified();
+    }
+  }
+  if (!newest.empty()) {
+    text += " · " + newest + " 更新于 " +
+            newest_time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   }
   return text;
 }

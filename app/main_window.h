@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -31,6 +32,8 @@ class QPushButton;
 class QAction;
 class QBoxLayout;
 class QRadioButton;
+class QSplitter;
+class QMenu;
 
 namespace vavazav::app {
 
@@ -39,6 +42,7 @@ class ElidedLabel;
 class GridView;
 class PeriodControls;
 class SearchPopup;
+class WatchList;
 
 // Collects discovery's messages instead of showing each in a box of its own.
 class DiscoveryMessages : public platform::MessageSink {
@@ -94,6 +98,7 @@ class TForm1 : public QWidget {
   QStatusBar* StatusBar() const { return status_; }
   QCompleter* CodeCompleter() const { return completer_; }
   SearchPopup* Search() const { return search_; }
+  WatchList* Watch() const { return watch_; }
   // Both markets' stocks, each market by code; empty without a catalog.
   const std::vector<StockEntry>& Stocks() const { return stocks_; }
 
@@ -130,6 +135,12 @@ class TForm1 : public QWidget {
   void ToggleViews();
   // Presents stocks_[index] with the kind chosen.
   void PresentStock(size_t index);
+  // 自选股 (app/window_watch.cpp).
+  void BuildWatchList(QSplitter& beside, QMenu& view_menu);
+  void ShowWatchList(bool shown);
+  void AddShownToWatchList();
+  // Presents a stock by its key ("SH600000") with the kind chosen.
+  void PresentKey(const std::string& key);
   void PresentOnEveryChoice();
   void PresentationBegins();
   void PresentationDone(const view::Request& request);
@@ -193,6 +204,9 @@ class TForm1 : public QWidget {
   GridView* strngrd1_ = nullptr;
 
   SearchPopup* search_ = nullptr;
+  WatchList* watch_ = nullptr;
+  QAction* watch_action_ = nullptr;
+  QStringList watch_keys_;  // as remembered, until the catalog names them
   PeriodControls* periods_ = nullptr;
   QCheckBox* chk2_ = nullptr;
   ChartPane* views_ = nullptr;

@@ -2,13 +2,17 @@
 // one presentation of each kind, offscreen, over the installation the registry names.
 //
 //   vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]
+//   vavazav-viewer-shot OUT_DIR --panel NAME
 //
-// At the window's designer size unless a size is given.
+// At the window's designer size unless a size is given. With --panel only the window as it
+// opens goes to viewer_NAME.png (for the panel under another locale or scale).
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
@@ -18,7 +22,9 @@
 #include <string>
 
 #include "app/chart_pane.h"
+#include "app/grid_view.h"
 #include "app/main_window.h"
+#include "app/watch_list.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -38,8 +44,9 @@ T* Child(TForm1& form, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool panel_only = argc == 4 && std::string(argv[2]) == "--panel";
   if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: vavazav-viewer-shot OUT_DIR [WIDTH HEIGHT | --panel NAME]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -51,13 +58,17 @@ int main(int argc, char** argv) {
   const platform::Environment env{platform::MakeNativeRegistry(), platform::MakeNativeFileSystem(),
                                   messages};
   vavazav::app::CatalogSlot catalog{
-      [env] { return std::make_shared<vavazav::data::catalog::TZongLi>(env); }, nullptr, messages,
-      platform::DefaultWinePrefix() + "/system.reg", env.files, env.registry};
+      [env] { return std::make_shared<vavazav::data::catalog::TZongLi>(env); },
+      nullptr,
+      messages,
+      platform::DefaultWinePrefix() + "/system.reg",
+      env.files,
+      env.registry};
   int result = 0;
   {
     TForm1 form(catalog, vavazav::app::UiHooks{&Print, &Print});
     form.move(0, 0);
-    if (argc == 4) form.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && !panel_only) form.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     form.show();
     QApplication::processEvents();
     const auto save = [&](const char* name) {
@@ -68,6 +79,10 @@ int main(int argc, char** argv) {
         result = 1;
       }
     };
+    if (panel_only) {
+      save(argv[3]);
+      return result;
+    }
     save("start");
     struct Shot {
       const char* name;
@@ -112,6 +127,31 @@ int main(int argc, char** argv) {
                                                : vavazav::app::ChartPane::kGridTab);
       save(shot.name);
     }
+
+    // Typing in the grid: the search, with pinyin initials.
+    Child<QRadioButton>(form, "rb1")->setChecked(true);
+    Child<QAbstractButton>(form, "btn1")->click();
+    form.Views()->setCurrentIndex(vavazav::app::ChartPane::kGridTab);
+    form.Grid()->setFocus();
+    for (const char ch : std::string("yh")) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.Grid();
+      const QString text(QChar::fromLatin1(ch));
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch - 'a'), Qt::NoModifier, text);
+      QApplication::sendEvent(target, &press);
+    }
+    save("search");
+    if (QWidget* focus = QApplication::focusWidget()) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(focus, &escape);
+    }
+
+    // 自选股 beside the chart.
+    if (auto* shown = form.findChild<QAction*>(QStringLiteral("actWatchList"))) shown->trigger();
+    for (const char* key : {"SZ000001", "SZ000002", "SZ000003", "SH600000", "SH600004"}) {
+      form.Watch()->Add(QString::fromLatin1(key), catalog.root);
+    }
+    form.Views()->setCurrentIndex(vavazav::app::ChartPane::kChartTab);
+    save("watchlist");
   }
   catalog.root.reset();
   return result;

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <exception>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/grid_view.h"
 #include "app/main_window.h"
 #include "app/period_controls.h"
+#include "app/watch_list.h"
 #include "view/live_watch.h"
 
 namespace vavazav::app {
@@ -58,13 +60,19 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   connect(views_, &ChartPane::intradayDaysChanged, this, [this] {
     if (shown_ && shown_->kind == view::Kind::kTicks) Guarded([this] { Represent(); });
   });
-  layout.addWidget(views_, 1);
+  // The views and, beside them, 自选股.
+  auto* beside = new QSplitter(Qt::Horizontal, this);
+  beside->setObjectName(QStringLiteral("viewsSplitter"));
+  beside->setChildrenCollapsible(false);
+  beside->addWidget(views_);
+  layout.addWidget(beside, 1);
 
   menu_bar_ = new QMenuBar(this);
   menu_bar_->setObjectName(QStringLiteral("menuBar"));
   QMenu* view_menu = menu_bar_->addMenu(QString::fromUtf8("视图(&V)"));
   view_menu->setObjectName(QStringLiteral("menuView"));
   views_->AddMenuItems(view_menu);
+  BuildWatchList(*beside, *view_menu);
   view_menu->addSeparator();
   exact_numbers_ = view_menu->addAction(QString::fromUtf8("精确数字(&E)"));
   exact_numbers_->setObjectName(QStringLiteral("actExact"));
@@ -198,6 +206,9 @@ void TForm1::RestoreViewSettings(QSettings& s) {
   views_->SetHollowUpCandles(s.value(QStringLiteral("chart/hollow"), false).toBool());
   views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
                           QStringLiteral("chart"));
+  watch_keys_ = s.value(QStringLiteral("watchlist/keys")).toStringList();
+  watch_->SetKeys(watch_keys_, nullptr);  // named once the catalog is there
+  ShowWatchList(s.value(QStringLiteral("watchlist/shown"), false).toBool());
   RestoreIndicatorSettings(s);
 }
 
@@ -232,6 +243,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/days"), views_->IntradayDays());
   s.setValue(QStringLiteral("chart/params"),
              QString::fromStdString(IndicatorParamsText(indicators.Params())));
+  s.setValue(QStringLiteral("watchlist/keys"), watch_->Keys());
+  s.setValue(QStringLiteral("watchlist/shown"), !watch_->isHidden());
   s.setValue(QStringLiteral("view/tab"),
              views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }

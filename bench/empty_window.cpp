@@ -6,11 +6,6 @@
 
 #include "bench/first_paint.h"
 
-namespace {
-void WatchFirstPaint() { vavazav::bench::WatchFirstPaint(); }
-}  // namespace
-Q_COREAPP_STARTUP_FUNCTION(WatchFirstPaint)
-
 int main(int argc, char** argv) {
   vavazav::bench::StartedAt();
   QApplication application(argc, argv);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The start-up programs of scripts/bench stop at the first paint of their window: an
-// application-wide filter, installed as the application is made, sees the first paint event of
-// a shown top-level window; a zero timer from there runs once the paint (and the backing store's
-// flush) is done, prints "painted after N ms" counted from `started` and quits.
+// Included by one file of a program: the start-up programs of scripts/bench stop at the first paint
+// of their window: an application-wide filter, installed as the application is made, sees the first
+// paint event of a shown top-level window; a zero timer from there runs once the paint (and the
+// backing store's flush) is done, prints "painted after N ms" counted from `started` and quits.
 
 #include <QApplication>
 #include <QEvent>
@@ -44,7 +44,13 @@ class FirstPaint : public QObject {
   bool seen_ = false;
 };
 
-// Call from Q_COREAPP_STARTUP_FUNCTION: runs inside the application's constructor.
 inline void WatchFirstPaint() { qApp->installEventFilter(new FirstPaint(qApp)); }
 
 }  // namespace vavazav::bench
+
+// The filter goes in inside the application's constructor, in the one program that includes
+// this header.
+namespace {
+void WatchFirstPaintAtStart() { vavazav::bench::WatchFirstPaint(); }
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(WatchFirstPaintAtStart)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/store/block_file.h"
 #include "data/readers.h"
+#include "data/store/block_file.h"
 #include "platform/bytes.h"
 #include "tests/support/fake_context.h"
 #include "tests/support/installation.h"

@@ -7,11 +7,6 @@
 #include "bench/first_paint.h"
 #include "platform/keep_at_exit.h"
 
-namespace {
-void WatchFirstPaint() { vavazav::bench::WatchFirstPaint(); }
-}  // namespace
-Q_COREAPP_STARTUP_FUNCTION(WatchFirstPaint)
-
 int main(int argc, char** argv) {
   vavazav::bench::StartedAt();
   vavazav::platform::SkipTeardownAtExit();  // as app/main.cpp

@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/civil_date.h"
 #include "platform/errors.h"
 #include "platform/shortest_decimal.h"
 #include "platform/windows_patterns.h"
@@ -33,21 +34,14 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// Days since 1970-01-01 to a proleptic Gregorian date (the well-known civil-from-days method:
-// eras of 400 years starting on March 1st).
 CivilTime ToCivil(int64_t seconds) {
   const int64_t days = FloorDiv(seconds, 86400);
   const int64_t of_day = seconds - days * 86400;
-  const int64_t z = days + 719468;
-  const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy_march = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy_march + 2) / 153;
+  const CivilDate date = CivilFromDays(days);
   CivilTime t;
-  t.day = static_cast<int>(doy_march - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = yoe + era * 400 + (t.month <= 2 ? 1 : 0);
+  t.day = date.day;
+  t.month = date.month;
+  t.year = date.year;
   t.hour = static_cast<int>(of_day / 3600);
   t.minute = static_cast<int>(of_day / 60 % 60);
   t.second = static_cast<int>(of_day % 60);

@@ -11,6 +11,8 @@ taskset does), the ratio of each pair taken and the median of the pairs reported
   /dev/null; the CPU time (user + system, the child's rusage) of four threads against one;
 - `ticks SZ000001` and a cold `stocks` process against `cat` of the csv it prints and of both
   markets' stkInfo60.dat;
+- the whole installation's daily bars into one SQLite database against `--all day` csv, with
+  and without --no-sync, on four cores;
 - the viewer from its spawn to the first paint of its window (bench/viewer_startup), under Xvfb
   and offscreen, against a Qt program with a window of Chinese text alone (bench/empty_window),
   and the peak resident memory of the painted viewer.
@@ -149,6 +151,45 @@ def process_figures(exporter, demo, registry, prefix, work, cpus):
     return figures
 
 
+SQLITE_PAIRS = 3
+
+
+def sqlite_figures(exporter, registry, work, cpus):
+    """The whole installation's daily bars into one SQLite database (--kinds bars_day) against
+    --all day into csv files, both with their defaults (each file, or the database, on the disk
+    before it gets its name) and both with --no-sync, on the same cores."""
+    figures = []
+    for extra in ([], ["--no-sync"]):
+        state = {}
+
+        def database():
+            path = os.path.join(work, "bars.db")
+            if os.path.exists(path):
+                os.remove(path)
+            os.sync()
+            r = run([exporter, "--registry", registry, "--all", "--format", "sqlite", "--out",
+                     path, "--kinds", "bars_day", *extra], cpus)
+            state["bytes"] = os.path.getsize(path)
+            os.remove(path)
+            return r
+
+        def files():
+            out = os.path.join(work, "export-csv")
+            shutil.rmtree(out, ignore_errors=True)
+            os.sync()
+            r = run([exporter, "--registry", registry, "--all", "--out", out, "day", *extra], cpus)
+            shutil.rmtree(out, ignore_errors=True)
+            return r
+
+        first, second = pairs(database, files, SQLITE_PAIRS)
+        name = "--all --format sqlite --kinds bars_day%s, %d cores" % (
+            " --no-sync" if extra else "", len(cpus))
+        figures.append(figure(name, first, second, 2.0 if not extra else None,
+                              "--all day csv" + (" --no-sync" if extra else ""),
+                              {"cores": sorted(cpus), "bytes": state["bytes"]}))
+    return figures
+
+
 def start_xvfb(cpus):
     read, write = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
@@ -235,6 +276,7 @@ def main():
                                              args.work, cpus_four)
     result["figures"] += process_figures(args.exporter, args.demo, registry, args.prefix, args.work, cpu_one)
     result["figures"] += export_figures(args.exporter, registry, args.work, cpus_four, cpu_one)
+    result["figures"] += sqlite_figures(args.exporter, registry, args.work, cpus_four)
     result["machine_after"] = machine()
     json.dump(result, sys.stdout, indent=1)
     print()

@@ -97,6 +97,11 @@ CASES = [
      "ex-rights count bytes of 5,000 slots, read in pieces", "time", US, None),
     ("catalog_bench", "BM_ExRightsCountBytes/1", "  the same, one 1-byte read each", "time", US,
      None),
+    ("chart_bench", "BM_PaintThreePanes/0",
+     "chart paint 1920x1080, 6,400 bars in view, MACD KDJ RSI + BOLL (widget's paint)", "time",
+     MS, 16),
+    ("chart_bench", "BM_PaintThreePanes/1", "  the same, the default view (~250 bars)", "time",
+     MS, 16),
 ]
 
 RATES = {"items_per_second", "bars_per_s"}

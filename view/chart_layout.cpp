@@ -65,7 +65,10 @@ ChartScale VolumeScale(double top, int target_count) {
   ChartScale s;
   for (int target = std::max(1, target_count); target <= 64; target *= 2) {
     s = MakeScale(0, top, target, false);
-    if (std::count_if(s.ticks.begin(), s.ticks.end(), [](double t) { return t > 0; }) >= 2) break;
+    // Two below the top's margin: a label at the very top would cross into the pane above and
+    // is not drawn.
+    const auto readable = [top](double t) { return t > 0 && t <= top * 0.85; };
+    if (std::count_if(s.ticks.begin(), s.ticks.end(), readable) >= 2) break;
   }
   s.min = 0;
   return s;

@@ -47,7 +47,8 @@ int DecimalsFor(double step);
 ChartScale MakeScale(double lo, double hi, int target_count, bool pad);
 
 // A volume axis from 0 to top with about target_count grid lines, and at least two of them above
-// 0 however low the pane (the axis needs two labels to be read).
+// 0 and below the top's last 15 % however low the pane (the axis needs two labels to be read,
+// and one at the very top is not drawn).
 ChartScale VolumeScale(double top, int target_count);
 
 // The value of a volume axis in its one unit (万 or 亿 for large volumes), with the digits the

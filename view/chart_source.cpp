@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/civil_date.h"
 #include "view/dividends.h"
 
 namespace vavazav::view {
@@ -15,9 +16,8 @@ std::vector<ChartSession> SessionsOf(data::IBaseZiLiao& context) {
   std::vector<ChartSession> out;
   const int32_t n = context.GetSessionCount();
   for (int32_t i = 1; i <= n && i <= 16; ++i) {
-    const int32_t open = context.GetOpenTime(i), close = context.GetCloseTime(i);
-    // hours × 100 + minutes
-    out.push_back({open / 100 * 60 + open % 100, close / 100 * 60 + close % 100});
+    out.push_back({platform::MinutesOfHhmm(context.GetOpenTime(i)),
+                   platform::MinutesOfHhmm(context.GetCloseTime(i))});
   }
   return out;
 }

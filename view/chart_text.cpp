@@ -4,23 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/civil_date.h"
+
 namespace vavazav::view {
 namespace {
 
 constexpr int kDay = 86400;
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-CivilDate CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
+CivilDate CivilFromDays(int64_t days) {
+  const platform::CivilDate c = platform::CivilFromDays(days);
+  return {static_cast<int>(c.year), c.month, c.day};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/civil_date.h"
 #include "platform/price_text.h"
 
 namespace vavazav::view {
@@ -187,14 +188,7 @@ std::optional<platform::DateTime> DigitsDate(std::string_view digits) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
-  // Days since 1970-01-01 of a civil date.
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = y / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
-  return platform::DateTime{days * 86400};
+  return platform::DateTime{platform::DaysFromCivil(year, month, day) * 86400};
 }
 
 }  // namespace vavazav::view

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/readers.h"
+#include "platform/civil_date.h"
 
 namespace vavazav::data::bars {
 
@@ -17,18 +18,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 // ceil(a / n) for n >= 1.
 int64_t CeilDiv(int64_t a, int64_t n) { return -FloorDiv(-a, n); }
-
-// Year and month (1 to 12) of a count of days since 1970-01-01, proleptic Gregorian.
-void CivilFromDays(int64_t days, int64_t& year, int64_t& month) {
-  const int64_t z = days + 719468;  // days since 0000-03-01
-  const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;                                       // [0, 146096]
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                                     // March = 0
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 bool CrossesMidnight(const SessionMinutes& s) { return s.open > s.close; }
 
@@ -115,8 +104,9 @@ GroupKey CalendarGroupKey(int32_t time, CalendarPeriod period) {
     // 1970-01-01 was a Thursday: the Monday of its week is day -3.
     return GroupKey{days - (((days + 3) % 7) + 7) % 7, 0, 0};
   }
-  int64_t year = 0, month = 0;
-  CivilFromDays(days, year, month);
+  const platform::CivilDate date = platform::CivilFromDays(days);
+  const int64_t year = date.year;
+  const int64_t month = date.month;
   switch (period) {
     case CalendarPeriod::kMonth:
       return GroupKey{year * 12 + month - 1, 0, 0};
@@ -197,9 +187,8 @@ void TDuoMin::Refresh() {
   if (context_ != nullptr) {
     const int32_t n = context_->GetSessionCount();
     for (int32_t i = 1; i <= n; ++i) {
-      const int64_t open = context_->GetOpenTime(i);
-      const int64_t close = context_->GetCloseTime(i);
-      sessions.push_back({open / 100 * 60 + open % 100, close / 100 * 60 + close % 100});
+      sessions.push_back({platform::MinutesOfHhmm(context_->GetOpenTime(i)),
+                          platform::MinutesOfHhmm(context_->GetCloseTime(i))});
     }
   }
   // Other sessions move every group: all are made again.

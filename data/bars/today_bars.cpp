@@ -4,15 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/civil_date.h"
+
 namespace vavazav::data::bars {
 
 namespace {
 
 constexpr int64_t kSecondsPerMinute = 60;
 
-// Session times are hours * 100 + minutes; "trunc" and "mod" of integers are C++'s / and %.
+// The seconds of a session time (hours * 100 + minutes) on a day.
 int64_t TimeOfDay(int64_t day, int32_t hhmm) {
-  return day + static_cast<int64_t>(hhmm / 100) * 3600 + static_cast<int64_t>(hhmm % 100) * 60;
+  return day + static_cast<int64_t>(platform::MinutesOfHhmm(hhmm)) * kSecondsPerMinute;
 }
 
 // Bar `index` (0-based), growing the array when a build makes more bars than the capacity.

@@ -10,6 +10,7 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -33,6 +36,7 @@
 #include "app/elided_label.h"
 #include "app/grid_view.h"
 #include "app/search_popup.h"
+#include "app/watch_list.h"
 #include "data/catalog/zong_li.h"
 #include "platform/environment.h"
 #include "platform/text.h"
@@ -314,8 +318,9 @@ TEST_F(WindowTest, PanelOnTopGridFillingTheRestAndAMinimumSizeThatShowsEveryCont
   const int high = panel->sizeHint().height();
   EXPECT_EQ(menu->geometry(), QRect(0, 0, window_->width(), top));
   EXPECT_EQ(panel->geometry(), QRect(0, top, window_->width(), high));
-  EXPECT_EQ(tabs->geometry(), QRect(0, top + high, window_->width(),
-                                    window_->height() - top - high - status->height()));
+  EXPECT_EQ(
+      QRect(tabs->mapTo(window_.get(), QPoint(0, 0)), tabs->size()),
+      QRect(0, top + high, window_->width(), window_->height() - top - high - status->height()));
   EXPECT_EQ(grid->parentWidget()->size(), grid->size());
   EXPECT_EQ(grid->width(), window_->width());
   EXPECT_EQ(status->geometry().bottom(), window_->height() - 1);
@@ -902,8 +907,19 @@ TEST_F(WindowTest, TheStatusBarSaysWhatWasLoadedFromWhichFile) {
                                      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
   Request("rb5", "000001");
   EXPECT_THAT(Status(), MatchesRegex("共 3 行 · 用时 [0-9]+ ms · Report.?\\.dat 更新于 .*"));
+  // Minute bars: the newer of the bar file and the ticks' file, which today's bars come from.
+  const std::string dir = written_.market_dir("SZ") + "/";
+  const auto age = [&](const char* name, int hours) {
+    std::filesystem::last_write_time(
+        dir + name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  age("min.dat", 2);
+  age("Report.dat", 3);
   Request("rb2", "000001", false, "rb9", "5");
   EXPECT_THAT(Status(), ::testing::HasSubstr(" min.dat 更新于 "));
+  age("Report.dat", 1);
+  Request("rb2", "000001", false, "rb9", "5");
+  EXPECT_THAT(Status(), ::testing::HasSubstr(" Report.dat 更新于 "));
   Request("rb6", "000001");
   EXPECT_THAT(Status(), ::testing::HasSubstr(" stkInfo60.dat 更新于 "));
 }
@@ -1103,6 +1119,124 @@ TEST_F(WindowTest, TypingAnywhereFindsAStockByCodeNameOrPinyinInitials) {
     EXPECT_EQ(Title(), std::string("vavazav — 浦发银行 SH600000 ") + k.shown);
   }
   EXPECT_THAT(errors_, IsEmpty());
+}
+
+// Price cells are red above and green below the previous close: the quote's 昨收, the row
+// before for ticks and bars; other cells, equal prices and the first row keep the text colour.
+TEST_F(WindowTest, PriceCellsAreRedAboveAndGreenBelowThePreviousClose) {
+  Installation described = SampleInstallation();
+  described.markets[0].stocks[0].ticks[2].price = 9.95f;  // the newest tick falls
+  Start(described);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  GridView* view = window_->Grid();
+  const auto colour = [&](const char* header, int model_row) {
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+      if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(header)) {
+        const QVariant v = view->model()->index(model_row, c).data(Qt::ForegroundRole);
+        if (!v.isValid()) return std::string("none");
+        const QColor got = v.value<QColor>();
+        return got == GridModel::kUpColour     ? std::string("red")
+               : got == GridModel::kDownColour ? std::string("green")
+                                               : std::string("other");
+      }
+    }
+    return std::string("no ") + header;
+  };
+  Request("rb4", "000001");
+  EXPECT_EQ(colour("收盘价", 0), "red");  // 10.23 over 10.1
+  EXPECT_EQ(colour("最低价", 0), "green");
+  EXPECT_EQ(colour("昨收", 0), "none");
+  EXPECT_EQ(colour("精度", 0), "none");
+  EXPECT_EQ(colour("总手", 0), "none");
+  // Painted so: the 收盘价 cell holds red pixels.
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
+  const QImage image = view->viewport()->grab(cell).toImage();
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor px = image.pixelColor(x, y);
+      red += px.red() > 150 && px.green() < 90 && px.blue() < 90;
+    }
+  }
+  EXPECT_GT(red, 3);
+
+  Request("rb5", "000001");  // newest first: 9.95, 10.1, 10
+  EXPECT_EQ(colour("最新价", 0), "green");
+  EXPECT_EQ(colour("最新价", 1), "red");
+  EXPECT_EQ(colour("最新价", 2), "none");  // the first tick
+  EXPECT_EQ(colour("时间", 1), "none");
+  // Sorted, each row keeps its own colour.
+  view->Sort(2, Qt::AscendingOrder);
+  EXPECT_EQ(colour("最新价", 0), "green");
+  EXPECT_EQ(colour("最新价", 1), "none");
+  EXPECT_EQ(colour("最新价", 2), "red");
+  Request("rb1", "000001");  // closes 9, 10, 11 and maybe today's bar
+  const int rows = view->model()->rowCount();
+  EXPECT_EQ(colour("收盘", rows - 1), "none");
+  EXPECT_EQ(colour("收盘", rows - 2), "red");
+  EXPECT_EQ(colour("开盘", rows - 2), "red");  // 10 over the close of 9
+}
+
+// 自选股: F6 shows it; Ins adds the stock shown, Del removes the selected one, PageUp/PageDown
+// and Enter show its stocks; each row has the name, the last price in the stock's decimals and
+// the change against the previous close, coloured; the list survives a restart.
+TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
+  const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
+  QSettings settings(path, QSettings::IniFormat);
+  Start(SampleInstallation(), &settings);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  WatchList* watch = window_->Watch();
+  EXPECT_TRUE(watch->isHidden());
+  GridView* grid = window_->Grid();
+  Request("rb4", "000001");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_FALSE(watch->isHidden());
+  Request("rb4", "600000", false, "rb10");
+  QTest::keyClick(grid, Qt::Key_Insert);
+  QTest::keyClick(grid, Qt::Key_Insert);  // once only
+  Request("rb4", "000002");
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000001", "SH600000", "SZ000002"}));
+  const QTreeWidgetItem* first = watch->topLevelItem(0);
+  EXPECT_EQ(first->text(WatchList::kName).toStdString(), "平安银行");
+  EXPECT_EQ(first->text(WatchList::kPrice).toStdString(), "10.23");
+  EXPECT_EQ(first->text(WatchList::kChange).toStdString(), "+1.29");  // 10.23 / 10.1
+  EXPECT_EQ(first->data(WatchList::kChange, Qt::ForegroundRole).value<QColor>(),
+            GridModel::kUpColour);
+
+  // The keys of the list, as a user has them.
+  watch->setFocus();
+  watch->setCurrentItem(watch->topLevelItem(0));
+  QTest::keyClick(watch, Qt::Key_PageDown);
+  EXPECT_EQ(Title(), "vavazav — 浦发银行 SH600000 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageDown);
+  EXPECT_EQ(Title(), "vavazav — 万科 SZ000002 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageDown);  // the last: stays
+  EXPECT_EQ(Title(), "vavazav — 万科 SZ000002 最新行情");
+  QTest::keyClick(watch, Qt::Key_PageUp);
+  EXPECT_EQ(Title(), "vavazav — 浦发银行 SH600000 最新行情");
+  QTest::keyClick(watch, Qt::Key_Delete);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  watch->setCurrentItem(watch->topLevelItem(0));
+  QTest::keyClick(watch, Qt::Key_Return);
+  EXPECT_EQ(Title(), "vavazav — 平安银行 SZ000001 最新行情");
+  QTest::keyClick(watch, Qt::Key_F6);
+  EXPECT_TRUE(watch->isHidden());
+  QTest::keyClick(grid, Qt::Key_F6);
+  EXPECT_FALSE(watch->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), watch);
+
+  window_.reset();
+  Open(&settings);
+  EXPECT_FALSE(window_->Watch()->isHidden());
+  EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
+  EXPECT_THAT(errors_, IsEmpty());
+  window_.reset();
 }
 
 // Geometry, market, code, kind, count, adjustment and column order survive a restart, in the

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/civil_date.h"
 #include "platform/text.h"
 
 namespace vavazav::test {
@@ -22,16 +23,7 @@ inline int32_t IsoSeconds(std::string_view text) {
   int32_t days = 0;
   size_t time_at = 0;
   if (text.size() >= 10 && text[4] == '-') {
-    // Days from civil: eras of 400 years starting on March 1st.
-    int32_t y = number(0, 4);
-    const int32_t m = number(5, 2);
-    const int32_t d = number(8, 2);
-    y -= m <= 2;
-    const int32_t era = (y >= 0 ? y : y - 399) / 400;
-    const int32_t yoe = y - era * 400;
-    const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    days = era * 146097 + doe - 719468;
+    days = static_cast<int32_t>(platform::DaysFromCivil(number(0, 4), number(5, 2), number(8, 2)));
     time_at = text.size() > 10 ? 11 : std::string_view::npos;
   }
   int32_t seconds = days * 86400;

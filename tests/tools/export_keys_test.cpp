@@ -129,7 +129,8 @@ TEST_F(ExportKeysTest, MistypedOptionsAreNamedInTheMessage) {
       {{"--watch", "abc", "quote", "SZ000001"},
        "vavazav-export: --watch needs a number of seconds of at least 1, not \"abc\""},
       {{"--watch", "0", "quote", "SZ000001"}, "--watch needs a number of seconds of at least 1"},
-      {{"day", "SZ000001", "SZ000002"}, "several keys need --out DIR, one file per stock"},
+      {{"day", "SZ000001", "SZ000002"},
+       "several keys need --out DIR (one file per stock) or --layout data"},
       {{"--out", "x", "--watch", "2", "quote", "SZ000001", "SZ000002"}, "not with several keys"},
   };
   for (const auto& c : cases) {

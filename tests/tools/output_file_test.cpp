@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/installation.h"
 
@@ -67,6 +68,36 @@ TEST(OutputFileTest, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(OutputFolder::Open(dir.path() + "/file", true, error));
   EXPECT_NE(error.find("cannot create folder"), std::string::npos) << error;
   EXPECT_EQ(ReadFileBytes(dir.path() + "/file"), "x");
+}
+
+// A batch: every file named after all of them are settled; one that cannot take its name fails
+// alone, an empty place (a failed staging) is passed over.
+TEST(OutputFileTest, NamesABatchAndFailsOnlyTheFileThatCannotBeNamed) {
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
+    TempDir dir;
+    std::unique_ptr<OutputFolder> folder = OpenFolder(dir.path(), durable);
+    ASSERT_TRUE(folder);
+    fs::create_directory(dir.path() + "/B.csv");
+    const std::vector<std::string> names = {"A.csv", "B.csv", "C.csv", "D.csv"};
+    std::vector<OutputFolder::Staged> files;
+    std::string error;
+    for (const std::string& name : names) files.push_back(folder->Stage(name, name, error));
+    files[3] = OutputFolder::Staged();
+    std::vector<OutputFolder::Naming> batch(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      batch[i].file = &files[i];
+      batch[i].name = &names[i];
+    }
+    folder->NameAll(batch);
+    EXPECT_TRUE(batch[0].named) << batch[0].error;
+    EXPECT_FALSE(batch[1].named);
+    EXPECT_NE(batch[1].error.find("cannot rename"), std::string::npos) << batch[1].error;
+    EXPECT_TRUE(batch[2].named) << batch[2].error;
+    EXPECT_FALSE(batch[3].named);
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"A.csv", "B.csv", "C.csv"}));
+    EXPECT_EQ(ReadFileBytes(dir.path() + "/C.csv"), "C.csv");
+  }
 }
 
 #ifndef _WIN32

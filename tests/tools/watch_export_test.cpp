@@ -127,5 +127,51 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
   }
 }
 
+// In the data layout the watch appends: after the header and the first ticks only the ticks that
+// are new, each quote as one more row, and no header again.
+TEST(WatchExportTest, TheDataLayoutAppendsOnlyTheNewRows) {
+  TempDir dir;
+  MarketData market;
+  StockData s;
+  s.code = "000001";
+  s.name_gbk = platform::Utf8ToCp936("平安银行");
+  s.quote.time = kToday + 10 * 3600;
+  s.quote.close = 10.5f;
+  for (int32_t i = 0; i < 3; ++i) s.ticks.push_back(Tick(i));
+  market.stocks = {s};
+  Installation described;
+  described.markets = {market};
+  const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  const auto grow = [&] {
+    market.stocks[0].ticks.push_back(Tick(static_cast<int32_t>(market.stocks[0].ticks.size())));
+    market.stocks[0].quote.close += 0.25f;
+    ++market.report_stamp;
+    WriteMarketFiles(market, w.market_dir("SZ"));
+  };
+  for (const char* kind : {"ticks", "quote"}) {
+    SCOPED_TRACE(kind);
+    WatchingConsole console({grow, nullptr, grow});
+    const std::vector<std::string> args = {
+        "vavazav-export", "--registry", w.registry_file, "--layout", "data",
+        "--watch",        "3",          "--watch-limit", "3",        kind,
+        "SZ000001"};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    ASSERT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
+        << console.err;
+    ASSERT_EQ(console.flushed_at.size(), 3u);
+    const std::string first = console.out.substr(0, console.flushed_at[0]);
+    EXPECT_EQ(CountOf(console.out, "time,"), 1u) << console.out;  // one header
+    EXPECT_EQ(CountOf(first, "\r\n"), std::string(kind) == "ticks" ? 4u : 2u) << first;
+    // Each change adds one row.
+    EXPECT_EQ(CountOf(console.out.substr(console.flushed_at[0]), "\r\n"), 2u) << console.out;
+    if (std::string(kind) == "ticks") {
+      EXPECT_THAT(console.out.substr(console.flushed_at[0]),
+                  ::testing::StartsWith("2024-01-08 09:30:09,"));
+    }
+    grow();  // the next kind starts from a longer file: no matter
+  }
+}
+
 }  // namespace
 }  // namespace vavazav::test

@@ -446,13 +446,13 @@ TEST(ChartVolumeTest, ColumnsOfSeveralBarsTakeTheMajorityColourAndTheHighestVolu
 }
 
 TEST(ChartVolumeTest, TheAxisHasTwoLabelsAboveZeroAtAnyHeight) {
-  for (double top : {1.0, 7.0, 99.0, 1.1e6, 1.9e6, 5.5e7, 3e9}) {
+  for (double top : {1.0, 7.0, 99.0, 41000.0, 1.1e6, 1.9e6, 5.5e7, 3e9}) {
     for (int target : {1, 2, 3, 8}) {
       SCOPED_TRACE(std::to_string(top) + " / " + std::to_string(target));
       const ChartScale s = VolumeScale(top, target);
       EXPECT_EQ(s.min, 0);
       EXPECT_GE(std::count_if(s.ticks.begin(), s.ticks.end(),
-                              [&](double t) { return t > 0 && t <= s.max; }),
+                              [&](double t) { return t > 0 && t <= 0.85 * s.max; }),
                 2);
     }
   }

@@ -15,6 +15,7 @@
 #include "tools/export/export_keys.h"
 #include "tools/export/exporter.h"
 #include "tools/export/options.h"
+#include "tools/export/sqlite_export.h"
 #include "view/vocabulary.h"
 
 #ifndef VAVAZAV_VERSION
@@ -68,8 +69,22 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
                  "a registry in .reg text form (a Wine prefix's system.reg or a regedit export); "
                  "C:\\ maps through its folder when that holds dosdevices/ or drive_c/")
       ->type_name("FILE");
-  app.add_option("--format", format_text, "csv (RFC 4180, CRLF) or tsv (tabs, LF)")
-      ->type_name("csv|tsv");
+  app.add_option("--format", format_text,
+                 "csv (RFC 4180, CRLF), tsv (tabs, LF), jsonl (JSON lines: one object per row, "
+                 "typed values, ISO times) or sqlite (with --all: one database of the whole "
+                 "installation, --out FILE.db)")
+      ->type_name("csv|tsv|jsonl|sqlite");
+  std::string layout_text = "sheet";
+  app.add_option("--layout", layout_text,
+                 "sheet (default): the grid as the viewer shows it; data: for programs, the "
+                 "English column names of the Python module, no row numbers, oldest first, "
+                 "short numbers, ISO times (several keys: one table with a key column)")
+      ->type_name("sheet|data");
+  std::string kinds_text;
+  app.add_option("--kinds", kinds_text,
+                 "--format sqlite: the tables to write, comma-separated (default all: stocks, "
+                 "bars_day, bars_min1, bars_min5, ticks, quotes, exrights, finance)")
+      ->type_name("LIST");
   app.add_flag("--system-formats", options.system_formats,
                "the system's date, time and decimal formats instead of ISO");
   std::string numbers_text = "short";
@@ -121,7 +136,8 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
       "--no-sync", [&options](int64_t) { options.sync = false; },
       "--all, --out and -o: name each file once written, without waiting for it to reach the "
       "disk (faster; after a crash of the machine a name may show an empty file)");
-  app.add_option("KIND", kind_text, AllKindNames())->required();
+  // Required but for --format sqlite, whose tables --kinds chooses.
+  app.add_option("KIND", kind_text, AllKindNames());
   std::vector<std::string> keys;
   app.add_option("KEY", keys,
                  "a market and a code, for example SZ000001; several keys, or - for the keys on "
@@ -140,6 +156,16 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     return kExitUsage;
   }
 
+  if (format_text == "sqlite" && app.count("KIND") == 0) {
+    kind_text = "day";  // no grid: the database's tables are --kinds
+  } else if (format_text == "sqlite") {
+    WriteUsageError(console, "--format sqlite takes no KIND: --kinds chooses its tables (" +
+                                 std::string(kSqliteTableNames) + ")");
+    return kExitUsage;
+  } else if (app.count("KIND") == 0) {
+    WriteUsageError(console, "KIND is required (" + AllKindNames() + ")");
+    return kExitUsage;
+  }
   const std::optional<Kind> kind = KindFromName(kind_text);
   options.stocks = kind_text == kStocksName;
   if (!kind && !options.stocks && app.count("--adjust") > 0 &&
@@ -157,9 +183,28 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
     options.format = OutputFormat::kCsv;
   } else if (format_text == "tsv") {
     options.format = OutputFormat::kTsv;
+  } else if (format_text == "jsonl") {
+    options.format = OutputFormat::kJsonl;
+  } else if (format_text == "sqlite") {
+    options.sqlite = true;
   } else {
-    WriteUsageError(console, "--format is csv or tsv, not \"" + format_text + "\"");
+    WriteUsageError(console,
+                    "--format is csv, tsv, jsonl or sqlite, not \"" + OneLine(format_text) + "\"");
     return kExitUsage;
+  }
+  if (layout_text == "data") {
+    options.layout = Layout::kData;
+  } else if (layout_text != "sheet") {
+    WriteUsageError(console, "--layout is sheet or data, not \"" + OneLine(layout_text) + "\"");
+    return kExitUsage;
+  }
+  if (app.count("--kinds") > 0) {
+    options.tables = SplitList(kinds_text);
+    if (const auto unknown = UnknownTable(options.tables)) {
+      WriteUsageError(console, "--kinds takes " + std::string(kSqliteTableNames) + ", not \"" +
+                                   OneLine(*unknown) + "\"");
+      return kExitUsage;
+    }
   }
   if (numbers_text == "price") {
     options.numbers = platform::NumberStyle::kShort;

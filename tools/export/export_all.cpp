@@ -1,7 +1,6 @@
 #include "tools/export/export_all.h"
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "tools/export/progress.h"
@@ -31,12 +31,12 @@ namespace {
 // thread's catalog costs memory.
 constexpr unsigned kMaxAllThreads = 8;
 
-// The main thread names the files this many behind their staging, so that their write-back has
-// run meanwhile and the wait for the disk comes about once per batch, not once per file; the
-// workers stay at most kStagedAtMost files ahead of the names (each staged file is an open file).
-constexpr size_t kNamingLag = 48;
-constexpr size_t kStagedAtMost = 128;
-static_assert(kStagedAtMost > kNamingLag + kMaxAllThreads);
+// The main thread names the files in batches of this many stocks, so that their write-back has
+// run meanwhile and the wait for the disk comes once per batch, not once per file; the workers
+// stay at most kStagedAtMost files ahead of the names (each staged file is an open file).
+constexpr size_t kNamingBatch = 64;
+constexpr size_t kStagedAtMost = 160;
+static_assert(kStagedAtMost > kNamingBatch + kMaxAllThreads);
 
 enum class Outcome { kWritten, kSkipped, kFailed };
 
@@ -169,9 +169,8 @@ class AllWorker {
         request_.key = entry.key;
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
-        AppendTable(bytes_, table_,
-                    view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
-                    options_.format);
+        AppendOutput(bytes_, table_, options_,
+                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_));
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;
@@ -308,16 +307,9 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   Progress progress(console, static_cast<int>(entries.size()));
   int done = 0;
   size_t named = 0;
-  std::deque<AllEntry*> unnamed;  // in slot order
-  auto name_and_report = [&](AllEntry& entry) {
-    if (entry.file) {
-      std::string error;
-      if (!folder.Name(entry.file, entry.name, error)) {
-        entry.outcome = Outcome::kFailed;
-        entry.message = "failed: " + OneLine(entry.key) + ": " + OneLine(error);
-      }
-    }
-    if (entry.to_write) window.Named(++named);
+  std::vector<AllEntry*> unnamed;  // in slot order
+  std::vector<OutputFolder::Naming> batch;
+  auto report = [&](AllEntry& entry) {
     if (entry.has_stock) {
       if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
       switch (entry.outcome) {
@@ -334,15 +326,35 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     }
     progress.Update(++done);
   };
+  auto name_and_report = [&] {
+    batch.clear();
+    for (AllEntry* entry : unnamed) {
+      if (!entry->file) continue;
+      OutputFolder::Naming& n = batch.emplace_back();
+      n.file = &entry->file;
+      n.name = &entry->name;
+    }
+    folder.NameAll(batch);
+    size_t b = 0;
+    for (AllEntry* entry : unnamed) {
+      if (b < batch.size() && batch[b].file == &entry->file) {
+        const OutputFolder::Naming& n = batch[b++];
+        if (!n.named) {
+          entry->outcome = Outcome::kFailed;
+          entry->message = "failed: " + OneLine(entry->key) + ": " + OneLine(n.error);
+        }
+      }
+      if (entry->to_write) window.Named(++named);
+      report(*entry);
+    }
+    unnamed.clear();
+  };
   for (AllEntry& entry : entries) {
     if (entry.to_write) pool.WaitFor(entry.job);
     unnamed.push_back(&entry);
-    if (unnamed.size() > kNamingLag) {
-      name_and_report(*unnamed.front());
-      unnamed.pop_front();
-    }
+    if (unnamed.size() >= kNamingBatch) name_and_report();
   }
-  for (AllEntry* entry : unnamed) name_and_report(*entry);
+  name_and_report();
   pool.Join();
   std::string error;
   if (!folder.Finish(error)) {

@@ -7,11 +7,12 @@
 
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
 #include "view/column_roles.h"
-#include "view/indicator_columns.h"
 #include "view/columns.h"
+#include "view/indicator_columns.h"
 #include "view/request.h"
 
 namespace vavazav::tools {
@@ -83,7 +84,7 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
       if (options.bom) bytes.append(kUtf8Bom);
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendTable(bytes, table, view::StyleForTable(request, catalog, table), options.format);
+      AppendOutput(bytes, table, options, view::StyleForTable(request, catalog, table));
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;
@@ -109,6 +110,43 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
                 platform::IntText(missing) + ", failed: " + platform::IntText(failed) + "\n");
   }
   if (failed > 0) return kExitFailure;
+  return missing > 0 ? kExitNoStock : kExitOk;
+}
+
+int ExportKeysAsOneTable(const ExportOptions& options,
+                         const std::shared_ptr<data::IZongLi>& catalog, Console& console) {
+  int missing = 0;
+  std::string out;
+  if (options.bom) out.append(kUtf8Bom);
+  bool header = false;
+  view::Request request = StyledRequest(options);
+  view::Table table;
+  for (const std::string& key : options.keys) {
+    const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(key);
+    if (!stock) {
+      WriteError(console, "no stock: " + OneLine(key));
+      ++missing;
+      continue;
+    }
+    request.key = key;
+    table = {};
+    const std::string label = view::Tabulate(request, catalog, table);
+    if (!header && !table.columns.empty()) {
+      AppendDataHeader(out, table, options.format, true);
+      header = true;
+    }
+    AppendDataRows(out, table, options.format, CanonicalKey(key, *stock));
+    if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
+  }
+  if (options.output_file.empty()) {
+    console.Out(out);
+  } else {
+    std::string error;
+    if (!WriteOutputFile(options.output_file, out, options.sync, error)) {
+      WriteError(console, OneLine(error));
+      return kExitFailure;
+    }
+  }
   return missing > 0 ? kExitNoStock : kExitOk;
 }
 

@@ -31,6 +31,11 @@ std::string CanonicalKey(const std::string& key, data::IGuPiao& stock);
 int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
                const OutputFolder& folder, Console& console);
 
+// Several keys in the data layout without --out: one table with a key column first (header
+// once), to standard output or the file of -o; statuses as ExportKeys.
+int ExportKeysAsOneTable(const ExportOptions& options,
+                         const std::shared_ptr<data::IZongLi>& catalog, Console& console);
+
 // -o FILE: `bytes` into FILE, written complete in FILE's folder (which must exist) and named
 // once whole, as --all writes its files (`durable`: on the disk first). False with `error` set
 // when it fails.

@@ -16,8 +16,10 @@
 #include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "tools/export/change_detection.h"
+#include "tools/export/data_layout.h"
 #include "tools/export/export_keys.h"
 #include "tools/export/output_file.h"
+#include "tools/export/sqlite_export.h"
 #include "tools/export/table_format.h"
 #include "tools/export/watch.h"
 #include "view/column_roles.h"
@@ -55,7 +57,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     // Before the catalog is built: a folder we cannot make is not worth loading for. It is
     // opened once; every file of the run goes into that open folder.
     std::unique_ptr<OutputFolder> out_folder;
-    if (!options.out_dir.empty()) {
+    if (!options.out_dir.empty() && !options.sqlite) {
       std::string error;
       out_folder = OutputFolder::Open(options.out_dir, options.sync, error);
       if (!out_folder) {
@@ -82,23 +84,32 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
+    if (options.sqlite) return ExportSqlite(options, catalog, console);
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
     }
     if (out_folder) return ExportKeys(options, catalog, *out_folder, console);
+    if (!options.keys.empty()) return ExportKeysAsOneTable(options, catalog, console);
     // What is printed is read again over a fresh stock list whenever the list changed while it
     // was read (the writer may have given the stock's slot to another stock meanwhile), and a
     // key missed while the list changes is no missing stock.
     std::string out, label;
     bool found = true;
+    int32_t rows = 0;
     const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
       out.clear();
       if (options.bom) out.append(kUtf8Bom);
       if (options.stocks) {
-        AppendStocksListing(out, *catalog, options.format, [&](const std::string& warning) {
+        const auto warn = [&](const std::string& warning) {
           WriteError(console, "warning: " + OneLine(warning));
-        });
+        };
+        if (IsDataLayout(options)) {
+          AppendOutput(out, StockListingTable(*catalog, warn), options,
+                       StyledRequest(options).style);
+        } else {
+          AppendStocksListing(out, *catalog, options.format, warn);
+        }
         return;
       }
       found = catalog->FindStock(options.request.key) != nullptr;
@@ -107,7 +118,8 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       view::Table table;
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
-      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+      AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
+      rows = table.rows;
     });
     if (change) {
       WriteError(console, OneLine(*change));
@@ -121,7 +133,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     if (!deliver(out)) return kExitFailure;
     if (options.watch_seconds > 0) {
       console.Flush();
-      Watch(options, catalog, console);
+      Watch(options, catalog, console, rows);
     }
     return kExitOk;
   } catch (const std::exception& e) {

@@ -67,7 +67,10 @@ std::string RequestFileStem(const view::Request& request) {
 
 std::string ExportFileName(const std::string& key, const view::Request& request,
                            OutputFormat format) {
-  return key + "." + RequestFileStem(request) + (format == OutputFormat::kCsv ? ".csv" : ".tsv");
+  const char* extension = format == OutputFormat::kCsv   ? ".csv"
+                          : format == OutputFormat::kTsv ? ".tsv"
+                                                         : ".jsonl";
+  return key + "." + RequestFileStem(request) + extension;
 }
 
 const std::string* UsedNames::Claim(const std::string& name, const std::string& key) {

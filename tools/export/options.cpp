@@ -94,6 +94,25 @@ std::string IndicatorsHelp() {
 std::optional<std::string> CheckOptions(const ExportOptions& o) {
   const view::Request& r = o.request;
   const bool several = !o.keys.empty();
+  if (o.sqlite) {
+    if (!o.all) return "--format sqlite writes the whole installation: --all --out FILE.db";
+    if (o.out_dir.empty()) return "--format sqlite needs --out FILE.db";
+    if (o.request.count != 1 || o.request.period || o.request.adjust) {
+      return "--format sqlite writes the stored series: no --count, --period or --adjust";
+    }
+    if (o.watch_seconds != 0 || !o.output_file.empty() || o.layout == Layout::kData) {
+      return "--format sqlite takes --out FILE.db and --kinds only";
+    }
+    return std::nullopt;
+  }
+  if (!o.tables.empty()) return "--kinds chooses the tables of --format sqlite";
+  if (IsDataLayout(o)) {
+    if (o.system_formats) return "--layout data writes ISO dates and '.': no --system-formats";
+    if (o.numbers == platform::NumberStyle::kExact || o.prices) {
+      return "--layout data writes the short numbers the Python module reads: no --numbers "
+             "exact or price";
+    }
+  }
   if (o.all) {
     if (o.stocks || !view::IsBarKind(r.kind))
       return "--all works with the kinds day and minute only";
@@ -107,8 +126,9 @@ std::optional<std::string> CheckOptions(const ExportOptions& o) {
     if (r.key.empty() && !several) {
       return "KEY is required (a market and a code, for example SZ000001)";
     }
-    if (several && o.out_dir.empty()) {
-      return "several keys need --out DIR, one file per stock";
+    if (several && o.out_dir.empty() && !IsDataLayout(o)) {
+      return "several keys need --out DIR (one file per stock) or --layout data (one table with "
+             "a key column)";
     }
   }
   if (!o.output_file.empty() && !o.out_dir.empty()) {

@@ -29,6 +29,9 @@ std::string AllKindNames();
 // The "Kinds:" paragraph of --help: each name with what it prints.
 std::string KindsHelp();
 
+// --layout: the grid as the viewer shows it (the default), or the data layout for programs.
+enum class Layout { kSheet, kData };
+
 struct ExportOptions {
   // The grid to print, as the viewer would request it (key handed to FindStock unchanged).
   view::Request request;
@@ -42,6 +45,11 @@ struct ExportOptions {
   // --numbers price: price columns with the stock's decimals, as the window writes them.
   bool prices = false;
   bool bom = false;
+  Layout layout = Layout::kSheet;
+  // --format sqlite: --all into the database --out FILE (tools/export/sqlite_export.h), of the
+  // tables in `tables` (--kinds; empty: all of them).
+  bool sqlite = false;
+  std::vector<std::string> tables;
   bool all = false;
   // --all, or several keys: the folder of the files, one per stock.
   std::string out_dir;
@@ -79,6 +87,11 @@ platform::TextStyle StyleOf(const ExportOptions& options);
 
 // The options' request with StyleOf(options) as its style.
 view::Request StyledRequest(const ExportOptions& options);
+
+// Whether the output is in the data layout: --layout data, or JSON lines.
+inline bool IsDataLayout(const ExportOptions& options) {
+  return options.layout == Layout::kData || options.format == OutputFormat::kJsonl;
+}
 
 // The combinations the exporter rules out; the text is the usage error.
 std::optional<std::string> CheckOptions(const ExportOptions& options);

@@ -69,6 +69,13 @@ std::pair<std::string, bool> LastComponent(std::string path) {
   return {path, explicit_folder};
 }
 
+// The folder and its parents when missing; a failure is told by the open that follows.
+std::error_code CreateFolders(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  return ec;
+}
+
 #ifdef _WIN32
 
 std::string SystemMessage(DWORD code) {
@@ -142,8 +149,7 @@ void OutputFolder::Staged::Drop() {
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string& path, bool durable,
                                                  std::string& error) {
   const auto [folder, explicit_folder] = LastComponent(path);
-  std::error_code ec;
-  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  const std::error_code ec = CreateFolders(folder);
   // Held open without FILE_SHARE_DELETE: the folder cannot be renamed or removed while the
   // files go in, so its path keeps naming this folder. A link or junction at the last component
   // is opened itself (FILE_FLAG_OPEN_REPARSE_POINT) and refused.
@@ -244,6 +250,12 @@ bool OutputFolder::Name(Staged& file, const std::string& name, std::string& erro
   return true;
 }
 
+void OutputFolder::NameAll(std::vector<Naming>& batch) const {
+  for (Naming& n : batch) {
+    if (*n.file) n.named = Name(*n.file, *n.name, n.error);
+  }
+}
+
 bool OutputFolder::Finish(std::string&) const { return true; }
 
 #else
@@ -259,8 +271,7 @@ void OutputFolder::Staged::Drop() {
 std::unique_ptr<OutputFolder> OutputFolder::Open(const std::string& path, bool durable,
                                                  std::string& error) {
   const auto [folder, explicit_folder] = LastComponent(path);
-  std::error_code ec;
-  std::filesystem::create_directories(platform::PathFromUtf8(folder), ec);
+  const std::error_code ec = CreateFolders(folder);
   const int fd = ::open(folder.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (explicit_folder ? 0 : O_NOFOLLOW));
   if (fd < 0) {
@@ -343,14 +354,55 @@ OutputFolder::Staged OutputFolder::Stage(const std::string& name, const std::str
 }
 
 bool OutputFolder::Name(Staged& file, const std::string& name, std::string& error) const {
-  const int folder = AsFd(handle_);
-  const int fd = AsFd(file.handle_);
-  const std::string final_path = Join(path_, name);
-  if (durable_ && ::fdatasync(fd) != 0) {
-    error = "cannot write " + final_path + ": " + Errno(errno);
+  if (durable_ && ::fdatasync(AsFd(file.handle_)) != 0) {
+    error = "cannot write " + Join(path_, name) + ": " + Errno(errno);
     file.Drop();
     return false;
   }
+  return Link(file, name, error);
+}
+
+void OutputFolder::NameAll(std::vector<Naming>& batch) const {
+#ifdef __linux__
+  if (durable_) {
+    // Each file's bytes on the device first (write-out only: no journal commit, no flush of the
+    // device's cache), then one full flush for the batch.
+    int last = -1;
+    for (Naming& n : batch) {
+      if (!*n.file) continue;
+      const int fd = AsFd(n.file->handle_);
+      if (::sync_file_range(fd, 0, 0,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+        n.error = "cannot write " + Join(path_, *n.name) + ": " + Errno(errno);
+        n.file->Drop();
+        continue;
+      }
+      last = fd;
+    }
+    if (last >= 0 && ::fdatasync(last) != 0) {
+      const int code = errno;
+      for (Naming& n : batch) {
+        if (!*n.file) continue;
+        n.error = "cannot write " + Join(path_, *n.name) + ": " + Errno(code);
+        n.file->Drop();
+      }
+    }
+    for (Naming& n : batch) {
+      if (*n.file) n.named = Link(*n.file, *n.name, n.error);
+    }
+    return;
+  }
+#endif
+  for (Naming& n : batch) {
+    if (*n.file) n.named = Name(*n.file, *n.name, n.error);
+  }
+}
+
+bool OutputFolder::Link(Staged& file, const std::string& name, std::string& error) const {
+  const int folder = AsFd(handle_);
+  const int fd = AsFd(file.handle_);
+  const std::string final_path = Join(path_, name);
   if (file.temp_name_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vavazav::tools {
 
@@ -52,6 +53,20 @@ class OutputFolder {
   // once per batch instead of once per file. One thread at a time.
   bool Name(Staged& file, const std::string& name, std::string& error) const;
 
+  // A file of a batch to name: `named` and `error` are set as Name sets them.
+  struct Naming {
+    Staged* file = nullptr;
+    const std::string* name = nullptr;
+    bool named = false;
+    std::string error;
+  };
+  // Names a batch of staged files (empty ones are passed over). When durable, on Linux, each
+  // file's bytes are written out and waited for without a flush of the device's cache, then one
+  // flush (fdatasync of the batch's last file) covers them all before any of them gets its name:
+  // on journalling file systems (ext4, XFS) that commit also holds every earlier file's sizes.
+  // Elsewhere each file is flushed as Name does.
+  void NameAll(std::vector<Naming>& batch) const;
+
   // Makes the names given so far durable (the folder's own entries); false with `error` when
   // that fails.
   bool Finish(std::string& error) const;
@@ -60,6 +75,8 @@ class OutputFolder {
 
  private:
   OutputFolder() = default;
+  // The name given to a file whose bytes are settled.
+  bool Link(Staged& file, const std::string& name, std::string& error) const;
   std::string path_;
   intptr_t handle_ = -1;
   bool durable_ = true;

@@ -179,7 +179,7 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
     AppendField(out, header, format);
   }
   AppendLineEnd(out, format);
-  int32_t skipped = 0;
+  ListingWarnings warnings(warn);
   view::ForEachListedStock(
       catalog,
       [&](const std::string& market_name, int32_t slot, const std::string& code,
@@ -193,16 +193,24 @@ void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat 
         AppendTextField(out, stock.GetName(), format);
         AppendLineEnd(out, format);
       },
-      [&](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
-        // A damaged list may have thousands of such slots: the first ones are told, then the count.
-        if (!warn || stock == nullptr || ++skipped > kListingWarnings) return;
-        const std::string code = stock->GetCode();
-        warn("skipped slot " + platform::IntText(slot) + " of " + market_name +
-             (code.empty() ? ": the code is empty"
-                           : ": the code \"" + code + "\" holds control bytes"));
-      });
-  if (warn && skipped > kListingWarnings) {
-    warn(platform::IntText(skipped - kListingWarnings) + " more slots skipped");
+      warnings.Skipped());
+  warnings.Finish();
+}
+
+std::function<void(const std::string&, int32_t, data::IGuPiao*)> ListingWarnings::Skipped() {
+  return [this](const std::string& market_name, int32_t slot, data::IGuPiao* stock) {
+    // A damaged list may have thousands of such slots: the first ones are told, then the count.
+    if (!warn_ || stock == nullptr || ++skipped_ > kListingWarnings) return;
+    const std::string code = stock->GetCode();
+    warn_(
+        "skipped slot " + platform::IntText(slot) + " of " + market_name +
+        (code.empty() ? ": the code is empty" : ": the code \"" + code + "\" holds control bytes"));
+  };
+}
+
+void ListingWarnings::Finish() {
+  if (warn_ && skipped_ > kListingWarnings) {
+    warn_(platform::IntText(skipped_ - kListingWarnings) + " more slots skipped");
   }
 }
 

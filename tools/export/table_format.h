@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "data/ivek.h"
 #include "platform/text.h"
@@ -14,7 +15,8 @@
 
 namespace vavazav::tools {
 
-enum class OutputFormat { kCsv, kTsv };
+// kJsonl: JSON lines, always in the data layout (tools/export/data_layout.h).
+enum class OutputFormat { kCsv, kTsv, kJsonl };
 
 // What --bom puts before the first byte, for spreadsheets that need it.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -47,5 +49,18 @@ void AppendTable(std::string& out, const view::Table& table, const platform::Tex
 inline constexpr int32_t kListingWarnings = 20;
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,
                          const std::function<void(const std::string&)>& warn = {});
+
+// The warnings of a listing's skipped slots: Skipped() for view::ForEachListedStock tells `warn`
+// of the first ones, Finish() the count of the rest.
+class ListingWarnings {
+ public:
+  explicit ListingWarnings(std::function<void(const std::string&)> warn) : warn_(std::move(warn)) {}
+  std::function<void(const std::string&, int32_t, data::IGuPiao*)> Skipped();
+  void Finish();
+
+ private:
+  std::function<void(const std::string&)> warn_;
+  int32_t skipped_ = 0;
+};
 
 }  // namespace vavazav::tools

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/export/data_layout.h"
 #include "tools/export/table_format.h"
 #include "view/column_roles.h"
 #include "view/live_watch.h"
@@ -12,7 +13,7 @@
 namespace vavazav::tools {
 
 void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-           Console& console) {
+           Console& console, int32_t rows_shown) {
   const view::Request request = StyledRequest(options);
   view::LiveWatch watch(catalog);
   watch.Watch(request);
@@ -23,7 +24,13 @@ void Watch(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& c
       view::Table table;
       const std::string label = view::Tabulate(request, catalog, table);
       std::string out;
-      AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+      if (IsDataLayout(options)) {
+        const bool grows = request.kind == view::Kind::kTicks && table.rows >= rows_shown;
+        AppendDataRows(out, table, options.format, {}, grows ? rows_shown : 0);
+        rows_shown = table.rows;
+      } else {
+        AppendTable(out, table, view::StyleForTable(request, catalog, table), options.format);
+      }
       if (!options.quiet) console.Err("label: " + OneLine(label) + "\n");
       console.Out(out);
       console.Flush();

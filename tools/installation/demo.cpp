@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/civil_date.h"
 #include "platform/text.h"
 
 namespace vavazav::tools::installation {
@@ -50,29 +51,17 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 double Cents(double price) { return std::floor(price * 100.0 + 0.5) / 100.0; }
 double Lots(double shares) { return std::max(100.0, std::floor(shares / 100.0 + 0.5) * 100.0); }
 
-// Civil dates (proleptic Gregorian) to days since 1970-01-01 and back.
+// Civil dates against days since 1970-01-01, in the demo's int32 days.
 int32_t DaysFromCivil(int32_t y, int32_t m, int32_t d) {
-  y -= m <= 2;
-  const int32_t era = (y >= 0 ? y : y - 399) / 400;
-  const int32_t yoe = y - era * 400;
-  const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  return static_cast<int32_t>(platform::DaysFromCivil(y, m, d));
 }
 
 struct Civil {
   int32_t y, m, d;
 };
-Civil CivilFromDays(int32_t z) {
-  z += 719468;
-  const int32_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int32_t doe = z - era * 146097;
-  const int32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int32_t mp = (5 * doy + 2) / 153;
-  const int32_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int32_t m = mp < 10 ? mp + 3 : mp - 9;
-  return {yoe + era * 400 + (m <= 2), m, d};
+Civil CivilFromDays(int32_t days) {
+  const platform::CivilDate c = platform::CivilFromDays(days);
+  return {static_cast<int32_t>(c.year), c.month, c.day};
 }
 
 // The other application writes finance dates as the digits YYYYMMDD.

@@ -1,0 +1,81 @@
+// 自选股 beside the views: shown and hidden with F6 or the 视图 menu, filled by Ins, kept in the
+// settings, refreshed with 自动刷新.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/watch_list.h"
+
+namespace vavazav::app {
+
+namespace {
+
+constexpr int kWatchRefreshMs = 3000;
+
+}  // namespace
+
+void TForm1::BuildWatchList(QSplitter& beside, QMenu& view_menu) {
+  watch_ = new WatchList(&beside);
+  beside.addWidget(watch_);
+  beside.setStretchFactor(0, 1);
+  watch_->hide();
+  watch_action_ = view_menu.addAction(QString::fromUtf8("自选股(&W)"));
+  watch_action_->setObjectName(QStringLiteral("actWatchList"));
+  watch_action_->setCheckable(true);
+  watch_action_->setShortcut(QKeySequence(Qt::Key_F6));
+  watch_action_->setShortcutContext(Qt::WindowShortcut);
+  connect(watch_action_, &QAction::triggered, this, [this](bool on) {
+    ShowWatchList(on);
+    if (on) watch_->setFocus(Qt::ShortcutFocusReason);
+  });
+  auto* add = view_menu.addAction(QString::fromUtf8("加入自选股(&I)"));
+  add->setObjectName(QStringLiteral("actWatchAdd"));
+  add->setShortcut(QKeySequence(Qt::Key_Insert));
+  add->setShortcutContext(Qt::WindowShortcut);
+  connect(add, &QAction::triggered, this, &TForm1::AddShownToWatchList);
+  connect(watch_, &WatchList::addShown, this, &TForm1::AddShownToWatchList);
+  connect(watch_, &WatchList::activated, this,
+          [this](const QString& key) { Guarded([this, key] { PresentKey(key.toStdString()); }); });
+  // The rows' quotes are read again with 自动刷新, while the list is shown.
+  auto* timer = new QTimer(this);
+  timer->setInterval(kWatchRefreshMs);
+  connect(timer, &QTimer::timeout, this, [this] {
+    if (!watch_->isHidden()) watch_->Refresh(catalog_.root);
+  });
+  connect(chk2_, &QCheckBox::toggled, timer, [timer](bool on) {
+    if (on) {
+      timer->start();
+    } else {
+      timer->stop();
+    }
+  });
+}
+
+void TForm1::ShowWatchList(bool shown) {
+  watch_->setVisible(shown);
+  watch_action_->setChecked(shown);
+  if (shown) watch_->Refresh(catalog_.root);
+}
+
+void TForm1::AddShownToWatchList() {
+  if (!shown_) return;
+  ShowWatchList(true);
+  watch_->Add(QString::fromStdString(shown_->key), catalog_.root);
+}
+
+void TForm1::PresentKey(const std::string& key) {
+  const std::string market = key.substr(0, 2);
+  if (market != "SZ" && market != "SH") return;
+  (market == "SH" ? rb10_ : rb9_)->setChecked(true);
+  lbledt1_->setText(QString::fromStdString(key.substr(2)));
+  btn1Click();
+}
+
+}  // namespace vavazav::app
