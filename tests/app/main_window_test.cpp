@@ -446,7 +446,8 @@ TEST_F(WindowTest, ALongMessageIsElidedBesideTheButtonAndWholeInTheToolTip) {
   Start();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  const std::string code = "SZ" + std::string(60, '9');
+  // Wider than the label in any window size the platform gives (the windows plugin's is wider).
+  const std::string code = "SZ" + std::string(300, '9');
   Request("rb4", code);
   auto* label = Find<ElidedLabel>("lbl1");
   const std::string whole = view::NoStockText(code);
