@@ -222,8 +222,14 @@ ChartPane::ChartPane(GridView* grid, QWidget* parent)
   addTab(grid_, QString::fromUtf8("表格"));
   setCurrentIndex(kGridTab);
   setTabEnabled(kChartTab, false);
-  connect(chart_, &ChartWidget::barActivated, this,
-          [this](int index) { ShowGridRow(chart_->Model().Count() - index); });
+  connect(chart_, &ChartWidget::barActivated, this, [this](int index) {
+    // The grid holds today's ticks only: an earlier day of the intraday chart has no row.
+    const view::ChartModel& model = chart_->Model();
+    if (model.Intraday() &&
+        model.IntradayAxis().BarDay(static_cast<size_t>(index)) < model.IntradayAxis().Days() - 1)
+      return;
+    ShowGridRow(model.Count() - index);
+  });
   connect(chart_, &ChartWidget::stepStock, grid_, &GridView::StepStock);
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
     if (!switching_) prefer_chart_ = index == kChartTab;

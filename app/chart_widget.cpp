@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QImage>
@@ -613,6 +614,23 @@ void ChartWidget::PaintCrosshair(QPainter& p) {
     p.fillRect(tag, kCrosshair);
     p.setPen(Qt::white);
     p.drawText(tag.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, axis.text(y));
+  }
+  // The crosshair's date (and time) on the time axis, over the labels there.
+  const int at = model_.Crosshair();
+  if (at < model_.Count()) {
+    const int32_t time = model_.Data().bars[static_cast<size_t>(at)].time;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(time, Qt::UTC);
+    const QString text = model_.Data().kind == view::ChartKind::kIntraday
+                             ? when.toString(QStringLiteral("HH:mm"))
+                         : time % 86400 == 0 ? when.toString(QStringLiteral("yyyy-MM-dd"))
+                                             : when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const view::ChartRect& strip = model_.TimeStrip();
+    const double w = metrics.horizontalAdvance(text) + 8;
+    const double left = std::max(strip.x, std::min(x - w / 2, strip.Right() - w));
+    const QRectF tag(left, strip.y + 1, w, metrics.height() + 2);
+    p.fillRect(tag, kCrosshair);
+    p.setPen(Qt::white);
+    p.drawText(tag, Qt::AlignCenter, text);
   }
 
   const std::vector<view::InfoRow> rows = model_.InfoBox();

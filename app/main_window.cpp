@@ -550,7 +550,7 @@ void TForm1::btn1Click() {
   view::Request request;
   request.key = (rb9_->isChecked() ? "SZ" : "SH") + code;
   // The kinds whose presenters run before the switch is set, in this order.
-  // 分红送配 comes last: its grid is ours, it has no place in the original order.
+  // 分红送配 comes last, after the kinds whose order of presentation was set before it.
   const std::pair<QRadioButton*, view::Kind> before_switch[] = {{rb6_, view::Kind::kFinance},
                                                                 {rb5_, view::Kind::kTicks},
                                                                 {rb8_, view::Kind::kExRights},

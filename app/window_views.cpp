@@ -1,4 +1,4 @@
-// The window's additions beside its original panel and grid: the period and direction choice,
+// The window beside its panel and grid: the period and direction choice,
 // the number style, 自动刷新, and the chart as a second view of the grid's request.
 
 #include <QAction>

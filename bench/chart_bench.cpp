@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/chart_widget.h"
+#include "bench/qt_bench_main.h"
 
 namespace {
 
@@ -146,12 +147,4 @@ BENCHMARK(BM_PaintIntraday)->Arg(5900)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vavazav::bench::RunWithQt(argc, argv); }

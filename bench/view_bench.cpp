@@ -35,8 +35,7 @@ std::shared_ptr<test::FakeTicks> MakeTicks(int n) {
   ticks.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
     test::TickValues t;
-    t.time_text = "2024-01-02 " + std::to_string(9 + k / 3600) + ":" + std::to_string(k / 60 % 60) +
-                  ":" + std::to_string(k % 60);
+    t.time = 1704153600 + 9 * 3600 + k;  // 2024-01-02 from 09:00:00 on, a tick a second
     t.trade_count = k * 3;
     t.price = 10.23f + 0.01f * static_cast<float>(k % 100);
     t.current_volume = static_cast<float>(k % 500);

@@ -14,6 +14,7 @@
 #include "app/chart_pane.h"
 #include "app/grid_view.h"
 #include "app/main_window.h"
+#include "bench/qt_bench_main.h"
 #include "data/catalog/zong_li.h"
 #include "platform/text.h"
 #include "tests/support/environment.h"
@@ -138,12 +139,4 @@ BENCHMARK(BM_ClickTicksToRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vavazav::bench::RunWithQt(argc, argv); }

@@ -289,6 +289,13 @@ class Imin {
   // Our addition: the data file the stored bars are read from ("day.dat", "min.dat",
   // "min1.dat"); a series grouped from another names its base's. Empty for none.
   virtual std::string GetSourceFile() { return {}; }
+  // Our addition: whether Volume and Amount are sums over a base series' bars (n-day, calendar
+  // and n-minute bars). Their float32 getters round the sums; GetVolumeSum and GetAmountSum hand
+  // out the double sums themselves (a yearly volume of 699,670,213 is no 699,670,208). A stored
+  // series answers its float32 values.
+  virtual bool HasSums() { return false; }
+  virtual double GetVolumeSum(int32_t index) { return GetVolume(index); }
+  virtual double GetAmountSum(int32_t index) { return GetAmount(index); }
 };
 
 // A day-based bar series: every operation of Imin plus the two tail bytes of a daily record.

@@ -34,10 +34,22 @@ class StreamReadError : public Error {
   StreamReadError() : Error(kText) {}
   StreamReadError(const std::string& file_name, int64_t position, size_t count)
       : Error(std::string(kText) + ": " + std::to_string(count) + " bytes at " +
-              std::to_string(position) + (file_name.empty() ? "" : " in \"" + file_name + "\"")) {}
+              std::to_string(position) + (file_name.empty() ? "" : " in \"" + file_name + "\"")),
+        file_name_(file_name),
+        position_(position),
+        count_(count) {}
+
+  // The read that failed: the file ("" when unknown), its position (-1 when unknown) and the
+  // bytes asked for.
+  const std::string& file_name() const { return file_name_; }
+  int64_t position() const { return position_; }
+  size_t count() const { return count_; }
 
  private:
   static constexpr const char* kText = "Stream read error";
+  std::string file_name_;
+  int64_t position_ = -1;
+  size_t count_ = 0;
 };
 
 // Data that the other application changed while we read it, so that what was read cannot be

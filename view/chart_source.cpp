@@ -126,26 +126,4 @@ ChartData IntradayOverDays(ChartData today, data::Imin& minutes, data::Imin& dai
   return out;
 }
 
-ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context) {
-  ChartData data;
-  data.kind = ChartKind::kIntraday;
-  data.daily = false;
-  data.sessions = SessionsOf(context);
-  const int32_t n = series.GetCount();
-  if (n > 0) {
-    // The newest day: back from the last bar while the bars are of its date (the bar stamped
-    // with the close belongs to the day whose session it ends).
-    const int32_t last_day = series.GetTime(n) / 86400;
-    int32_t from = n;
-    while (from > 1 && series.GetTime(from - 1) / 86400 == last_day) --from;
-    for (int32_t i = from; i <= n; ++i) {
-      const double close = series.GetClose(i);
-      data.bars.push_back({series.GetTime(i), close, close, close, close, series.GetVolume(i),
-                           series.GetAmount(i)});
-    }
-  }
-  QuoteInto(quote, data);
-  return data;
-}
-
 }  // namespace vavazav::view

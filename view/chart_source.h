@@ -22,9 +22,6 @@ ChartData ChartFromTicks(data::IFenBi& ticks, data::Ihq0* quote, data::IBaseZiLi
 // previous close is the close of the last daily bar before it; today keeps the quote's.
 ChartData IntradayOverDays(ChartData today, data::Imin& minutes, data::Imin& daily, int days);
 
-// The intraday chart from 1-minute bars: the bars of the newest day of the series.
-ChartData ChartFromMinuteBars(data::Imin& series, data::Ihq0* quote, data::IBaseZiLiao& context);
-
 // The text of an ex-rights record for a tooltip, per 10 shares as 分红送配 writes it:
 // "除权 2026-06-18 10送2股派0.2元".
 std::string ExRightsText(int32_t date, float bonus, float rights, float rights_price,

@@ -162,6 +162,23 @@ void IndexOf(Reader&, TableColumn& column, int32_t index) {
 
 inline void Blank(data::Ihq0&, TableColumn& column) { column.Append(std::string()); }
 
+// A bar's volume and amount: the stored float32, or for a series of sums (data::Imin::HasSums)
+// the double sum, in a column the presenter made kDouble (SumColumns).
+inline void VolumeOf(data::Imin& bars, TableColumn& column, int32_t index) {
+  if (column.type == ColumnType::kDouble) {
+    column.Append(bars.GetVolumeSum(index));
+  } else {
+    column.Append(bars.GetVolume(index));
+  }
+}
+inline void AmountOf(data::Imin& bars, TableColumn& column, int32_t index) {
+  if (column.type == ColumnType::kDouble) {
+    column.Append(bars.GetAmountSum(index));
+  } else {
+    column.Append(bars.GetAmount(index));
+  }
+}
+
 // A date the reader hands out only as the text of its stored yyyymmdd integer (IntText), as that
 // integer; 0 for a text that is none.
 int64_t DateNumber(std::string_view text);
@@ -275,8 +292,8 @@ inline constexpr auto kBarColumns = std::to_array<Column<data::Imin, int32_t>>({
     {"最高", "high", ColumnType::kFloat32, kValueOf<&data::Imin::GetHigh>},
     {"最低", "low", ColumnType::kFloat32, kValueOf<&data::Imin::GetLow>},
     {"收盘", "close", ColumnType::kFloat32, kValueOf<&data::Imin::GetClose>},
-    {"成交量", "volume", ColumnType::kFloat32, kValueOf<&data::Imin::GetVolume>},
-    {"成交额", "amount", ColumnType::kFloat32, kValueOf<&data::Imin::GetAmount>},
+    {"成交量", "volume", ColumnType::kFloat32, &VolumeOf},
+    {"成交额", "amount", ColumnType::kFloat32, &AmountOf},
 });
 
 // Finance: 2 rows; column 0 is written in neither. The report period comes before the update

@@ -201,6 +201,15 @@ std::string TabulateBars(Clock::time_point start, IGuPiao& stock, const Request&
   const auto stop = Clock::now();
 
   table = EmptyTable(kBarColumns);
+  // Volume and amount of grouped bars keep their double sums; stored bars their float32.
+  if (series->HasSums()) {
+    for (TableColumn& column : table.columns) {
+      if (column.IsData() && (std::string_view(column.name) == "volume" ||
+                              std::string_view(column.name) == "amount")) {
+        column.type = ColumnType::kDouble;
+      }
+    }
+  }
   table.rows = n;
   table.newest_first_in_grid = true;
   table.shaped = true;

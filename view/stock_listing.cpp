@@ -12,11 +12,7 @@ bool IsListedCode(const std::string& code) {
   return true;
 }
 
-void ForEachListedStock(
-    data::IZongLi& catalog,
-    const std::function<void(const std::string&, int32_t, const std::string&, data::IGuPiao&)>&
-        visit,
-    const std::function<void(const std::string&, int32_t, data::IGuPiao*)>& skipped) {
+void ForEachSlot(data::IZongLi& catalog, const std::function<void(const StockSlot&)>& visit) {
   const int32_t markets = catalog.GetMarketCount();
   for (int32_t m = 0; m < markets; ++m) {
     const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
@@ -25,18 +21,28 @@ void ForEachListedStock(
     const int32_t stocks = market->GetStockCount();
     for (int32_t slot = 0; slot < stocks; ++slot) {
       const std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot);
-      if (!stock) {
-        if (skipped) skipped(market_name, slot, nullptr);
-        continue;
-      }
-      const std::string code = stock->GetCode();
-      if (!IsListedCode(code)) {
-        if (skipped) skipped(market_name, slot, stock.get());
-        continue;
-      }
-      visit(market_name, slot, code, *stock);
+      visit(StockSlot{m, market_name, slot, stock});
     }
   }
+}
+
+void ForEachListedStock(
+    data::IZongLi& catalog,
+    const std::function<void(const std::string&, int32_t, const std::string&, data::IGuPiao&)>&
+        visit,
+    const std::function<void(const std::string&, int32_t, data::IGuPiao*)>& skipped) {
+  ForEachSlot(catalog, [&](const StockSlot& s) {
+    if (!s.stock) {
+      if (skipped) skipped(s.market, s.slot, nullptr);
+      return;
+    }
+    const std::string code = s.stock->GetCode();
+    if (!IsListedCode(code)) {
+      if (skipped) skipped(s.market, s.slot, s.stock.get());
+      return;
+    }
+    visit(s.market, s.slot, code, *s.stock);
+  });
 }
 
 }  // namespace vavazav::view

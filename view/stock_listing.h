@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "data/ivek.h"
@@ -21,6 +22,18 @@ void ForEachListedStock(
     const std::function<void(const std::string&, int32_t, const std::string&, data::IGuPiao&)>&
         visit,
     const std::function<void(const std::string&, int32_t, data::IGuPiao*)>& skipped = nullptr);
+
+// One slot of a market as the walk finds it.
+struct StockSlot {
+  int32_t market_index;       // GetMarket's index
+  const std::string& market;  // the market's name
+  int32_t slot;
+  const std::shared_ptr<data::IGuPiao>& stock;  // null for a slot without a stock
+};
+
+// The walk itself: every slot of every market, in market and slot order, stocks or not; --all
+// uses it to tell empty slots and to check the slots again. The listings use ForEachListedStock.
+void ForEachSlot(data::IZongLi& catalog, const std::function<void(const StockSlot&)>& visit);
 
 // Whether a code can be a stock's: not empty, and no byte below 32 in it.
 bool IsListedCode(const std::string& code);

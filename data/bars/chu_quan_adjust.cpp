@@ -111,10 +111,6 @@ void AdjustBarsBackward(std::span<Bar> bars, std::span<const ExRightsRecord> rec
   }
 }
 
-void ApplyChuQuan(std::span<Bar> bars, IChuQuan* reader) {
-  ApplyChuQuan(bars, reader, AdjustMode::kForward);
-}
-
 void ApplyChuQuan(std::span<Bar> bars, IChuQuan* reader, AdjustMode mode) {
   if (bars.empty() || mode == AdjustMode::kNone) return;
   const std::vector<ExRightsRecord> records = TakeExRightsRecords(reader);

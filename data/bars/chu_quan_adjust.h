@@ -42,10 +42,9 @@ void AdjustBars(std::span<Bar> bars, std::span<const ExRightsRecord> records);
 // result is stored back as float32. Unusable records are skipped.
 void AdjustBarsBackward(std::span<Bar> bars, std::span<const ExRightsRecord> records);
 
-// TakeExRightsRecords then AdjustBars; takes nothing from the reader when there are no bars.
-void ApplyChuQuan(std::span<Bar> bars, IChuQuan* reader);
-
-// The same with the direction of `mode`; kNone changes nothing and takes nothing.
+// TakeExRightsRecords then the adjustment in the direction of `mode` (AdjustBars or
+// AdjustBarsBackward); kNone changes nothing, and nothing is taken from the reader when there
+// are no bars.
 void ApplyChuQuan(std::span<Bar> bars, IChuQuan* reader, AdjustMode mode);
 
 }  // namespace vavazav::data::bars

@@ -120,7 +120,7 @@ GroupKey CalendarGroupKey(int32_t time, CalendarPeriod period) {
 template <class KeyOf>
 void BarGroups::Update(std::span<const Bar> base, int32_t stored, std::optional<uint64_t> version,
                        uint64_t tag, bool stamp_from_key, KeyOf key_of, std::vector<Bar>& out,
-                       int32_t& count) {
+                       std::vector<std::pair<double, double>>& sums, int32_t& count) {
   stored = std::clamp<int32_t>(stored, 0, static_cast<int32_t>(base.size()));
   // The groups before the one holding the last stored bar lie wholly in the stored bars: when
   // these are unchanged, so are those groups.
@@ -143,6 +143,7 @@ void BarGroups::Update(std::span<const Bar> base, int32_t stored, std::optional<
     Bar& bar = out[made - 1];
     bar.Volume = static_cast<float>(volume);
     bar.Amount = static_cast<float>(amount);
+    sums[made - 1] = {volume, amount};
   };
   for (size_t i = from; i < base.size(); ++i) {
     const Bar& b = base[i];
@@ -150,6 +151,7 @@ void BarGroups::Update(std::span<const Bar> base, int32_t stored, std::optional<
     if (made == group || !k.SameGroup(key)) {
       if (made > group) finish();
       if (made >= out.size()) out.resize(made + 1);
+      if (made >= sums.size()) sums.resize(made + 1);
       Bar& bar = out[made++];
       bar = b;
       if (stamp_from_key) bar.Time = k.stamp;
@@ -198,7 +200,7 @@ void TDuoMin::Refresh() {
   const std::span<const SessionMinutes> s = sessions_;
   groups_.Update(
       base.bars, base.stored, base.version, 0, /*stamp_from_key=*/true,
-      [n, s](size_t, const Bar& bar) { return MinuteGroupKey(bar.Time, n, s); }, bars_, count_);
+      [n, s](size_t, const Bar& bar) { return MinuteGroupKey(bar.Time, n, s); }, bars_, sums_, count_);
 }
 
 void TDuoDay::Refresh() {
@@ -215,7 +217,7 @@ void TDuoDay::Refresh() {
         base.bars, base.stored, base.version, static_cast<uint64_t>(period),
         /*stamp_from_key=*/false,
         [period](size_t, const Bar& bar) { return CalendarGroupKey(bar.Time, period); }, bars_,
-        count_);
+        sums_, count_);
     return;
   }
   const int64_t n = period_;
@@ -224,7 +226,7 @@ void TDuoDay::Refresh() {
       [n](size_t i, const Bar&) {
         return GroupKey{static_cast<int64_t>(i) / n, 0, 0};
       },
-      bars_, count_);
+      bars_, sums_, count_);
 }
 
 }  // namespace vavazav::data::bars

@@ -5,14 +5,15 @@
 // quarter, year) and n-minute bars (groups of n minutes within a trading session).
 //
 // One bar per group of consecutive base bars: Open of the first, Close of the last, High the
-// maximum, Low the minimum, Volume and Amount summed in double and stored as float32 once, and
-// the Tail of the last. Day groups are stamped with the Time of their last base bar, minute
+// maximum, Low the minimum, Volume and Amount summed in double (kept beside the bar, which stores
+// them as float32 once), and the Tail of the last. Day groups are stamped with the Time of their last base bar, minute
 // groups with the end of their interval.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "data/bars/series.h"
@@ -68,10 +69,11 @@ class BarGroups {
   // `stamp_from_key` false stamps each group with its last base bar's Time. `version` of the
   // base's stored bars (none: regroup all) and `tag` (the grouping's parameters, e.g. the
   // sessions) must both equal those of the last refresh for the groups to be kept.
+  // `sums` receives each group's Volume and Amount in double, beside `out`.
   template <class KeyOf>
   void Update(std::span<const Bar> base, int32_t stored, std::optional<uint64_t> version,
               uint64_t tag, bool stamp_from_key, KeyOf key_of, std::vector<Bar>& out,
-              int32_t& count);
+              std::vector<std::pair<double, double>>& sums, int32_t& count);
 
   void Clear() {
     starts_.clear();
@@ -97,15 +99,24 @@ class TDuoMin : public SeriesBase<Imin> {
 
   int32_t GetPeriod() override { return period_; }
   std::string GetSourceFile() override { return base_ ? base_->GetSourceFile() : std::string(); }
+  bool HasSums() override { return true; }
+  double GetVolumeSum(int32_t index) override { return Sum(index).first; }
+  double GetAmountSum(int32_t index) override { return Sum(index).second; }
 
  protected:
   void Refresh() override;
 
  private:
+  std::pair<double, double> Sum(int32_t index) {
+    return Find(index) != nullptr ? sums_[static_cast<size_t>(index) - 1]
+                                  : std::pair<double, double>{GetVolume(index), GetAmount(index)};
+  }
+
   int32_t period_;
   std::shared_ptr<Imin> base_;
   std::shared_ptr<IBaseZiLiao> context_;
   BarGroups groups_;
+  std::vector<std::pair<double, double>> sums_;
   std::vector<SessionMinutes> sessions_;
 };
 
@@ -121,15 +132,24 @@ class TDuoDay : public DaySeriesBase {
   int32_t GetPeriod() override { return period_; }
   std::optional<CalendarPeriod> calendar_period() const { return calendar_; }
   std::string GetSourceFile() override { return base_ ? base_->GetSourceFile() : std::string(); }
+  bool HasSums() override { return true; }
+  double GetVolumeSum(int32_t index) override { return Sum(index).first; }
+  double GetAmountSum(int32_t index) override { return Sum(index).second; }
 
  protected:
   void Refresh() override;
 
  private:
+  std::pair<double, double> Sum(int32_t index) {
+    return Find(index) != nullptr ? sums_[static_cast<size_t>(index) - 1]
+                                  : std::pair<double, double>{GetVolume(index), GetAmount(index)};
+  }
+
   int32_t period_;
   std::optional<CalendarPeriod> calendar_;
   std::shared_ptr<IDayhq> base_;
   BarGroups groups_;
+  std::vector<std::pair<double, double>> sums_;
 };
 
 }  // namespace vavazav::data::bars

@@ -9,11 +9,6 @@
 
 namespace vavazav::data::bars {
 
-bool ChuQuanSwitchOn(IBaseZiLiao& context) {
-  const std::shared_ptr<ISetChuQuan> sw = context.GetChuQuanSwitch();
-  return sw != nullptr && sw->GetEnabled() != 0;
-}
-
 AdjustMode ChuQuanMode(IBaseZiLiao& context) {
   const std::shared_ptr<ISetChuQuan> sw = context.GetChuQuanSwitch();
   if (sw == nullptr) return AdjustMode::kNone;

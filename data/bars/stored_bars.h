@@ -15,9 +15,6 @@
 
 namespace vavazav::data::bars {
 
-// Whether the ex-rights switch of `context` is on; a context without a switch is off.
-bool ChuQuanSwitchOn(IBaseZiLiao& context);
-
 // The mode of the ex-rights switch of `context`; a context without a switch is kNone.
 AdjustMode ChuQuanMode(IBaseZiLiao& context);
 
@@ -44,12 +41,6 @@ class StoredBars {
   // stored bars.
   int32_t Update(platform::FileStream* stream, AdjustMode mode, IChuQuan* ex_rights,
                  std::vector<Bar>& bars, int32_t room);
-  // The same with the switch as on/off: on is the forward direction.
-  int32_t Update(platform::FileStream* stream, bool switch_on, IChuQuan* ex_rights,
-                 std::vector<Bar>& bars, int32_t room) {
-    return Update(stream, switch_on ? AdjustMode::kForward : AdjustMode::kNone, ex_rights, bars,
-                  room);
-  }
 
   int32_t stored_count() const { return stored_; }
   bool adjusted() const { return adjusted_ != AdjustMode::kNone; }

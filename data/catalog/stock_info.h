@@ -32,7 +32,7 @@ inline constexpr int64_t kNameOffset = 10;  // in the stock record, right after 
 inline constexpr int64_t kNameSize = 20;
 inline constexpr int64_t kQuoteOffset = 52;  // in the stock record
 
-// The producer's layout grows in steps of 1024 slots from a smallest file of 1152 slots.
+// The file grows in steps of 1024 slots from a smallest file of 1152 slots.
 inline constexpr int64_t kSmallestInfoLength = 2897574;  // 17574 + 1152 * 2500
 inline constexpr int64_t kSmallestRecordBase = 2583078;  // 17574 + 1152 * 2227
 
@@ -48,8 +48,9 @@ constexpr bool IsPartialInfoLength(int64_t length) {
 }
 
 // The offset of stock record 0 for a file of `file_length` bytes. Evaluated in extended precision
-// in the producer's order (single-precision constants, rounding ties to even) so that a file of
-// any other length gives the same record base as the producer's own reader.
+// in a fixed order (single-precision constants, rounding ties to even), so that a file of any
+// other length, one caught while it grows, gives exactly the record base the file's layout
+// defines.
 int64_t RecordBase(int64_t file_length);
 
 constexpr int64_t StockBlockOffset(int32_t slot) {

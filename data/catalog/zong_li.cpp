@@ -17,7 +17,7 @@ constexpr std::string_view kProductKey = "Software\\vek\\VELTRANO";
 constexpr std::string_view kMarketKey = "Market";
 constexpr int32_t kMaxSessions = 10;  // only Closetime1 .. Closetime10 are probed
 
-// The messages of a failed discovery, in CP936 in the producer's program; UTF-8 here.
+// The messages of a failed discovery (UTF-8).
 constexpr const char* kNoInstallation = "无Korvel路径";
 constexpr const char* kNoMarkets = "无市场";
 

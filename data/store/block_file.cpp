@@ -86,7 +86,8 @@ void Rebuild(FileStream& stream, IndexCache& cache, int32_t change_stamp, int32_
   cache.valid = true;
 }
 
-// Rounded to nearest with ties to even, as the producer's reader rounds.
+// Rounded to nearest with ties to even: a block size between two whole counts of records holds
+// the nearer one (the even one at a tie), as the files' layout defines.
 int32_t RecordsPerBlock(int32_t block_size, int32_t record_size) {
   if (block_size <= 0 || record_size <= 0) return 0;
   return static_cast<int32_t>(

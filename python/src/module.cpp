@@ -169,10 +169,13 @@ class Stock {
     data::Imin& s = *series;
     const int32_t n = s.GetCount();
     rows.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+    // Grouped bars keep their volume and amount as double sums, as the exporter writes them.
+    const bool sums = s.HasSums();
     for (int32_t i = 1; i <= n; ++i) {
       rows.push_back({s.GetTime(i), WidenShortest(s.GetOpen(i)), WidenShortest(s.GetHigh(i)),
                       WidenShortest(s.GetLow(i)), WidenShortest(s.GetClose(i)),
-                      WidenShortest(s.GetVolume(i)), WidenShortest(s.GetAmount(i))});
+                      sums ? s.GetVolumeSum(i) : WidenShortest(s.GetVolume(i)),
+                      sums ? s.GetAmountSum(i) : WidenShortest(s.GetAmount(i))});
     }
     return rows;
   }

@@ -209,3 +209,30 @@ def test_a_missing_installation_says_what_was_looked_for(tmp_path, monkeypatch):
         vavazav.open(registry=tmp_path / "missing.reg")
     with pytest.raises(TypeError, match="registry must be"):
         vavazav.open(registry=3)
+
+
+def test_grouped_bars_keep_the_double_sums_of_volume_and_amount(cat, registry):
+    s = cat.stock("SZ000001")
+    # The stored float32 of each daily bar, exactly (its shortest decimal reads back as it).
+    daily = s.bars("day")
+    exact = daily[["volume", "amount"]].astype(np.float32).astype(np.float64)
+    for arguments, groups in [
+            (dict(period="week"), exact.index.to_period("W")),
+            (dict(period="year", adjust="forward"), exact.index.year),
+            (dict(count=3), np.arange(len(exact)) // 3)]:
+        grouped = s.bars("day", **arguments)
+        sums = exact.groupby(groups, sort=False).sum()
+        assert list(grouped.volume) == list(sums.volume), arguments
+        assert list(grouped.amount) == list(sums.amount), arguments
+        # Beyond 2^24 a float32 could not hold them: the sums are no float32 values.
+        assert (grouped.amount != grouped.amount.astype(np.float32).astype(np.float64)).any()
+    # The exporter writes the same sums.
+    from conftest import EXPORT
+    import csv
+    import io
+    import subprocess
+    out = subprocess.run([EXPORT, "--registry", str(registry), "--layout", "data", "--period",
+                          "year", "day", "SZ000001"], check=True, capture_output=True).stdout
+    rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+    years = s.bars("day", period="year")
+    assert [float(r["amount"]) for r in rows] == list(years.amount)

@@ -134,5 +134,29 @@ TEST(ChartWidgetTest, KeysMoveTheCrosshairAndDoubleClickNamesTheBar) {
   EXPECT_EQ(w.Model().Crosshair(), -1);
 }
 
+// The crosshair's date sits on the time axis under it: the strip changes around the crosshair
+// and nowhere else.
+TEST(ChartWidgetTest, TheCrosshairShowsItsDateOnTheTimeAxis) {
+  ChartWidget w;
+  w.resize(800, 600);
+  w.SetData(Fixture());
+  w.show();
+  const QImage plain = w.grab().toImage();
+  w.Model().SetCrosshair(20);
+  const QImage marked = w.grab().toImage();
+  const view::ChartRect& strip = w.Model().TimeStrip();
+  const double x = w.Model().CrosshairX();
+  int changed = 0, far = 0;
+  for (int py = static_cast<int>(strip.y); py < static_cast<int>(strip.Bottom()); ++py) {
+    for (int px = 0; px < plain.width(); ++px) {
+      if (plain.pixel(px, py) == marked.pixel(px, py)) continue;
+      ++changed;
+      far += std::abs(px - x) > 60;
+    }
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_EQ(far, 0);
+}
+
 }  // namespace
 }  // namespace vavazav::app

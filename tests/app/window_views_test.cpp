@@ -262,7 +262,11 @@ TEST_F(WindowViewsTest, TheChartShowsTheGridsBarsInEveryPeriodAndAdjustment) {
       ASSERT_GT(col, 0) << header;
       const view::TableColumn& values = table.columns[static_cast<size_t>(col)];
       for (int b = 0; b < rows; ++b) {
-        const float value = values.floats[static_cast<size_t>(table.TableRow(rows - b))];
+        const auto row = static_cast<size_t>(table.TableRow(rows - b));
+        // Grouped bars' volume and amount are double sums; the chart draws their float32.
+        const float value = values.type == view::ColumnType::kDouble
+                                ? static_cast<float>(values.doubles[row])
+                                : values.floats[row];
         EXPECT_EQ(static_cast<float>(data.bars[static_cast<size_t>(b)].*field), value)
             << header << " of bar " << b << ", row " << rows - b;
       }
@@ -338,6 +342,34 @@ TEST_F(WindowViewsTest, DoubleClickOnABarSelectsItsRowAndShowsTheGrid) {
       }
     }
   }
+}
+
+// With two intraday days, a double-click on today's minutes shows the tick's row; the day before
+// has no rows in the grid and leaves the chart shown.
+TEST_F(WindowViewsTest, DoubleClickOnAnEarlierIntradayDayKeepsTheChart) {
+  window_->resize(800, 600);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  window_->Views()->SetIntradayDays(2);
+  Request("rb5");
+  window_->Views()->setCurrentIndex(ChartPane::kChartTab);
+  const view::ChartModel& model = Chart()->Model();
+  ASSERT_EQ(model.IntradayAxis().Days(), 2);
+  const double y = model.PricePane().y + model.PricePane().h / 2;
+  const auto click = [&](int minute) {
+    QTest::mouseDClick(
+        Chart(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(static_cast<int>(std::lround(model.MinuteX(minute))), static_cast<int>(y)));
+  };
+  click(20);  // the day before: its 1-minute bars
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
+  const int index = model.DataIndexAt(240 + 20);
+  ASSERT_GE(index, 0);
+  click(240 + 20);
+  EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
+  const int grid_row = model.Count() - index;
+  EXPECT_EQ(window_->Grid()->selectionModel()->selectedRows()[0].row(), grid_row - 1);
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 // When 图表 is shown, by a click on its tab or by a presentation on it, the chart has the

@@ -1,6 +1,6 @@
 #pragma once
 
-// Tests reach the installation writer as part of their own namespace.
+// Tests reach the installation writer's names as names of their own namespace.
 
 #include "tools/installation/block_file_image.h"
 #include "tools/installation/demo.h"
@@ -8,5 +8,71 @@
 #include "tools/installation/record_encoding.h"
 
 namespace vavazav::test {
-using namespace ::vavazav::tools::installation;
+using ::vavazav::tools::installation::BarData;
+using ::vavazav::tools::installation::BlockEntryImage;
+using ::vavazav::tools::installation::BlockFileWriter;
+using ::vavazav::tools::installation::BlockOffset;
+using ::vavazav::tools::installation::BuildBlockFile;
+using ::vavazav::tools::installation::DaysFromIsoDate;
+using ::vavazav::tools::installation::DemoOptions;
+using ::vavazav::tools::installation::EncodeBar;
+using ::vavazav::tools::installation::EncodeBarTo;
+using ::vavazav::tools::installation::EncodeExRights;
+using ::vavazav::tools::installation::EncodeExRightsTo;
+using ::vavazav::tools::installation::EncodeFinance;
+using ::vavazav::tools::installation::EncodeFinanceTo;
+using ::vavazav::tools::installation::EncodeQuote;
+using ::vavazav::tools::installation::EncodeQuoteTo;
+using ::vavazav::tools::installation::EncodeTick;
+using ::vavazav::tools::installation::EncodeTickTo;
+using ::vavazav::tools::installation::EntryOffset;
+using ::vavazav::tools::installation::ExRightsData;
+using ::vavazav::tools::installation::ExRightsOffset;
+using ::vavazav::tools::installation::FinanceData;
+using ::vavazav::tools::installation::FinanceOffset;
+using ::vavazav::tools::installation::FitDemoOptions;
+using ::vavazav::tools::installation::InfoFileSize;
+using ::vavazav::tools::installation::Installation;
+using ::vavazav::tools::installation::kBarSize;
+using ::vavazav::tools::installation::kBlockFileHeaderSize;
+using ::vavazav::tools::installation::kBlockListSize;
+using ::vavazav::tools::installation::kCodeSize;
+using ::vavazav::tools::installation::kDataStart;
+using ::vavazav::tools::installation::kDayBlockSize;
+using ::vavazav::tools::installation::kExRightsRecordsAt;
+using ::vavazav::tools::installation::kFinanceAt;
+using ::vavazav::tools::installation::kIndexEntrySize;
+using ::vavazav::tools::installation::kInfoHeaderSize;
+using ::vavazav::tools::installation::kMaxDemoDays;
+using ::vavazav::tools::installation::kMaxDemoMin1Days;
+using ::vavazav::tools::installation::kMaxDemoMin5Days;
+using ::vavazav::tools::installation::kMaxDemoStocks;
+using ::vavazav::tools::installation::kMaxDemoTicks;
+using ::vavazav::tools::installation::kMin1BlockSize;
+using ::vavazav::tools::installation::kMinBlockSize;
+using ::vavazav::tools::installation::kNameSize;
+using ::vavazav::tools::installation::kQuoteAt;
+using ::vavazav::tools::installation::kReportBlockSize;
+using ::vavazav::tools::installation::kStockBlockSize;
+using ::vavazav::tools::installation::kStockRecordSize;
+using ::vavazav::tools::installation::kTickSize;
+using ::vavazav::tools::installation::MarketData;
+using ::vavazav::tools::installation::PatchFile;
+using ::vavazav::tools::installation::QuoteData;
+using ::vavazav::tools::installation::QuoteOffset;
+using ::vavazav::tools::installation::ReadFileBytes;
+using ::vavazav::tools::installation::RecordBase;
+using ::vavazav::tools::installation::RecordOffset;
+using ::vavazav::tools::installation::RegistryText;
+using ::vavazav::tools::installation::ReportFile;
+using ::vavazav::tools::installation::SeriesData;
+using ::vavazav::tools::installation::StockData;
+using ::vavazav::tools::installation::TempDir;
+using ::vavazav::tools::installation::TickData;
+using ::vavazav::tools::installation::TruncateFile;
+using ::vavazav::tools::installation::WriteDemoInstallation;
+using ::vavazav::tools::installation::WriteFileBytes;
+using ::vavazav::tools::installation::WriteInstallation;
+using ::vavazav::tools::installation::WriteMarketFiles;
+using ::vavazav::tools::installation::WrittenInstallation;
 }  // namespace vavazav::test

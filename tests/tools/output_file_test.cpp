@@ -120,6 +120,45 @@ TEST(OutputFileTest, NeverWritesThroughALink) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out + "/.SZ000001.csv.tmp")));
 }
 
+// The temporary names are the ones links are planted at: the first two names the file would be
+// staged under lead to a file of someone else's (and, once staged in a file of its own, the
+// name it is renamed over does too). The file gets the third name; nothing is written through
+// a link, whether files are staged without a name or under temporary names.
+TEST(OutputFileTest, NeverWritesThroughALinkAtTheTemporaryName) {
+  for (const bool named_temporaries : {false, true}) {
+    SCOPED_TRACE(named_temporaries ? "temporary names" : "files without a name where possible");
+    TempDir dir;
+    const std::string out = dir.path() + "/out";
+    fs::create_directory(out);
+    const std::string notes = dir.path() + "/notes";
+    WriteFileBytes(notes, "mine");
+    const std::vector<std::string> names = {".planted1", ".planted2", ".free"};
+    for (size_t k = 0; k + 1 < names.size(); ++k) fs::create_symlink(notes, out + "/" + names[k]);
+    fs::create_symlink(notes, out + "/SZ000001.csv");
+    std::unique_ptr<OutputFolder> folder = OpenFolder(out);
+    ASSERT_TRUE(folder);
+    if (named_temporaries) folder->StageUnderTempNames();
+    size_t next = 0;
+    std::vector<std::string> asked;
+    folder->SetTempNames([&](const std::string& name) {
+      asked.push_back(name);
+      return names[std::min(next++, names.size() - 1)];
+    });
+    std::string error;
+    ASSERT_TRUE(Write(*folder, "SZ000001.csv", "data", error)) << error;
+    EXPECT_EQ(ReadFileBytes(notes), "mine");
+    EXPECT_EQ(ReadFileBytes(out + "/SZ000001.csv"), "data");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/SZ000001.csv")));
+    // The source was asked, the planted names passed over and left as they were.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "SZ000001.csv");
+    EXPECT_EQ(next, names.size());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out + "/.planted1")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out + "/.planted2")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out + "/.free")));
+  }
+}
+
 // A link at the folder's own path is refused unless named as LINK/. (a trailing '/' alone does
 // not count: shells add it when completing a name).
 TEST(OutputFileTest, ALinkAsTheFolderIsFollowedOnlyWhenNamedSo) {

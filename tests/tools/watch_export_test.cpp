@@ -33,6 +33,17 @@ TickData Tick(int32_t i) {
   return t;
 }
 
+// SZ000001 with a quote and `ticks` ticks of the day.
+StockData WatchedStock(int32_t ticks) {
+  StockData s;
+  s.code = "000001";
+  s.name_gbk = platform::Utf8ToCp936("平安银行");
+  s.quote.time = kToday + 10 * 3600;
+  s.quote.close = 10.5f;
+  for (int32_t i = 0; i < ticks; ++i) s.ticks.push_back(Tick(i));
+  return s;
+}
+
 // Each pause runs the writer's step for it and notes the read calls made so far.
 class WatchingConsole : public tools::Console {
  public:
@@ -83,13 +94,7 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
     SCOPED_TRACE(c.kind);
     TempDir dir;
     MarketData market;
-    StockData s;
-    s.code = "000001";
-    s.name_gbk = platform::Utf8ToCp936("平安银行");
-    s.quote.time = kToday + 10 * 3600;
-    s.quote.close = 10.5f;
-    for (int32_t i = 0; i < 300; ++i) s.ticks.push_back(Tick(i));  // two blocks
-    market.stocks = {s};
+    market.stocks = {WatchedStock(300)};  // two blocks of ticks
     Installation described;
     described.markets = {market};
     const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
@@ -132,13 +137,7 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
 TEST(WatchExportTest, TheDataLayoutAppendsOnlyTheNewRows) {
   TempDir dir;
   MarketData market;
-  StockData s;
-  s.code = "000001";
-  s.name_gbk = platform::Utf8ToCp936("平安银行");
-  s.quote.time = kToday + 10 * 3600;
-  s.quote.close = 10.5f;
-  for (int32_t i = 0; i < 3; ++i) s.ticks.push_back(Tick(i));
-  market.stocks = {s};
+  market.stocks = {WatchedStock(3)};
   Installation described;
   described.markets = {market};
   const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");

@@ -103,7 +103,7 @@ std::vector<std::string> Row(const StringGrid& grid, int row, int cols) {
 test::TickValues Tick(int k) {
   test::TickValues t;
   // The oldest tick has the longest time text: it widens its column.
-  t.time_text = k == 1 ? "2024-01-02 09:30:01" : "2024-01-0" + std::to_string(k);
+  t.time = test::IsoSeconds(k == 1 ? "2024-01-02 09:30:01" : "2024-01-0" + std::to_string(k));
   t.trade_count = 10 * k;
   t.price = 10.23f + static_cast<float>(k);
   t.current_volume = 100.0f * static_cast<float>(k);
@@ -143,7 +143,7 @@ class PresentersTest : public ::testing::Test {
 
   std::shared_ptr<FakeQuote> AddQuote() {
     test::QuoteValues v;
-    v.time_text = "2024-01-02 15:00:00";
+    v.time = test::IsoSeconds("2024-01-02 15:00:00");
     v.precision = 3;
     v.close = 10.23f;
     v.open = 10.0f;

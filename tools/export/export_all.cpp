@@ -22,6 +22,7 @@
 #include "view/indicator_columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
+#include "view/stock_listing.h"
 
 namespace vavazav::tools {
 
@@ -215,22 +216,16 @@ class AllWorker {
 std::vector<AllEntry> CheckedEntries(const ExportOptions& options, data::IZongLi& catalog) {
   std::vector<AllEntry> entries;
   UsedNames used;
-  for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
-    const std::shared_ptr<data::IShiChang> market = catalog.GetMarket(m);
-    if (!market) continue;
-    const std::string market_name = market->GetName();
-    const int32_t stocks = market->GetStockCount();
-    for (int32_t slot = 0; slot < stocks; ++slot) {
-      AllEntry& entry = entries.emplace_back();
-      entry.market = m;
-      entry.slot = slot;
-      if (std::shared_ptr<data::IGuPiao> stock = market->GetStock(slot)) {
-        entry.has_stock = true;
-        entry.checked = stock;
-        CheckStock(entry, options, catalog, market_name, stock, used);
-      }
+  view::ForEachSlot(catalog, [&](const view::StockSlot& s) {
+    AllEntry& entry = entries.emplace_back();
+    entry.market = s.market_index;
+    entry.slot = s.slot;
+    if (s.stock) {
+      entry.has_stock = true;
+      entry.checked = s.stock;
+      CheckStock(entry, options, catalog, s.market, s.stock, used);
     }
-  }
+  });
   return entries;
 }
 

@@ -3,25 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "view/vocabulary.h"
+
 namespace vavazav::tools {
 
 namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-const char* PeriodName(data::CalendarPeriod period) {
-  switch (period) {
-    case data::CalendarPeriod::kWeek:
-      return "week";
-    case data::CalendarPeriod::kMonth:
-      return "month";
-    case data::CalendarPeriod::kQuarter:
-      return "quarter";
-    case data::CalendarPeriod::kYear:
-      return "year";
-  }
-  return "period";
-}
 
 }  // namespace
 
@@ -37,31 +25,11 @@ bool IsSafeFileStem(std::string_view text) {
 
 std::string RequestFileStem(const view::Request& request) {
   using view::Kind;
-  std::string stem;
-  switch (request.kind) {
-    case Kind::kQuote:
-      return "quote";
-    case Kind::kTicks:
-      return "ticks";
-    case Kind::kFinance:
-      return "finance";
-    case Kind::kExRights:
-      return "exrights";
-    case Kind::kDividends:
-      return "dividends";
-    case Kind::kDay:
-      stem = request.period ? PeriodName(*request.period) : "day";
-      break;
-    case Kind::kMinute:
-      stem = "minute";
-      break;
-  }
-  if (!(request.kind == Kind::kDay && request.period) && request.count != 1) {
-    stem += std::to_string(request.count);
-  }
-  if (request.adjust) {
-    stem += request.direction == data::AdjustMode::kBackward ? ".backward" : ".forward";
-  }
+  if (!view::IsBarKind(request.kind)) return std::string(view::KindName(request.kind));
+  const bool calendar = request.kind == Kind::kDay && request.period;
+  std::string stem(calendar ? view::PeriodName(*request.period) : view::KindName(request.kind));
+  if (!calendar && request.count != 1) stem += std::to_string(request.count);
+  if (request.adjust) stem += "." + std::string(view::DirectionName(request.direction));
   return stem;
 }
 

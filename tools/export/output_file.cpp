@@ -44,7 +44,14 @@ std::string RandomPart() {
   return part;
 }
 
-std::string TempName(const std::string& name) { return "." + name + "." + RandomPart() + ".tmp"; }
+}  // namespace
+
+std::string OutputFolder::TempName(const std::string& name) const {
+  if (temp_names_) return temp_names_(name);
+  return "." + name + "." + RandomPart() + ".tmp";
+}
+
+namespace {
 
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

@@ -3,8 +3,10 @@
 // How --all puts its files into a folder that other users may write to as well.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vavazav::tools {
@@ -73,6 +75,15 @@ class OutputFolder {
 
   const std::string& path() const { return path_; }
 
+  // The names of temporary files: "." + name + "." + 16 random letters and digits + ".tmp" for
+  // the file `name`, unless replaced (by tests, which plant something at the name beforehand). A
+  // name the source gives that is taken already is passed over for the next.
+  using TempNameSource = std::function<std::string(const std::string& name)>;
+  void SetTempNames(TempNameSource source) { temp_names_ = std::move(source); }
+  // Tests: every file is staged under a temporary name, as where files without a name are
+  // unknown.
+  void StageUnderTempNames() { unnamed_files_ = false; }
+
  private:
   OutputFolder() = default;
   // The name given to a file whose bytes are settled.
@@ -81,6 +92,8 @@ class OutputFolder {
   intptr_t handle_ = -1;
   bool durable_ = true;
   bool unnamed_files_ = false;  // O_TMPFILE works here
+  TempNameSource temp_names_;
+  std::string TempName(const std::string& name) const;
 };
 
 }  // namespace vavazav::tools

@@ -31,6 +31,14 @@ Bar BarAt(int32_t time, float price) {
 const float kRightsIssueClose =
     static_cast<float>((10.0 + 5.0 * static_cast<double>(0.3f)) / (static_cast<double>(0.3f) + 1));
 
+// A dividend beside a bonus, and beside a bonus and a rights issue: the dividend is paid out of
+// the earlier price before the shares multiply, (10 - 0.2) / 1.3 and (10 + 8 * 0.2 - 0.25) / 1.3.
+const float kDividendAndBonusClose =
+    static_cast<float>((10.0 - static_cast<double>(0.2f)) / (0 + 1 + static_cast<double>(0.3f)));
+const float kDividendBonusAndRightsClose =
+    static_cast<float>((10.0 + 8.0 * static_cast<double>(0.2f) - static_cast<double>(0.25f)) /
+                       (static_cast<double>(0.2f) + 1 + static_cast<double>(0.1f)));
+
 struct AdjustCase {
   std::string name;
   std::vector<ExRightsData> records;
@@ -46,7 +54,7 @@ TEST_P(AdjustTest, AdjustsThePricesOfTheBar) {
   FakeChuQuan reader;
   reader.records = c.records;
   std::vector<Bar> bars = {BarAt(c.bar_time, 10.0f)};
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(bars[0].Open, c.expected);
   EXPECT_EQ(bars[0].High, c.expected);
   EXPECT_EQ(bars[0].Low, c.expected);
@@ -79,16 +87,24 @@ INSTANTIATE_TEST_SUITE_P(
                    9.5f},
         AdjustCase{
             "BarAfterTheExDateKeepsItsPrice", {{kExDate, 1.0f, 0, 0, 0}}, kExDate + kOneDay, 10.0f},
-        AdjustCase{"NoRecords", {}, kDay, 10.0f}),
+        AdjustCase{"NoRecords", {}, kDay, 10.0f},
+        AdjustCase{
+            "DividendWithBonus", {{kExDate, 0.3f, 0, 0, 0.2f}}, kDay, kDividendAndBonusClose},
+        AdjustCase{"DividendWithBonusAndRights",
+                   {{kExDate, 0.1f, 0.2f, 8.0f, 0.25f}},
+                   kDay,
+                   kDividendBonusAndRightsClose}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AdjustTest, RightsIssueIsTheFloatNearestTheQuotient) {
   EXPECT_NEAR(kRightsIssueClose, 8.846154, 1e-6);
+  EXPECT_NEAR(kDividendAndBonusClose, 7.538462, 1e-6);
+  EXPECT_NEAR(kDividendBonusAndRightsClose, 8.730769, 1e-6);
 }
 
 TEST(AdjustTest, MissingReaderChangesNothing) {
   std::vector<Bar> bars = {BarAt(kDay, 10.0f)};
-  ApplyChuQuan(bars, nullptr);
+  ApplyChuQuan(bars, nullptr, AdjustMode::kForward);
   EXPECT_EQ(bars[0], BarAt(kDay, 10.0f));
 }
 
@@ -98,7 +114,7 @@ TEST(AdjustTest, OnePassReadsTheCountAndEachRecordOnce) {
   reader.records = {{kExDate, 0, 0, 0, 0.5f}, {kExDate + kOneDay, 0, 0, 0, 0.25f}};
   std::vector<Bar> bars;
   for (int i = 0; i < 100; ++i) bars.push_back(BarAt(kDay + i * kOneDay, 10.0f));
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(reader.count_calls, 1);
   EXPECT_EQ(reader.select_calls, 2);
 }
@@ -112,7 +128,7 @@ TEST(AdjustTest, EveryBarOfAPassSeesTheSameRecords) {
   reader.use_later = true;
   std::vector<Bar> bars = {BarAt(kDay, 10.0f), BarAt(kDay + kOneDay, 10.0f),
                            BarAt(kDay + 2 * kOneDay, 10.0f)};
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   for (const Bar& bar : bars) EXPECT_EQ(bar.Close, 9.5f);
 }
 
@@ -120,7 +136,7 @@ TEST(AdjustTest, NoBarsTakeNoRecords) {
   FakeChuQuan reader;
   reader.records = {{kExDate, 0, 0, 0, 0.5f}};
   std::vector<Bar> bars;
-  ApplyChuQuan(bars, &reader);
+  ApplyChuQuan(bars, &reader, AdjustMode::kForward);
   EXPECT_EQ(reader.count_calls, 0);
 }
 

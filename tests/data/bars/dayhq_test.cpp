@@ -154,7 +154,7 @@ TEST_F(DayhqTest, SelectBarOutOfRangeKeepsTheCurrentRecord) {
   series->SelectBar(2);
   series->SelectBar(9);
   // The current-bar record shows in today's bar's tail (below): still bar 2's.
-  quote_->time = DailyBar(2).time + 2 * kOneDay;
+  quote_->values().time = DailyBar(2).time + 2 * kOneDay;
   ASSERT_EQ(series->GetCount(), 4);
   EXPECT_EQ(series->GetTailByte0(4), DailyBar(1).tail[0]);
   EXPECT_EQ(series->GetTailByte1(4), DailyBar(1).tail[1]);
@@ -172,20 +172,20 @@ class TodayBarTest : public DayhqTest, public ::testing::WithParamInterface<Toda
 TEST_P(TodayBarTest, FollowsTheQuoteWhenItIsMoreThanADayPastTheLastBar) {
   WriteDay(DailyBars(3));
   const int32_t last = DailyBar(2).time;
-  quote_->time = last + GetParam().quote_time;
-  quote_->open = 20.5f;
-  quote_->high = 21.5f;
-  quote_->low = 19.5f;
-  quote_->close = 21.0f;
-  quote_->volume = 777.0f;
-  quote_->amount = 16000.0f;
+  quote_->values().time = last + GetParam().quote_time;
+  quote_->values().open = 20.5f;
+  quote_->values().high = 21.5f;
+  quote_->values().low = 19.5f;
+  quote_->values().close = 21.0f;
+  quote_->values().volume = 777.0f;
+  quote_->values().amount = 16000.0f;
   auto series = Open();
   if (!GetParam().adds_bar) {
     EXPECT_EQ(series->GetCount(), 3);
     return;
   }
   ASSERT_EQ(series->GetCount(), 4);
-  const int32_t t = quote_->time;
+  const int32_t t = quote_->values().time;
   EXPECT_EQ(series->GetTime(4), t - t % kOneDay);
   EXPECT_EQ(series->GetOpen(4), 20.5f);
   EXPECT_EQ(series->GetHigh(4), 21.5f);
@@ -208,11 +208,11 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, TodayBarTest,
 
 TEST_F(DayhqTest, TodayBarFollowsTheQuoteAndGoesWhenTheFileHoldsTheDay) {
   WriteDay(DailyBars(3));
-  quote_->time = DailyBar(3).time + 10 * 3600;
-  quote_->close = 13.0f;
+  quote_->values().time = DailyBar(3).time + 10 * 3600;
+  quote_->values().close = 13.0f;
   auto series = Open();
   ASSERT_EQ(series->GetCount(), 4);
-  quote_->close = 13.5f;
+  quote_->values().close = 13.5f;
   ASSERT_EQ(series->GetCount(), 4);
   EXPECT_EQ(series->GetClose(4), 13.5f);
   WriteDay(DailyBars(4));
@@ -222,7 +222,7 @@ TEST_F(DayhqTest, TodayBarFollowsTheQuoteAndGoesWhenTheFileHoldsTheDay) {
 
 TEST_F(DayhqTest, NoStoredBarsNoTodayBar) {
   WriteDay({});
-  quote_->time = kDay + 10 * 3600;
+  quote_->values().time = kDay + 10 * 3600;
   auto series = Open();
   EXPECT_EQ(series->GetCount(), 0);
   EXPECT_EQ(quote_->refresh_calls, 1);
@@ -232,8 +232,8 @@ TEST_F(DayhqTest, TodayBarIsNeverAdjusted) {
   WriteDay(DailyBars(3));
   // An ex-rights date after today touches every stored bar, but not today's bar.
   chu_quan_->records = {{kDay + 100 * kOneDay, 0, 0, 0, 0.5f}};
-  quote_->time = DailyBar(4).time;
-  quote_->close = 30.0f;
+  quote_->values().time = DailyBar(4).time;
+  quote_->values().close = 30.0f;
   switch_->SetEnabled(1);
   auto series = Open();
   ASSERT_EQ(series->GetCount(), 4);
@@ -340,7 +340,15 @@ TEST_F(DayhqTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
   const size_t cut = static_cast<size_t>(store::kDataStart) + kDayBlock + 32 + 16;
   ASSERT_LT(cut, full.size());
   OverwriteFile(day_path_, full.substr(0, cut));
-  EXPECT_THROW(series->GetCount(), platform::StreamReadError);
+  // The error names the read of block 1's two records.
+  try {
+    series->GetCount();
+    ADD_FAILURE() << "no read error";
+  } catch (const platform::StreamReadError& e) {
+    EXPECT_TRUE(e.file_name().ends_with("day.dat")) << e.file_name();
+    EXPECT_EQ(e.position(), store::kDataStart + kDayBlock);
+    EXPECT_EQ(e.count(), 2u * 32u);
+  }
   // The bars read before stay usable meanwhile.
   EXPECT_EQ(series->GetClose(257), DailyBar(256).close);
 
@@ -353,7 +361,7 @@ TEST_F(DayhqTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
 
 TEST_F(DayhqTest, StockWithoutEntryHasNoBarsAndReadsNothing) {
   WriteDay(DailyBars(3));
-  quote_->time = kDay + 100 * kOneDay;
+  quote_->values().time = kDay + 100 * kOneDay;
   auto series = Open("000002");
   EXPECT_EQ(ReadsOf([&] { EXPECT_EQ(series->GetCount(), 0); }), 0u);
   EXPECT_EQ(series->GetClose(1), -1.0f);

@@ -12,6 +12,7 @@
 #include "data/bars/series.h"
 #include "data/ivek.h"
 #include "tests/support/installation.h"
+#include "tests/support/reader_fakes.h"
 
 namespace vavazav::test {
 
@@ -42,104 +43,6 @@ inline std::vector<data::bars::Bar> BarsWithTails(data::IDayhq& series) {
   }
   return out;
 }
-
-// The latest quote: only the fields the daily series reads, and a count of Refresh calls.
-class FakeQuote : public data::Ihq0 {
- public:
-  int32_t time = 0;
-  float open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
-  int refresh_calls = 0;
-
-  float GetClose() override { return close; }
-  int32_t GetTime() override { return time; }
-  std::string GetTimeText() override { return {}; }
-  float GetLimitDown() override { return 0; }
-  void Refresh() override { ++refresh_calls; }
-  float GetHigh() override { return high; }
-  int32_t GetPrecision() override { return 0; }
-  float GetAmount() override { return amount; }
-  float GetLow() override { return low; }
-  float GetAskPrice1() override { return 0; }
-  float GetAskPrice2() override { return 0; }
-  float GetAskPrice3() override { return 0; }
-  float GetAskPrice4() override { return 0; }
-  float GetAskPrice5() override { return 0; }
-  float GetAskVolume1() override { return 0; }
-  float GetAskVolume2() override { return 0; }
-  float GetAskVolume3() override { return 0; }
-  float GetAskVolume4() override { return 0; }
-  float GetAskVolume5() override { return 0; }
-  float GetBidPrice1() override { return 0; }
-  float GetBidPrice2() override { return 0; }
-  float GetBidPrice3() override { return 0; }
-  float GetBidPrice4() override { return 0; }
-  float GetBidPrice5() override { return 0; }
-  float GetBidVolume1() override { return 0; }
-  float GetBidVolume2() override { return 0; }
-  float GetBidVolume3() override { return 0; }
-  float GetBidVolume4() override { return 0; }
-  float GetBidVolume5() override { return 0; }
-  float GetInsideVolume() override { return 0; }
-  float GetOpen() override { return open; }
-  float GetVolume() override { return volume; }
-  float GetOutsideVolume() override { return 0; }
-  float GetCurrentVolume() override { return 0; }
-  int32_t GetTradeCount() override { return 0; }
-  float GetPrevClose() override { return 0; }
-  float GetLimitUp() override { return 0; }
-};
-
-// One tick as the minute series reads it.
-struct FakeTick {
-  int32_t time = 0;
-  float price = 0;
-  float current_volume = 0;
-  float amount = 0;  // cumulative
-};
-
-// The ticks of the day; indexes out of range answer 0 like the real reader.
-class FakeTicks : public data::IFenBi {
- public:
-  std::vector<FakeTick> ticks;
-  int count_calls = 0;
-
-  int32_t GetTime(int32_t i) override { return In(i) ? At(i).time : 0; }
-  std::string GetTimeText(int32_t) override { return {}; }
-  int32_t GetCount() override {
-    ++count_calls;
-    return static_cast<int32_t>(ticks.size());
-  }
-  bool IsBuy(int32_t) override { return false; }
-  float GetAmount(int32_t i) override { return In(i) ? At(i).amount : 0; }
-  float GetAskPrice1(int32_t) override { return 0; }
-  float GetAskPrice2(int32_t) override { return 0; }
-  float GetAskPrice3(int32_t) override { return 0; }
-  float GetAskPrice4(int32_t) override { return 0; }
-  float GetAskPrice5(int32_t) override { return 0; }
-  float GetAskVolume1(int32_t) override { return 0; }
-  float GetAskVolume2(int32_t) override { return 0; }
-  float GetAskVolume3(int32_t) override { return 0; }
-  float GetAskVolume4(int32_t) override { return 0; }
-  float GetAskVolume5(int32_t) override { return 0; }
-  float GetBidPrice1(int32_t) override { return 0; }
-  float GetBidPrice2(int32_t) override { return 0; }
-  float GetBidPrice3(int32_t) override { return 0; }
-  float GetBidPrice4(int32_t) override { return 0; }
-  float GetBidPrice5(int32_t) override { return 0; }
-  float GetBidVolume1(int32_t) override { return 0; }
-  float GetBidVolume2(int32_t) override { return 0; }
-  float GetBidVolume3(int32_t) override { return 0; }
-  float GetBidVolume4(int32_t) override { return 0; }
-  float GetBidVolume5(int32_t) override { return 0; }
-  float GetPrice(int32_t i) override { return In(i) ? At(i).price : 0; }
-  float GetCurrentVolume(int32_t i) override { return In(i) ? At(i).current_volume : 0; }
-  int32_t GetTradeCount(int32_t) override { return 0; }
-  float GetVolume(int32_t) override { return 0; }
-
- private:
-  bool In(int32_t i) const { return i >= 1 && i <= static_cast<int32_t>(ticks.size()); }
-  const FakeTick& At(int32_t i) const { return ticks[static_cast<size_t>(i) - 1]; }
-};
 
 // Ex-rights records. `later` (when set) replaces the records from the second GetCount on, as if
 // the other application rewrote them meanwhile.

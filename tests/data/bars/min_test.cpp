@@ -26,12 +26,13 @@ using test::BarFileBytes;
 using test::FakeChuQuan;
 using test::FakeContext;
 using test::FakeFiles;
-using test::FakeTick;
 using test::FakeTicks;
 using test::kDay;
 using test::kOneDay;
 using test::OverwriteFile;
 using test::ReadsOf;
+using test::TickValues;
+using test::TradeTick;
 
 const int32_t kPrev = kDay - kOneDay;
 const int32_t kNext = kDay + kOneDay;
@@ -143,8 +144,8 @@ TEST_F(MinTest, OutOfRangeGettersAnswerZero) {
 
 TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {
   WriteBars(1, MinuteBars(kPrev, 1, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 30, 30), 11, 5, 55},
-                   FakeTick{At(kDay, 9, 32, 10), 12, 1, 67}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 30, 30), 11, 5, 55),
+                   TradeTick(At(kDay, 9, 32, 10), 12, 1, 67)};
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 3 + 3);
   EXPECT_EQ(series->GetTime(4), At(kDay, 9, 31));
@@ -162,7 +163,7 @@ TEST_F(MinTest, TodaysBarsFollowTheStoredBars) {
 
 TEST_F(MinTest, StockWithoutEntryHoldsOnlyTodaysBars) {
   WriteBars(1, MinuteBars(kPrev, 1, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 33, 0), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 33, 0), 11, 5, 55)};
   auto series = Open(1, "000002");
   ASSERT_EQ(series->GetCount(), 1);
   EXPECT_EQ(series->GetTime(1), At(kDay, 9, 33));
@@ -175,7 +176,7 @@ TEST_F(MinTest, AdjustmentAppliesToEarlierDaysOnlyAndNeverToTodaysBars) {
   for (const BarData& b : MinuteBars(kDay, 1, 2)) stored.push_back(b);
   WriteBars(1, stored);
   chu_quan_->records = {{kDay, 0, 0, 0, 0.5f}};
-  ticks_->ticks = {FakeTick{At(kNext, 9, 31), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kNext, 9, 31), 11, 5, 55)};
   auto series = Open(1);
   ASSERT_EQ(series->GetCount(), 5);
   const uint64_t unchanged = ReadsOf([&] { series->GetCount(); });
@@ -203,7 +204,15 @@ TEST_F(MinTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
       BarFileBytes(store::kMin1BlockSize, "600000", MinuteBars(kPrev, 1, 514), blocks);
   const size_t cut = static_cast<size_t>(store::kDataStart) + store::kMin1BlockSize + 40;
   OverwriteFile(min1_path_, full.substr(0, cut));
-  EXPECT_THROW(series->GetCount(), platform::StreamReadError);
+  // The error names the read of block 1's two records.
+  try {
+    series->GetCount();
+    ADD_FAILURE() << "no read error";
+  } catch (const platform::StreamReadError& e) {
+    EXPECT_TRUE(e.file_name().ends_with("min1.dat")) << e.file_name();
+    EXPECT_EQ(e.position(), store::kDataStart + store::kMin1BlockSize);
+    EXPECT_EQ(e.count(), 2u * 32u);
+  }
   OverwriteFile(min1_path_, full);
   ASSERT_EQ(series->GetCount(), 514);
   EXPECT_EQ(series->GetClose(513), MinuteBar(kPrev, 1, 512).close);
@@ -212,7 +221,7 @@ TEST_F(MinTest, ReadErrorDuringAReReadIsFollowedByAFullReRead) {
 
 TEST_F(MinTest, ClosedFileSetKeepsOnlyTodaysBars) {
   WriteBars(5, MinuteBars(kPrev, 5, 3));
-  ticks_->ticks = {FakeTick{At(kDay, 9, 33, 0), 11, 5, 55}};
+  ticks_->ticks = {TradeTick(At(kDay, 9, 33, 0), 11, 5, 55)};
   auto series = Open(5);
   ASSERT_EQ(series->GetCount(), 4);
   files_->Close();

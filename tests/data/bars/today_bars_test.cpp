@@ -17,17 +17,18 @@ namespace {
 
 using test::At;
 using test::FakeContext;
-using test::FakeTick;
 using test::FakeTicks;
 using test::kDay;
 using test::kOneDay;
+using test::TickValues;
+using test::TradeTick;
 
 using Sessions = std::vector<std::pair<int32_t, int32_t>>;
 const Sessions kStockSessions = {{930, 1130}, {1300, 1500}};
 
 // A tick of kDay at hh:mm:ss.
-FakeTick Tick(int32_t h, int32_t m, int32_t s, float price, float volume, float amount) {
-  return FakeTick{At(kDay, h, m, s), price, volume, amount};
+TickValues Tick(int32_t h, int32_t m, int32_t s, float price, float volume, float amount) {
+  return TradeTick(At(kDay, h, m, s), price, volume, amount);
 }
 
 struct Expected {
@@ -76,7 +77,7 @@ class Build {
 struct PlacementCase {
   std::string name;
   int32_t period;
-  std::vector<FakeTick> ticks;
+  std::vector<TickValues> ticks;
   std::vector<Bar> stored;
   std::vector<Expected> today;
 };
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {}},
         PlacementCase{"NoTicks", 1, {}, {StoredBar(At(kDay, 9, 31), 10)}, {}},
-        PlacementCase{"FirstTickAtTimeZero", 1, {FakeTick{0, 10, 1, 10}}, {}, {}}),
+        PlacementCase{"FirstTickAtTimeZero", 1, {TradeTick(0, 10, 1, 10)}, {}, {}}),
     [](const auto& info) { return info.param.name; });
 
 struct WindowsCase {
@@ -269,7 +270,7 @@ TEST(WindowsTest, StoredWindowsServeEveryBuildOfTheirDay) {
   ASSERT_EQ(BuildTodayBars(context, ticks, 5, 0, other, other_capacity), 1);
   EXPECT_EQ(context.computations, 1);
   // The next day's ticks compute them again.
-  ticks.ticks = {FakeTick{At(kNext, 9, 31), 10, 1, 10}};
+  ticks.ticks = {TradeTick(At(kNext, 9, 31), 10, 1, 10)};
   ASSERT_EQ(BuildTodayBars(context, ticks, 1, 0, bars, capacity), 1);
   EXPECT_EQ(context.computations, 2);
   EXPECT_EQ(bars[0].Time, At(kNext, 9, 31));
@@ -277,7 +278,7 @@ TEST(WindowsTest, StoredWindowsServeEveryBuildOfTheirDay) {
 
 TEST(BuildTest, SessionPastMidnightMakesBarsIntoTheNextDay) {
   Build build(Sessions{{2200, 200}});
-  build.ticks().ticks = {Tick(22, 0, 30, 10, 1, 10), FakeTick{At(kNext, 1, 59, 30), 11, 2, 32}};
+  build.ticks().ticks = {Tick(22, 0, 30, 10, 1, 10), TradeTick(At(kNext, 1, 59, 30), 11, 2, 32)};
   std::vector<Bar> bars;
   int32_t capacity = 0;
   ASSERT_EQ(build.Run(1, bars, 0, capacity), 240);
@@ -318,7 +319,7 @@ TEST(BuildTest, BarsBeyondTheCapacityAreKept) {
   for (int32_t t = At(kDay, 9, 30); t <= At(kDay, 15, 0); t += 60) {
     if (t > At(kDay, 11, 30) && t < At(kDay, 13, 0)) continue;
     amount += 10;
-    build.ticks().ticks.push_back(FakeTick{t, 10, 1, amount});
+    build.ticks().ticks.push_back(TradeTick(t, 10, 1, amount));
   }
   std::vector<Bar> bars;
   int32_t capacity = 0;
@@ -390,7 +391,7 @@ TEST_P(GarbageSessionsTest, BuildEndsWithBoundedBars) {
     for (int32_t stored : {0, 1}) {
       SCOPED_TRACE("period " + std::to_string(period) + ", stored " + std::to_string(stored));
       Build build(c.sessions);
-      for (int32_t t : c.tick_times) build.ticks().ticks.push_back(FakeTick{t, 10, 1, 10});
+      for (int32_t t : c.tick_times) build.ticks().ticks.push_back(TradeTick(t, 10, 1, 10));
       std::vector<Bar> bars(static_cast<size_t>(stored), StoredBar(At(kPrev, 15, 0), 9));
       int32_t capacity = 0;
       const int32_t count = build.Run(period, bars, stored, capacity);
@@ -431,7 +432,7 @@ TEST(GarbageSessionsTest, HugeStoredWindowsEndTheBuild) {
   context.SetOpenStamp(1, kMinTime + 1);
   context.SetCloseStamp(1, kMaxTime);
   context.SetWindowEnd(1, kMaxTime);
-  build.ticks().ticks = {FakeTick{1, 10, 1, 10}, FakeTick{kMaxTime - 1, 10, 1, 10}};
+  build.ticks().ticks = {TradeTick(1, 10, 1, 10), TradeTick(kMaxTime - 1, 10, 1, 10)};
   std::vector<Bar> bars;
   int32_t capacity = 0;
   EXPECT_EQ(build.Run(1, bars, 0, capacity), 0);

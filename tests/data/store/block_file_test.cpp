@@ -18,8 +18,8 @@ namespace {
 
 using platform::StreamReadError;
 using test::BlockFileWriter;
-using ::testing::ElementsAreArray;
 using test::TempDir;
+using ::testing::ElementsAreArray;
 
 constexpr int32_t kBarSize = 32;
 constexpr int32_t kDayPerBlock = kDayBlockSize / kBarSize;  // 256
@@ -47,7 +47,7 @@ std::vector<uint8_t> Bytes(const std::vector<std::string>& records, size_t first
 
 int64_t EntryPosition(int k) { return kHeaderSize + k * kEntrySize + kEntryCodeSize; }
 
-// The search as written for the producer: one 10-byte read per entry, first match.
+// The plain search: one 10-byte read per entry, first match.
 EntrySearch LiteralSearch(FileStream& s, const std::string& code) {
   EntrySearch r;
   uint8_t header[8];
