@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractListModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -30,6 +30,7 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 #include "app/chart_pane.h"
@@ -145,6 +146,34 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   }
   return row;
 }
+
+// The completer's entries: "000001 平安银行 SZ" shown, the same with the name's pinyin initials
+// matched (kCompletionRole).
+class StockCompletions : public QAbstractListModel {
+ public:
+  explicit StockCompletions(QObject* parent) : QAbstractListModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto row = static_cast<size_t>(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return shown_[row];
+    if (role == kCompletionRole) return matched_[row];
+    return {};
+  }
+  void Set(std::vector<QString> shown, std::vector<QString> matched) {
+    beginResetModel();
+    shown_ = std::move(shown);
+    matched_ = std::move(matched);
+    endResetModel();
+  }
+
+ private:
+  std::vector<QString> shown_;
+  std::vector<QString> matched_;
+};
 
 // Calls `on_return` for Return or Enter pressed in the completer's list and takes the key: the
 // list would otherwise take it only to close itself, so a code typed whole and Enter did nothing.
@@ -264,7 +293,7 @@ void TForm1::BuildControls() {
   views_->setMinimumHeight(views_->tabBar()->sizeHint().height() +
                            (kMinimumGridRows + 1) * GridView::kRowHeight);
 
-  completer_ = new QCompleter(new QStandardItemModel(this), this);
+  completer_ = new QCompleter(new StockCompletions(this), this);
   // Matched on the entry with the name's pinyin initials, shown without them.
   completer_->setCompletionRole(kCompletionRole);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -460,22 +489,32 @@ void TForm1::LoadStockList() {
     });
     sort_market();
   }
-  auto* completions = static_cast<QStandardItemModel*>(completer_->model());
-  completions->clear();
+  std::vector<QString> shown;
+  std::vector<QString> matched;
+  shown.reserve(stocks_.size());
+  matched.reserve(stocks_.size());
+  for (const StockEntry& e : stocks_) {
+    shown.push_back(QString::fromStdString(e.code + " " + e.name + " " + e.market));
+    std::string initials;
+    for (const std::string& variant : InitialsVariants(e.initial_sets, kInitialsVariants)) {
+      initials += ' ' + variant;
+    }
+    matched.push_back(shown.back() + QString::fromStdString(initials));
+  }
+  // Measured on the longest texts only: a whole market's would take a good part of the start.
+  std::vector<size_t> longest(shown.size());
+  std::iota(longest.begin(), longest.end(), size_t{0});
+  const size_t measured = std::min<size_t>(longest.size(), 32);
+  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured),
+                    longest.end(),
+                    [&](size_t a, size_t b) { return shown[a].size() > shown[b].size(); });
   QAbstractItemView* popup = completer_->popup();
   const QFontMetrics metrics(popup->font());
   int widest = 0;
-  for (const StockEntry& e : stocks_) {
-    const QString shown = QString::fromStdString(e.code + " " + e.name + " " + e.market);
-    auto* item = new QStandardItem(shown);
-    QString matched = shown;
-    for (const std::string& initials : InitialsVariants(e.initial_sets, kInitialsVariants)) {
-      matched += u' ' + QString::fromStdString(initials);
-    }
-    item->setData(matched, kCompletionRole);
-    completions->appendRow(item);
-    widest = std::max(widest, metrics.horizontalAdvance(shown));
+  for (size_t i = 0; i < measured; ++i) {
+    widest = std::max(widest, metrics.horizontalAdvance(shown[longest[i]]));
   }
+  static_cast<StockCompletions*>(completer_->model())->Set(std::move(shown), std::move(matched));
   // The list is as wide as its longest entry, not as the edit, so no name is cut.
   popup->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup->frameWidth() +
                          popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent));

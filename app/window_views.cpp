@@ -25,6 +25,7 @@
 #include "app/period_controls.h"
 #include "app/watch_list.h"
 #include "view/live_watch.h"
+#include "view/vocabulary.h"
 
 namespace vavazav::app {
 
@@ -186,7 +187,9 @@ void TForm1::PresentationDone(const view::Request& request) {
 
 void TForm1::RestoreViewSettings(QSettings& s) {
   periods_->RestorePeriod(s.value(QStringLiteral("request/period")).toString());
-  if (s.value(QStringLiteral("request/direction")).toString() == QStringLiteral("backward")) {
+  if (view::DirectionFromName(
+          s.value(QStringLiteral("request/direction")).toString().toStdString()) ==
+      data::AdjustMode::kBackward) {
     periods_->SetDirection(data::AdjustMode::kBackward);
   }
   const std::optional<platform::NumberStyle> style = platform::NumberStyleFromName(
@@ -225,9 +228,11 @@ void TForm1::RestoreIndicatorSettings(QSettings& s) {
 
 void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("request/period"), periods_->PeriodBox()->currentText());
-  s.setValue(QStringLiteral("request/direction"),
-             periods_->Direction() == data::AdjustMode::kBackward ? QStringLiteral("backward")
-                                                                  : QStringLiteral("forward"));
+  s.setValue(
+      QStringLiteral("request/direction"),
+      QString::fromStdString(std::string(view::DirectionName(
+          periods_->Direction() == data::AdjustMode::kBackward ? data::AdjustMode::kBackward
+                                                               : data::AdjustMode::kForward))));
   const std::string_view numbers = platform::NumberStyleName(number_style_);
   s.setValue(QStringLiteral("view/numbers"),
              QString::fromLatin1(numbers.data(), static_cast<qsizetype>(numbers.size())));

@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "app/watch_list.h"
+#include "data/catalog/stock_key.h"
 
 namespace vavazav::app {
 
@@ -71,10 +72,10 @@ void TForm1::AddShownToWatchList() {
 }
 
 void TForm1::PresentKey(const std::string& key) {
-  const std::string market = key.substr(0, 2);
-  if (market != "SZ" && market != "SH") return;
-  (market == "SH" ? rb10_ : rb9_)->setChecked(true);
-  lbledt1_->setText(QString::fromStdString(key.substr(2)));
+  const data::catalog::StockKey split = data::catalog::SplitStockKey(key);
+  if (split.market != "SZ" && split.market != "SH") return;
+  (split.market == "SH" ? rb10_ : rb9_)->setChecked(true);
+  lbledt1_->setText(QString::fromStdString(split.code));
   btn1Click();
 }
 

@@ -20,8 +20,8 @@ FileStream* InfoStream(IBaseZiLiao& context) {
 }  // namespace
 
 TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
-                 const StockPrefetch* prefetch)
-    : context_(std::move(context)) {
+                 const StockPrefetch* prefetch, std::optional<int32_t> list_stamp)
+    : context_(std::move(context)), list_stamp_(list_stamp) {
   if (!context_) return;
   FileStream* info = InfoStream(*context_);
   if (info == nullptr) return;  // a closed file set: no code, no name, no readers
@@ -61,12 +61,15 @@ uint8_t TGuPiao::ExRightsCount() {
 void TGuPiao::CreateReaders() {
   // Made into locals first: a constructor that raises leaves no reader half of the set.
   auto r = std::make_unique<Readers>();
-  // Each reader of the slot checks that the slot still holds this stock.
-  const store::SlotIdentity slot{StockRecordOffset(record_base_, slot_), code_raw_};
+  // Each reader of the slot checks that the slot still holds this stock; the quote reads the
+  // code with the quote, the readers of the per-stock block also the list's stamp.
+  const store::SlotIdentity slot{StockRecordOffset(record_base_, slot_), code_raw_, std::nullopt};
+  store::SlotIdentity block_slot = slot;
+  block_slot.list_stamp = list_stamp_;
   r->chu_quan =
-      ExRightsCount() != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), slot) : nullptr;
+      ExRightsCount() != 0 ? CreateChuQuan(context_, StockBlockOffset(slot_), block_slot) : nullptr;
   r->hq0 = CreateHq0(context_, QuoteOffset(record_base_, slot_), slot);
-  r->cw0 = CreateCw0(context_, FinanceOffset(slot_), slot);
+  r->cw0 = CreateCw0(context_, FinanceOffset(slot_), block_slot);
   r->fen_bi = data::CreateFenBi(context_, code_raw_);
   r->dayhq = data::CreateDayhq(context_, code_raw_, r->hq0, r->chu_quan);
   r->min1 = data::CreateMin(context_, code_raw_, 1, r->fen_bi, r->chu_quan);

@@ -23,9 +23,10 @@ class TGuPiao : public IGuPiao {
   // Reads the slot's code and name (read errors leave the constructor). The base readers are
   // created, in their fixed order, when one of them is first asked for: most stocks of a market are
   // never shown, and a reader's index search costs a lookup per file. Errors of the readers'
-  // constructors leave that first call.
+  // constructors leave that first call. `list_stamp`: the info stamp of the list the stock
+  // belongs to; its ex-rights and finance readers then also check that the list kept it.
   TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t record_base,
-          const StockPrefetch* prefetch = nullptr);
+          const StockPrefetch* prefetch = nullptr, std::optional<int32_t> list_stamp = {});
 
   std::string GetCode() override { return code(); }
   // GetCode without a copy, for the market's code table.
@@ -95,6 +96,7 @@ class TGuPiao : public IGuPiao {
   std::string name_;
   int64_t record_base_ = 0;
   int32_t slot_ = 0;
+  std::optional<int32_t> list_stamp_;
   bool readers_pending_ = false;
   bool code_decoded_ = false;  // code_text_ holds the code
   bool name_decoded_ = false;

@@ -147,7 +147,7 @@ void TShiChang::LoadStocks() {
   code_table_.assign(places, -1);
   for (int32_t slot = 0; slot < count; ++slot) {
     const StockPrefetch bytes = prefetch.For(slot);
-    block->emplace_back(context_, slot, record_base, &bytes);
+    block->emplace_back(context_, slot, record_base, &bytes, info_stamp_);
     working_stock_ = std::shared_ptr<IGuPiao>(block, &block->back());
     stocks_.push_back(working_stock_);
     int32_t& place = code_table_[PlaceOf(block->back().code())];

@@ -71,7 +71,7 @@ void TChuQuan::LoadRecords() {
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * kExRightsRecordSize);
   stream->Seek(block_offset_ + kExRightsRecordsOffset);
   if (!bytes.empty()) stream->ReadExact(bytes.data(), bytes.size());
-  // After the records: a slot the writer gave to another stock shows that stock's code by then.
+  // After the records, as SlotIdentity::Check says.
   slot_.Check(*stream);
   std::vector<ExRightsRecord> records(static_cast<size_t>(count));
   for (size_t i = 0; i < records.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -9,7 +10,8 @@ namespace vavazav::data::store {
 
 namespace {
 constexpr size_t kCodeFieldSize = 10;
-}
+constexpr int64_t kInfoStampOffset = 8;
+}  // namespace
 
 bool SlotIdentity::Holds(std::string_view field) const {
   return !checked() || platform::Trim(field.substr(0, kCodeFieldSize)) == code;
@@ -23,6 +25,13 @@ void SlotIdentity::Check(FileStream& stream) const {
   if (!Holds(std::string_view(field.data(), field.size()))) {
     throw platform::DataChangedError("the stock list \"" + stream.name() +
                                      "\" holds another stock at the slot of " + code);
+  }
+  if (!list_stamp) return;
+  uint8_t stamp[4];
+  stream.Seek(kInfoStampOffset);
+  stream.ReadExact(stamp, sizeof stamp);
+  if (platform::LoadI32(stamp) != *list_stamp) {
+    throw platform::DataChangedError("the stock list \"" + stream.name() + "\" changed");
   }
 }
 

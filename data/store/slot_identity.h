@@ -5,6 +5,7 @@
 // rearrange the slots or replace the file by a rename while a catalog lives on.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,17 @@ using platform::FileStream;
 struct SlotIdentity {
   int64_t code_offset = -1;  // the slot's code field; negative: a reader made without a stock
   std::string code;          // the stock's trimmed code bytes
+  // The info stamp of the list the stock came from, when the reader checks it too: a slot given
+  // to another stock and back while a block was read shows its code again, but not its stamp.
+  std::optional<int32_t> list_stamp;
 
   bool checked() const { return code_offset >= 0; }
   // Whether a 10-byte code field holds the stock's code (always, unchecked).
   bool Holds(std::string_view field) const;
-  // Raises DataChangedError unless the slot holds the stock's code now.
+  // Raises DataChangedError unless the slot holds the stock's code now (and the file the list's
+  // stamp). Called after the slot's block was read: the other application rewrites a slot's
+  // record before its block and moves the stamp last, so a block read before both looks is
+  // the stock's.
   void Check(FileStream& stream) const;
 };
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -329,6 +331,12 @@ class Catalog {
       py::gil_scoped_release released;
       std::lock_guard guard(*lock_);
       stock = root_->FindStock(key);
+      if (!stock) {
+        // A stock list caught between two writes of the other application may miss a stock for
+        // microseconds, with no sign of change yet: looked at once more before KeyError.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stock = root_->FindStock(key);
+      }
     }
     if (!stock) return std::nullopt;
     return Stock(stock, data::catalog::SplitStockKey(key).market, lock_);

@@ -201,6 +201,21 @@ def test_data_layer_errors_become_data_error(tmp_path):
         vavazav.open(registry=tmp_path / "missing.reg")
 
 
+def test_a_stock_list_in_the_middle_of_a_write_is_data_changed_not_a_missing_stock(tmp_path):
+    registry = write_installation(tmp_path / "rewritten", stocks=2)
+    info = next((tmp_path / "rewritten").rglob("SZ/stkInfo60.dat"))
+    whole = info.read_bytes()
+    cat = vavazav.open(registry=registry)
+    for cut in (whole + b"\0", whole[:-2497]):  # no whole number of slots
+        info.write_bytes(cut)
+        with pytest.raises(vavazav.DataError, match="^data changed while reading"):
+            cat.stock("SZ000001")
+        with pytest.raises(vavazav.DataError, match="^data changed while reading"):
+            vavazav.open(registry=registry)
+    info.write_bytes(whole)
+    assert cat.stock("SZ000001").code == "000001"
+
+
 def test_listing_leaves_out_a_stock_whose_code_is_empty(tmp_path):
     registry = write_installation(tmp_path / "blank", stocks=2)
     info = next((tmp_path / "blank").rglob("SZ/stkInfo60.dat"))

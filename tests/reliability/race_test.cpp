@@ -25,6 +25,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "tests/reliability/grid_cells.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 #include "tests/support/iso_time.h"
@@ -341,16 +342,6 @@ std::vector<Presentation> Presentations() {
       {"finance", [](auto& c, auto& g) { view::PresentFinance(kKey, g, c); }},
       {"ex-rights", [](auto& c, auto& g) { view::PresentExRights(kKey, g, c); }},
   };
-}
-
-std::vector<std::vector<std::string>> Cells(const view::StringGrid& grid) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cell(c, r));
-    rows.push_back(std::move(row));
-  }
-  return rows;
 }
 
 std::string F(float v) { return platform::FloatText(v, {}); }

@@ -19,6 +19,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "tests/reliability/grid_cells.h"
 #include "tests/support/catalog.h"
 #include "tests/support/installation.h"
 #include "view/presenters.h"
@@ -130,16 +131,6 @@ const std::vector<Kind>& Kinds() {
   return kinds;
 }
 
-std::vector<std::vector<std::string>> Cells(const view::StringGrid& grid) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 0; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid.ColCount(); ++c) row.push_back(grid.Cell(c, r));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 using Between = std::function<void()>;
 
 // How the writer changes the files between two presentations of the lived catalog; `between`
@@ -158,6 +149,10 @@ class WriterMovesTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(WriterMovesTest, ALivedCatalogShowsWhatAFreshOneShows) {
   const Change& change = GetParam();
+#ifdef _WIN32
+  // There a file we hold open cannot be replaced by a rename (Wine refuses it too).
+  if (std::string(change.name).find("Rename") != std::string::npos) GTEST_SKIP();
+#endif
   for (const Kind& kind : Kinds()) {
     if ((std::string(kind.file) == "stkInfo60.dat") != change.for_stock_list) continue;
     SCOPED_TRACE(kind.name);

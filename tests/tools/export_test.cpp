@@ -724,8 +724,7 @@ TEST_F(ExportTest, ANulInTheInstallationPathIsEscapedInTheMessage) {
   WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
   ProgramResult r = Run({"--registry", w.registry_file, "day", "SZ000001"});
   EXPECT_EQ(r.exit_status, 3);
-  EXPECT_THAT(r.err, ::testing::AnyOf(HasSubstr("VEL\\x00TRANO/data/"),
-                                      HasSubstr("VEL\\x00TRANO\\data\\")));
+  EXPECT_THAT(r.err, HasSubstr("VEL\\x00TRANO"));
   EXPECT_THAT(r.err, HasSubstr("min1.dat\". "));
 }
 

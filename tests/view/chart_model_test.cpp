@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kDay = 86400;
 constexpr int32_t kDay0 = 20440 * kDay;  // 2025-12-18, 00:00
+// 1997-05-19: 6,400 daily bars from here still end before the 32-bit seconds run out in 2038.
+constexpr int32_t kLongDay0 = 10000 * kDay;
 
 // Eight pixels a byte: enough to make labels collide on a narrow chart.
 int EightPerByte(std::string_view s) { return static_cast<int>(s.size()) * 8; }
@@ -146,7 +148,7 @@ TEST(ChartIndicatorsTest, PanesAreChosenOnceEachAtMostThreeAndComputedByTheLibra
 TEST(ChartModelTest, TheDefaultBarWidthFollowsTheWindowUntilZoomed) {
   ChartModel m(EightPerByte);
   m.SetSize(800, 600);
-  m.SetData(Daily(Walk(6400)));
+  m.SetData(Daily(Walk(6400, kLongDay0)));
   EXPECT_GE(m.SlotWidth(), 6);
   EXPECT_LE(m.SlotWidth(), 8);
   EXPECT_EQ(m.LastVisible(), 6400);
@@ -160,7 +162,7 @@ TEST(ChartModelTest, TheDefaultBarWidthFollowsTheWindowUntilZoomed) {
   m.SetSize(1000, 700);
   EXPECT_EQ(m.Slots(), zoomed);
   // New data starts at the default width again.
-  m.SetData(Daily(Walk(6400)));
+  m.SetData(Daily(Walk(6400, kLongDay0)));
   EXPECT_GE(m.SlotWidth(), 6);
   EXPECT_LE(m.SlotWidth(), 8);
 }
@@ -419,7 +421,7 @@ TEST(ChartIntradayTest, CrosshairMinutesShowTheLastTickUpToThem) {
 
 TEST(ChartVolumeTest, ColumnsOfSeveralBarsTakeTheMajorityColourAndTheHighestVolume) {
   // Two down bars for each up bar, the up bar last in each triple and the loudest.
-  std::vector<ChartBar> bars = Walk(6400);
+  std::vector<ChartBar> bars = Walk(6400, kLongDay0);
   for (size_t i = 0; i < bars.size(); ++i) {
     const bool up = i % 3 == 2;
     bars[i].open = up ? 9 : 11;

@@ -28,7 +28,7 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
-                                         const std::function<void()>& read) {
+                                         const std::function<bool()>& read) {
   std::string change;
   for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
     try {
@@ -36,15 +36,19 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
         console.Wait(kChangePause);
         catalog = Reload(env);
       }
-      read();
-      if (!catalog->StockListChanged()) return std::nullopt;
+      const bool found = read();
+      if (!catalog->StockListChanged()) {
+        if (found || attempt == kChangeAttempts) return std::nullopt;
+        change.clear();  // no stock over an unchanged list: looked at again
+        continue;
+      }
       change = std::string(platform::DataChangedError::kText) +
                ": the stock list changed while the data was read";
     } catch (const platform::DataChangedError& e) {
       change = e.what();
     }
   }
-  return change;
+  return change.empty() ? std::nullopt : std::optional<std::string>(change);
 }
 
 }  // namespace vavazav::tools

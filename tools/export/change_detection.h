@@ -28,10 +28,14 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 // Runs `read` over `catalog` until the stock list did not change while it ran (the catalog's
 // StockListChanged afterwards, or a DataChangedError in it): then the catalog is loaded again
-// from `env` and `read` runs again, kChangeAttempts times in all. Returns nullopt when it
-// succeeded, else the last change's text ("data changed while reading: ...").
+// from `env` and `read` runs again, kChangeAttempts times in all. `read` answers false when it
+// found no stock for its key: that is looked at again the same way (a list caught between two
+// writes of the other application may miss a stock for microseconds, with no sign of change),
+// and stays the answer when every attempt finds none over an unchanged list. Returns nullopt
+// when it succeeded (or found no stock), else the last change's text ("data changed while
+// reading: ...").
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
-                                         const std::function<void()>& read);
+                                         const std::function<bool()>& read);
 
 }  // namespace vavazav::tools

@@ -48,15 +48,21 @@ constexpr std::string_view kExamples =
     "  vavazav-export --out exported day SZ000001 SH600000\n"
     "  vavazav-export -o SZ000001.csv day SZ000001\n"
     "  cut -d, -f1 keys.csv | vavazav-export --out exported --period week day -\n"
+    "  vavazav-export --layout data day SZ000001 SH600000 > two-stocks.csv\n"
+    "  vavazav-export --format jsonl --watch 3 ticks SZ000001\n"
+    "  vavazav-export --all --format sqlite --out market.db\n"
     "\n"
     "Exit status: 0 success, 1 the key names no stock, 2 usage error, 3 the data could not be\n"
-    "read (installation not found, a missing or damaged file).\n";
+    "read (installation not found, a missing or damaged file) or kept changing while it was\n"
+    "read (data changed while reading).\n";
 
 }  // namespace
 
 int ExporterMain(int argc, const char* const* argv, Console& console) {
-  CLI::App app("Prints what the vavazav viewer shows for a stock, as csv or tsv.",
-               std::string(kProgramName));
+  CLI::App app(
+      "Prints what the vavazav viewer shows for a stock, as csv or tsv, in the data layout or as "
+      "JSON lines for programs, or the whole installation as one SQLite database.",
+      std::string(kProgramName));
   app.footer(KindsHelp() + "\n" + IndicatorsHelp() + "\n" + std::string(kExamples));
   app.set_version_flag("--version", std::string(kProgramName) + " " + VAVAZAV_VERSION);
 

@@ -110,16 +110,17 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
         } else {
           AppendStocksListing(out, *catalog, options.format, warn);
         }
-        return;
+        return true;
       }
       found = catalog->FindStock(options.request.key) != nullptr;
-      if (!found) return;
+      if (!found) return false;
       const view::Request request = StyledRequest(options);
       view::Table table;
       label = view::Tabulate(request, catalog, table);
       view::AppendIndicatorColumns(table, options.indicators);
       AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
       rows = table.rows;
+      return true;
     });
     if (change) {
       WriteError(console, OneLine(*change));
