@@ -449,7 +449,13 @@ std::string TForm1::InstallationText(const std::vector<std::string>& messages) c
   });
   if (no_path) {
     text += "请检查：这个注册表里有上面的键，键中的 InstPath 指向 VELTRANO 的安装文件夹。\n";
+#ifdef _WIN32
+    text +=
+        "还没有安装时，可以先用演示数据试一试：vavazav-demo --out C:\\vavazav-demo，"
+        "再 vavazav --registry C:\\vavazav-demo\\system.reg";
+#else
     text += "还没有安装时，可以先用演示数据试一试：scripts/demo";
+#endif
   } else {
     text +=
         "请检查：键下有子键 Market，每个市场（SH、SZ）一个子键，并且安装文件夹下有 data\\<市场> "

@@ -121,9 +121,10 @@ class WinFileSystem : public FileSystem {
     // Only a file on disk has a size that bounds what its reads deliver (not NUL, CON or a pipe).
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
       ::CloseHandle(handle);
-      throw FileOpenError(name, "Not a regular file");
+      throw FileOpenError(path, "Not a regular file");
     }
-    return std::make_unique<WinFileStream>(handle, name, path);
+    // Named by the mapped path, as on POSIX: messages of later reads name the file that was opened.
+    return std::make_unique<WinFileStream>(handle, path, path);
   }
 
   bool FileExists(const std::string& name) override {

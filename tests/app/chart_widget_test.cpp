@@ -1,5 +1,6 @@
 #include "app/chart_widget.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -44,11 +45,12 @@ TEST(ChartWidgetTest, UpCandlesPaintRedAndDownCandlesGreenWhereTheModelPutsThem)
     const int x_up = static_cast<int>(m.BarX(30));
     const int x_down = static_cast<int>(m.BarX(31));
     const int x_edge = static_cast<int>(m.BodyLeft(30));
-    // A hollow up candle has a red outline and a white inside.
+    // A hollow up candle has a red outline and a white inside (where a grid line may run).
     EXPECT_TRUE(Reddish(image.pixelColor(hollow ? x_edge : x_up - 2, y_body)))
         << image.pixelColor(x_up, y_body).name().toStdString();
     if (hollow) {
-      EXPECT_EQ(image.pixelColor(x_up - 2, y_body), QColor(Qt::white));
+      EXPECT_THAT(image.pixelColor(x_up - 2, y_body),
+                  ::testing::AnyOf(QColor(Qt::white), QColor(232, 232, 232)));
     }
     EXPECT_TRUE(Greenish(image.pixelColor(x_down - 2, y_body)))
         << image.pixelColor(x_down, y_body).name().toStdString();

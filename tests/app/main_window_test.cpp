@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,20 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
+
+// ECMAScript regular expressions on every platform: GoogleTest's own engine, which it uses on
+// Windows, has no [...] and no {n}.
+MATCHER_P(MatchesRegex, pattern, "matches " + std::string(pattern)) {
+  return std::regex_match(std::string(arg), std::regex(std::string(pattern)));
+}
+
+// How the installation box names the demo: the program on Windows, the script elsewhere.
+#ifdef _WIN32
+constexpr char kDemoHint[] = "vavazav-demo --out";
+#else
+constexpr char kDemoHint[] = "scripts/demo";
+#endif
 
 // 2023-11-15 00:00:00, a day boundary, so daily bars carry the date alone.
 constexpr int32_t kDay = 1700006400;
@@ -394,7 +407,7 @@ TEST_F(WindowTest, WithoutTheProductKeyShowsOneBoxNamingWhatWasReadAndTheDemo) {
   EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
   EXPECT_THAT(box, ::testing::HasSubstr("Software\\vek\\VELTRANO"));
   EXPECT_THAT(box, ::testing::HasSubstr("InstPath"));
-  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
+  EXPECT_THAT(box, ::testing::HasSubstr(kDemoHint));
   EXPECT_THAT(errors_, IsEmpty());
   EXPECT_EQ(Status(), "无Korvel路径");
   ASSERT_NE(catalog_.root, nullptr);
@@ -417,7 +430,7 @@ TEST_F(WindowTest, AnInstallationFolderThatDoesNotExistIsSaidOnce) {
   EXPECT_EQ(box.rfind("InstPath 指向的安装文件夹不存在：C:\\VELTRANO\n", 0), 0u) << box;
   EXPECT_THAT(box, ::testing::HasSubstr(written_.registry_file));
   EXPECT_THAT(box, ::testing::HasSubstr("HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO"));
-  EXPECT_THAT(box, ::testing::HasSubstr("scripts/demo"));
+  EXPECT_THAT(box, ::testing::HasSubstr(kDemoHint));
   EXPECT_EQ(Status(), "InstPath 指向的安装文件夹不存在：C:\\VELTRANO");
   for (const char* kind : {"rb2", "rb4"}) {
     Request(kind, "000001");
@@ -433,7 +446,8 @@ TEST_F(WindowTest, ALongMessageIsElidedBesideTheButtonAndWholeInTheToolTip) {
   Start();
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  const std::string code = "SZ" + std::string(60, '9');
+  // Wider than the label in any window size the platform gives (the windows plugin's is wider).
+  const std::string code = "SZ" + std::string(300, '9');
   Request("rb4", code);
   auto* label = Find<ElidedLabel>("lbl1");
   const std::string whole = view::NoStockText(code);
@@ -458,7 +472,7 @@ TEST_F(WindowTest, WithoutTheMarketKeyShowsOneBoxAboutTheMarkets) {
   const std::string& box = sink_->messages[0];
   EXPECT_EQ(box.rfind("无市场\n\n", 0), 0u) << box;
   EXPECT_THAT(box, ::testing::HasSubstr("Market"));
-  EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr("scripts/demo")));
+  EXPECT_THAT(box, ::testing::Not(::testing::HasSubstr(kDemoHint)));
   EXPECT_THAT(errors_, IsEmpty());
   ASSERT_NE(catalog_.root, nullptr);
 }
@@ -599,7 +613,9 @@ TEST_F(WindowTest, AReadErrorInAPresenterIsShownOverAnEmptyGrid) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_THAT(errors_[0],
               AllOf(StartsWith("data changed while reading: "),
-                    ::testing::HasSubstr("/SZ/stkInfo60.dat\" has "), EndsWith("whole slots")));
+                    ::testing::AnyOf(::testing::HasSubstr("/SZ/stkInfo60.dat\" has "),
+                                     ::testing::HasSubstr("\\SZ\\stkInfo60.dat\" has ")),
+                    EndsWith("whole slots")));
   EXPECT_EQ(Label(), "读取失败：" + errors_[0]);
   EXPECT_EQ(Status(), Label());
   EXPECT_EQ(Title(), "vavazav");
@@ -803,7 +819,8 @@ TEST_F(WindowTest, TheCompleterFindsStocksByCodeOrNameAndSetsTheMarket) {
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("00000"));
   ASSERT_TRUE(completer->popup()->isVisible());
-  EXPECT_GT(completer->popup()->width(), edit->width());
+  // (Where the edit is wide enough already, as with Windows' fonts, the list keeps its width.)
+  EXPECT_GE(completer->popup()->width(), edit->width());
   const QFontMetrics metrics(completer->popup()->font());
   EXPECT_GE(completer->popup()->viewport()->width(),
             metrics.horizontalAdvance(QString::fromUtf8("600000 浦发银行 SH")));

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -550,7 +551,8 @@ TEST_F(WindowViewsTest, PricesVolumesAndDatesUntilTheViewMenuAsksOtherwise) {
   EXPECT_EQ(Grid().Cell(open, oldest), "8.30");  // 8f + 0.3f: 8.30000019…
   EXPECT_EQ(Grid().Cell(volume, oldest), "1,000");
   EXPECT_EQ(Grid().Cell(time, oldest), first_day);
-  EXPECT_THAT(first_day, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}"));
+  // std::regex: GoogleTest's own engine on Windows has no [...] or {n}.
+  EXPECT_TRUE(std::regex_match(first_day, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << first_day;
 
   // Checking an item re-presents at once.
   Action("actExact")->trigger();

@@ -164,7 +164,18 @@ TEST(WinFileNameTest, DriveCMapsThroughAPrefixFolder) {
   EXPECT_EQ(files->MapName("c:/VELTRANO//data/SZ/day.dat"),
             prefix + R"(\drive_c/VELTRANO/data/SZ/day.dat)");
   EXPECT_TRUE(files->FileExists(doubled));
-  EXPECT_EQ(ReadAll(*files->OpenReadShared(doubled)), "bars");
+  std::unique_ptr<FileStream> stream = files->OpenReadShared(doubled);
+  EXPECT_EQ(ReadAll(*stream), "bars");
+  // A read error names the file opened, with single separators.
+  EXPECT_EQ(stream->name(), prefix + R"(\drive_c\VELTRANO\data\SZ\day.dat)");
+  char past_end[8];
+  stream->Seek(2);
+  try {
+    stream->ReadExact(past_end, sizeof past_end);
+    ADD_FAILURE() << "no error";
+  } catch (const StreamReadError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(stream->name()));
+  }
   // Other drives are the machine's; a UNC name keeps its leading pair.
   EXPECT_EQ(files->MapName(R"(D:\VELTRANO\data)"), R"(D:\VELTRANO\data)");
   EXPECT_EQ(files->MapName(R"(\\server\share\\x)"), R"(\\server\share\x)");

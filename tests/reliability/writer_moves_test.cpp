@@ -28,6 +28,16 @@
 namespace vavazav::test {
 namespace {
 
+// The writer's rename of a new file over the one we hold open. Wine, unlike current Windows,
+// refuses it in one step while the old file is open: there the old one is renamed away first,
+// the two steps every system allows.
+void RenameOver(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  std::filesystem::rename(to, to + ".old");
+#endif
+  std::filesystem::rename(from, to);
+}
+
 constexpr int32_t kDay0 = 1704153600;  // 2024-01-02
 constexpr int32_t kTickDay = kDay0 + 100 * 86400;
 constexpr int32_t kCapacity = 8;
@@ -205,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  grown.stocks[0].min1.push_back(IdBar(1, kTickDay - 86400 + 9 * 3600 + 1860, 60));
                  grown.stocks[0].min5.push_back(IdBar(1, kTickDay - 86400 + 9 * 3600 + 2100, 60));
                  WriteMarketFiles(grown, aside.path());
-                 std::filesystem::rename(aside.path() + "/" + file, d + "/" + file);
+                 RenameOver(aside.path() + "/" + file, d + "/" + file);
                },
                false},
         Change{"SlotsSwappedThenStamped",
@@ -223,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                  changed.stocks[1].finance.update_date = 20250101;
                  changed.stocks[1].ex_rights.push_back({kDay0 + 20 * 86400, 0, 0, 0, 1});
                  WriteMarketFiles(changed, aside.path());
-                 std::filesystem::rename(aside.path() + "/" + file, d + "/" + file);
+                 RenameOver(aside.path() + "/" + file, d + "/" + file);
                },
                true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -487,7 +487,13 @@ TEST_F(ExportTest, DataLayerFailuresExitWithThree) {
 TEST_F(ExportTest, UnreadableRegistryFileExitsWithThree) {
   // The default prefix holds a good installation: a named file is never swapped for it, not
   // even an empty name (a script's unset variable).
+#ifdef _WIN32
+  // There the default is the machine's registry; a WINEPREFIX in a Windows program's environment
+  // would make Wine start it in that (no) prefix.
+  const std::vector<std::string> env;
+#else
   const std::vector<std::string> env = {"WINEPREFIX=" + main_->prefix_dir};
+#endif
   const struct {
     std::string file;
     std::string err;

@@ -11,6 +11,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/utf8_path.h"
 #include "tools/installation/demo.h"
 #include "tools/installation/installation.h"
 
@@ -33,7 +34,13 @@ constexpr const char* kUsage =
     "  --help          this text\n"
     "\n"
     "example:\n"
+#ifdef _WIN32
+    "  vavazav-demo --out C:\\vavazav-demo\n"
+    "  vavazav --registry C:\\vavazav-demo\\system.reg\n"
+    "  vavazav-export --registry C:\\vavazav-demo\\system.reg stocks\n";
+#else
     "  vavazav-demo --out build/demo/prefix && WINEPREFIX=build/demo/prefix vavazav\n";
+#endif
 
 // Text for stdout and stderr, which may be a Windows console window (names can be Chinese).
 void Out(const std::string& text) {
@@ -130,7 +137,10 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", took.count());
-    Out("wrote " + w.inst_dir + ": markets SH and SZ, " + std::to_string(options.stocks) +
+    // The folder in the system's own separators (backslashes on Windows).
+    const std::string shown = vavazav::platform::Utf8FromPath(
+        vavazav::platform::PathFromUtf8(w.inst_dir).make_preferred());
+    Out("wrote " + shown + ": markets SH and SZ, " + std::to_string(options.stocks) +
         " stocks each, in " + seconds + " s\n");
   } catch (const std::exception& e) {
     Err("vavazav-demo: " + std::string(e.what()) + "\n");

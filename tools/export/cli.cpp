@@ -36,7 +36,12 @@ constexpr std::string_view kExamples =
     "  vavazav-export --adjust=backward --period week day SZ000001\n"
     "  vavazav-export --count 15 minute SZ000001\n"
     "  vavazav-export --watch 3 ticks SZ000001\n"
+#ifdef _WIN32
+    // A copy of a Wine prefix, or the demo installation vavazav-demo wrote.
+    "  vavazav-export --registry C:\\vavazav-demo\\system.reg stocks\n"
+#else
     "  vavazav-export --registry ~/.wine/system.reg stocks\n"
+#endif
     "  vavazav-export --system-formats --bom quote SZ000001 > quote.csv\n"
     "  vavazav-export --all --out exported day\n"
     "  vavazav-export --adjust --indicators ma,macd,kdj,rsi,boll day SZ000001\n"
