@@ -85,7 +85,7 @@ using view::ColumnType;
 // What a table holds and where its rows come from.
 enum class Source { kListing, kBars, kTicks, kQuote, kExRights, kFinance };
 
-struct TableSpec {
+struct DatabaseTable {
   std::string_view name;
   Source source;
   view::Kind kind = view::Kind::kDay;
@@ -97,7 +97,7 @@ struct TableSpec {
   const char* date_column = nullptr;
 };
 
-const TableSpec kSpecs[] = {
+const DatabaseTable kDatabaseTables[] = {
     {"stocks", Source::kListing},
     {"bars_day", Source::kBars, view::Kind::kDay, 1, true, "time"},
     {"bars_min1", Source::kBars, view::Kind::kMinute, 1, true, "time"},
@@ -129,8 +129,8 @@ std::string SqlType(ColumnType type) {
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // The data columns of a table as the presenters fill them, from the column definitions.
-view::Table ShapeOf(const TableSpec& spec) {
-  switch (spec.source) {
+view::Table ShapeOf(const DatabaseTable& def) {
+  switch (def.source) {
     case Source::kListing:
       return {};  // StockListingTable's own columns
     case Source::kBars:
@@ -153,22 +153,22 @@ struct KeyColumns {
   std::vector<std::string> primary;
 };
 
-KeyColumns KeysOf(const TableSpec& spec) {
+KeyColumns KeysOf(const DatabaseTable& def) {
   KeyColumns k;
-  if (spec.source == Source::kListing) {
+  if (def.source == Source::kListing) {
     k.primary = {"market", "code"};
     return k;
   }
   k.leading = {{"market", "TEXT"}, {"code", "TEXT"}};
   k.primary = {"market", "code"};
-  if (spec.source == Source::kBars) k.primary.push_back("time");
-  if (spec.source == Source::kTicks) {
+  if (def.source == Source::kBars) k.primary.push_back("time");
+  if (def.source == Source::kTicks) {
     k.leading.push_back({"day", "TEXT"});
     k.leading.push_back({"number", "INTEGER"});
     k.primary.push_back("day");
     k.primary.push_back("number");
   }
-  if (spec.source == Source::kExRights) {
+  if (def.source == Source::kExRights) {
     k.leading.push_back({"number", "INTEGER"});
     k.primary.push_back("number");
   }
@@ -288,9 +288,9 @@ class Writer {
   }
 
   // One table in one transaction; the failed stocks are counted and reported.
-  void Write(const TableSpec& spec, Progress& progress, int& done) {
-    const view::Table shape = spec.source == Source::kListing ? *listing_ : ShapeOf(spec);
-    const KeyColumns keys = KeysOf(spec);
+  void Write(const DatabaseTable& def, Progress& progress, int& done) {
+    const view::Table shape = def.source == Source::kListing ? *listing_ : ShapeOf(def);
+    const KeyColumns keys = KeysOf(def);
     std::string columns;
     std::string names;
     std::string places;
@@ -311,30 +311,30 @@ class Writer {
     }
     std::string primary;
     for (const std::string& k : keys.primary) primary += (primary.empty() ? "" : ", ") + Quoted(k);
-    const std::string table = Quoted(spec.name);
+    const std::string table = Quoted(def.name);
     db_.Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + columns + ", PRIMARY KEY (" + primary +
              ")) WITHOUT ROWID");
     db_.Exec("BEGIN IMMEDIATE");
-    if (!spec.history) db_.Exec("DELETE FROM " + table);
+    if (!def.history) db_.Exec("DELETE FROM " + table);
     Statement insert(
         db_.get(), "INSERT OR REPLACE INTO " + table + " (" + names + ") VALUES (" + places + ")");
-    if (spec.source == Source::kListing) {
-      InsertRows(spec, insert, *listing_, nullptr);
+    if (def.source == Source::kListing) {
+      InsertRows(def, insert, *listing_, nullptr);
     } else {
       view::Request request;
-      request.kind = spec.kind;
-      request.count = spec.count;
+      request.kind = def.kind;
+      request.count = def.count;
       request.style.numbers = platform::NumberStyle::kShort;
       request.style.formats = platform::IsoFormats();
       for (const Listed& s : stocks_) {
         progress.Update(++done);
-        InsertStock(spec, request, insert, s, progress);
+        InsertStock(def, request, insert, s, progress);
       }
     }
     // The per-date index after the rows: one sort instead of an update per row.
-    if (spec.date_column != nullptr) {
-      db_.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(std::string(spec.name) + "_by_date") +
-               " ON " + table + " (" + Quoted(spec.date_column) + ")");
+    if (def.date_column != nullptr) {
+      db_.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(std::string(def.name) + "_by_date") + " ON " +
+               table + " (" + Quoted(def.date_column) + ")");
     }
     db_.Exec("COMMIT");
   }
@@ -343,7 +343,7 @@ class Writer {
   int64_t rows() const { return rows_; }
 
  private:
-  void InsertStock(const TableSpec& spec, view::Request& request, Statement& insert,
+  void InsertStock(const DatabaseTable& def, view::Request& request, Statement& insert,
                    const Listed& s, Progress& progress) {
     const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(s.market_index);
     const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(s.slot) : nullptr;
@@ -354,23 +354,23 @@ class Writer {
       view::Tabulate(*stock, request, table_);
     } catch (const std::exception& e) {
       progress.Say(std::string(kProgramName) + ": failed: " + OneLine(s.key) + " (" +
-                   std::string(spec.name) + "): " + OneLine(e.what()));
+                   std::string(def.name) + "): " + OneLine(e.what()));
       ++failed_;
       ReleaseSeries(*stock);
       return;
     }
     ReleaseSeries(*stock);
     if (!table_.shaped) return;
-    InsertRows(spec, insert, table_, &s);
+    InsertRows(def, insert, table_, &s);
   }
 
   // The rows of a filled table, after the stock's market and code (and the tick's day and
   // number, the record's number) when `s` is given.
-  void InsertRows(const TableSpec& spec, Statement& insert, const view::Table& table,
+  void InsertRows(const DatabaseTable& def, Statement& insert, const view::Table& table,
                   const Listed* s) {
     const view::TableColumn* time = table.Find("time");
-    const bool ticks = spec.source == Source::kTicks && time != nullptr;
-    const bool numbered = spec.source == Source::kExRights;
+    const bool ticks = def.source == Source::kTicks && time != nullptr;
+    const bool numbered = def.source == Source::kExRights;
     for (int32_t r = 0; r < table.rows; ++r) {
       const auto row = static_cast<size_t>(r);
       int at = 1;
@@ -615,16 +615,16 @@ int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZong
     std::vector<Listed> stocks = ListedStocks(*catalog, listing, console);
     const size_t stock_count = stocks.size();
     writer.Listing(listing, std::move(stocks));
-    std::vector<const TableSpec*> chosen;
+    std::vector<const DatabaseTable*> chosen;
     int per_stock = 0;
-    for (const TableSpec& spec : kSpecs) {
-      if (std::find(wanted.begin(), wanted.end(), spec.name) == wanted.end()) continue;
-      chosen.push_back(&spec);
-      if (spec.source != Source::kListing) ++per_stock;
+    for (const DatabaseTable& def : kDatabaseTables) {
+      if (std::find(wanted.begin(), wanted.end(), def.name) == wanted.end()) continue;
+      chosen.push_back(&def);
+      if (def.source != Source::kListing) ++per_stock;
     }
     Progress progress(console, static_cast<int>(stock_count) * per_stock);
     int done = 0;
-    for (const TableSpec* spec : chosen) writer.Write(*spec, progress, done);
+    for (const DatabaseTable* def : chosen) writer.Write(*def, progress, done);
     progress.Finish();
     std::string error;
     if (!db.Close(error)) throw std::runtime_error("SQLite: " + error);
