@@ -632,6 +632,8 @@ void TForm1::btn1Click() {
 void TForm1::Present(const view::Request& request) {
   PresentationBegins();
   std::string text;
+  std::optional<std::string> name;  // of the stock shown; none when the key names none
+  std::string status;
   const auto start = std::chrono::steady_clock::now();
   try {
     // Nothing of an earlier presentation stays: the presenters write into an empty grid.
@@ -648,6 +650,10 @@ void TForm1::Present(const view::Request& request) {
             strngrd1_->Model()->SetFormats(styled.style.formats);
             text = view::Present(styled, catalog_.root, strngrd1_->Grid(),
                                  &strngrd1_->Model()->Table());
+            // The title's name from the same list as the rows.
+            const std::shared_ptr<data::IGuPiao> stock =
+                catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
+            name = stock ? std::optional<std::string>(stock->GetName()) : std::nullopt;
             return true;
           };
           how.changed = [&] { return catalog_.root && catalog_.root->StockListChanged(); };
@@ -655,6 +661,11 @@ void TForm1::Present(const view::Request& request) {
           view::ReadUnchangedOrThrow(how);
         },
         request.kind);
+    if (name && strngrd1_->Grid().RowCount() > 0) {
+      status = StatusFor(request, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    }
   } catch (const std::exception& error) {
     // What a failed read left half written belongs to no stock; the error box (or, under
     // 自动刷新, the next round) tells the rest. 自动刷新 presents the request again.
@@ -662,12 +673,8 @@ void TForm1::Present(const view::Request& request) {
     if (representing_) shown_ = request;
     throw;
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   lbl1_->SetText(QString::fromStdString(text));
-  const std::shared_ptr<data::IGuPiao> stock =
-      catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
-  if (!stock || strngrd1_->Grid().RowCount() == 0) {
+  if (!name || strngrd1_->Grid().RowCount() == 0) {
     shown_kind_.clear();
     setWindowTitle(QString::fromUtf8(kTitle));
     status_->showMessage(QString::fromStdString(text));
@@ -675,8 +682,8 @@ void TForm1::Present(const view::Request& request) {
   }
   // The kind presented, which 自动刷新 may present again after the buttons changed.
   shown_kind_ = KindName(request.kind);
-  setWindowTitle(QString::fromStdString(TitleFor(request, stock->GetName())));
-  status_->showMessage(QString::fromStdString(StatusFor(request, ms)));
+  setWindowTitle(QString::fromStdString(TitleFor(request, *name)));
+  status_->showMessage(QString::fromStdString(status));
   ApplyColumnOrder();
   PresentationDone(request);
 }
