@@ -356,14 +356,17 @@ TEST_F(WindowViewsTest, DoubleClickOnAnEarlierIntradayDayKeepsTheChart) {
   const view::ChartModel& model = Chart()->Model();
   ASSERT_EQ(model.IntradayAxis().Days(), 2);
   const double y = model.PricePane().y + model.PricePane().h / 2;
+  // A minute may be narrower than a pixel: the tick is the one under the pixel clicked.
+  const auto pixel = [&](int minute) {
+    return static_cast<int>(std::lround(model.MinuteX(minute)));
+  };
   const auto click = [&](int minute) {
-    QTest::mouseDClick(
-        Chart(), Qt::LeftButton, Qt::NoModifier,
-        QPoint(static_cast<int>(std::lround(model.MinuteX(minute))), static_cast<int>(y)));
+    QTest::mouseDClick(Chart(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(pixel(minute), static_cast<int>(y)));
   };
   click(20);  // the day before: its 1-minute bars
   EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
-  const int index = model.DataIndexAt(240 + 20);
+  const int index = model.DataIndexAt(model.HitTest(pixel(240 + 20)));
   ASSERT_GE(index, 0);
   click(240 + 20);
   EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
