@@ -658,6 +658,9 @@ void TForm1::Present(const view::Request& request) {
           };
           how.changed = [&] { return catalog_.root && catalog_.root->StockListChanged(); };
           how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+          if (catalog_.root && view::ReadsStockBlock(request)) {
+            how.list_loaded = [&] { return catalog_.root->StockListLoadedAt(); };
+          }
           view::ReadUnchangedOrThrow(how);
         },
         request.kind);

@@ -13,7 +13,17 @@ std::optional<std::string> ReadUnchanged(const UnchangedRead& how) {
         if (how.renew) how.renew();
       }
       const bool found = how.read();
-      if (!how.changed()) {
+      bool changed = how.changed();
+      if (!changed && found && how.list_loaded) {
+        const auto age = std::chrono::steady_clock::now() - how.list_loaded();
+        if (age < kSlotSettle) {
+          if (how.wait) {
+            how.wait(std::chrono::ceil<std::chrono::milliseconds>(kSlotSettle - age));
+          }
+          changed = how.changed();
+        }
+      }
+      if (!changed) {
         if (found || attempt == kChangeAttempts) return std::nullopt;
         change.clear();  // no stock over an unchanged list: looked at again
         continue;
