@@ -92,4 +92,9 @@ enum class ColumnFit { kSample, kEveryRow };
 void WriteGrid(const Table& table, const platform::TextStyle& style, StringGrid& grid,
                bool complete = true, ColumnFit fit = ColumnFit::kSample);
 
+// The whole table of a request into the grid as Present writes it (the column fit its kind
+// takes); a table not shaped leaves the grid as it was.
+void WriteRequestGrid(const Request& request, const Table& table, const platform::TextStyle& style,
+                      StringGrid& grid);
+
 }  // namespace vavazav::view

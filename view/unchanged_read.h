@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace vavazav::view {
 
 // How often a read that found the stock list changing is made in all, and the pause before
@@ -50,5 +52,8 @@ std::optional<std::string> ReadUnchanged(const UnchangedRead& how);
 
 // The same, raising DataChangedError with that text when the list kept changing.
 void ReadUnchangedOrThrow(const UnchangedRead& how);
+
+// The error whose text is ReadUnchanged's answer.
+platform::DataChangedError ChangeError(const std::string& change);
 
 }  // namespace vavazav::view

@@ -270,7 +270,7 @@ class Stock {
   // Runs `read` over the stock the key finds in the list as it is now (under the lock, the GIL
   // released), then `convert` (with the GIL), and only then asks whether the stock list changed
   // meanwhile: read again when it did (view::ReadUnchanged), DataError "data changed while
-  // reading" when it kept changing, KeyError when the stock has left the list. A stock taken
+  // reading" when it kept changing or the stock has left the list. A stock taken
   // before a rearrangement so follows its key to its new slot. `stock_block`: the read takes
   // the stock's per-stock block, asked again once the list is view::kSlotSettle old.
   void ReadSettled(const std::function<void(data::IGuPiao&)>& read,
@@ -307,7 +307,10 @@ class Stock {
       };
     }
     view::ReadUnchangedOrThrow(how);
-    if (!used) throw py::key_error(key_);
+    // The stock was there when it was taken: a list that no longer holds it has changed.
+    if (!used) {
+      throw platform::DataChangedError("the stock list no longer holds " + key_);
+    }
   }
 
   std::string key_;

@@ -39,4 +39,14 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
   return view::ReadUnchanged(how);
 }
 
+std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
+                                             const std::function<bool()>& read, bool stock_block) {
+  view::UnchangedRead how;
+  how.read = read;
+  how.changed = [&] { return catalog.StockListChanged(); };
+  how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
+  if (stock_block) how.list_loaded = [&] { return catalog.StockListLoadedAt(); };
+  return view::ReadUnchanged(how);
+}
+
 }  // namespace vavazav::tools

@@ -34,4 +34,9 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
                                          const std::function<bool()>& read,
                                          bool stock_block = false);
 
+// view::ReadUnchanged over a catalog that lives on (several keys of one run): its FindStock loads
+// a changed list again by itself.
+std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
+                                             const std::function<bool()>& read, bool stock_block);
+
 }  // namespace vavazav::tools
