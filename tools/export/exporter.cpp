@@ -84,7 +84,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
-    if (options.sqlite) return ExportSqlite(options, catalog, console);
+    if (options.sqlite) return ExportSqlite(options, catalog, console, &env);
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
