@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 #include "app/chart_pane.h"
@@ -43,6 +44,7 @@
 #include "platform/text.h"
 #include "view/chart_request.h"
 #include "view/stock_listing.h"
+#include "view/unchanged_read.h"
 #include "view/vocabulary.h"
 
 namespace vavazav::app {
@@ -660,30 +662,49 @@ void TForm1::btn1Click() {
 void TForm1::Present(const view::Request& request) {
   PresentationBegins();
   std::string text;
+  std::optional<std::string> name;  // of the stock shown; none when the key names none
+  std::string status;
   const auto start = std::chrono::steady_clock::now();
   try {
     // Nothing of an earlier presentation stays: the presenters write into an empty grid.
+    // Presented again while the stock list changed meanwhile (the other application may have
+    // given the stock's slot to another stock while its rows were read): the rows shown are
+    // the stock's own, or the presentation fails with "data changed while reading".
     strngrd1_->Present(
         [&] {
-          strngrd1_->Grid().Clear();
-          view::Request styled = request;
-          styled.style = TextStyleOfWindow();
-          strngrd1_->Model()->SetFormats(styled.style.formats);
-          text =
-              view::Present(styled, catalog_.root, strngrd1_->Grid(), &strngrd1_->Model()->Table());
+          view::UnchangedRead how;
+          how.read = [&] {
+            strngrd1_->Grid().Clear();
+            view::Request styled = request;
+            styled.style = TextStyleOfWindow();
+            strngrd1_->Model()->SetFormats(styled.style.formats);
+            text = view::Present(styled, catalog_.root, strngrd1_->Grid(),
+                                 &strngrd1_->Model()->Table());
+            // The title's name from the same list as the rows.
+            const std::shared_ptr<data::IGuPiao> stock =
+                catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
+            name = stock ? std::optional<std::string>(stock->GetName()) : std::nullopt;
+            return true;
+          };
+          how.changed = [&] { return catalog_.root && catalog_.root->StockListChanged(); };
+          how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+          view::ReadUnchangedOrThrow(how);
         },
         request.kind);
+    if (name && strngrd1_->Grid().RowCount() > 0) {
+      status = StatusFor(request, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    }
   } catch (const std::exception& error) {
-    // What a failed read left half written belongs to no stock; the error box tells the rest.
+    // What a failed read left half written belongs to no stock; the error box (or, under
+    // 自动刷新, the next round) tells the rest. 自动刷新 presents the request again.
     ShowNothing(std::string("读取失败：") + error.what());
+    if (representing_) shown_ = request;
     throw;
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   lbl1_->SetText(QString::fromStdString(text));
-  const std::shared_ptr<data::IGuPiao> stock =
-      catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
-  if (!stock || strngrd1_->Grid().RowCount() == 0) {
+  if (!name || strngrd1_->Grid().RowCount() == 0) {
     shown_kind_.clear();
     setWindowTitle(QString::fromUtf8(kTitle));
     status_->showMessage(QString::fromStdString(text));
@@ -691,8 +712,8 @@ void TForm1::Present(const view::Request& request) {
   }
   // The kind presented, which 自动刷新 may present again after the buttons changed.
   shown_kind_ = KindName(request.kind);
-  setWindowTitle(QString::fromStdString(TitleFor(request, stock->GetName())));
-  status_->showMessage(QString::fromStdString(StatusFor(request, ms)));
+  setWindowTitle(QString::fromStdString(TitleFor(request, *name)));
+  status_->showMessage(QString::fromStdString(status));
   ApplyColumnOrder();
   PresentationDone(request);
 }

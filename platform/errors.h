@@ -16,12 +16,7 @@ class Error : public std::exception {
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
-  static std::string EscapeNul(std::string text) {
-    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) {
-      text.replace(at, 1, "\\x00");
-    }
-    return text;
-  }
+  static std::string EscapeNul(std::string text);
 
   std::string message_;
 };
