@@ -34,6 +34,13 @@ class StreamReadError : public Error {
         position_(position),
         count_(count) {}
 
+  // A claim of the file that no read can satisfy, said instead of the read that would fail:
+  // Stream read error: <why> in "/path/stkInfo60.dat"
+  StreamReadError(const std::string& file_name, const std::string& why)
+      : Error(std::string(kText) + ": " + why +
+              (file_name.empty() ? "" : " in \"" + file_name + "\"")),
+        file_name_(file_name) {}
+
   // The read that failed: the file ("" when unknown), its position (-1 when unknown) and the
   // bytes asked for.
   const std::string& file_name() const { return file_name_; }

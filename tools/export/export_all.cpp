@@ -304,9 +304,15 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   size_t named = 0;
   std::vector<AllEntry*> unnamed;  // in slot order
   std::vector<OutputFolder::Naming> batch;
+  // A damaged list may skip thousands of slots: as the listing, the first ones are told, then
+  // the count of the rest.
+  int32_t skipped_told = 0;
   auto report = [&](AllEntry& entry) {
     if (entry.has_stock) {
-      if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
+      const bool told = entry.outcome != Outcome::kSkipped || ++skipped_told <= kListingWarnings;
+      if (!entry.message.empty() && told) {
+        progress.Say(std::string(kProgramName) + ": " + entry.message);
+      }
       switch (entry.outcome) {
         case Outcome::kWritten:
           ++summary.written;
@@ -350,6 +356,10 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     if (unnamed.size() >= kNamingBatch) name_and_report();
   }
   name_and_report();
+  if (skipped_told > kListingWarnings) {
+    progress.Say(std::string(kProgramName) + ": warning: " +
+                 platform::IntText(skipped_told - kListingWarnings) + " more slots skipped");
+  }
   pool.Join();
   std::string error;
   if (!folder.Finish(error)) {

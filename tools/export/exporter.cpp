@@ -84,7 +84,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
-    if (options.sqlite) return ExportSqlite(options, catalog, console);
+    if (options.sqlite) return ExportSqlite(options, catalog, console, &env);
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;
@@ -97,12 +97,16 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     std::string out, label;
     bool found = true;
     int32_t rows = 0;
+    // The listing's warnings are of the list it printed: an attempt over a list that changed
+    // meanwhile is printed by no one, and neither are its warnings.
+    std::vector<std::string> warnings;
     const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
       out.clear();
+      warnings.clear();
       if (options.bom) out.append(kUtf8Bom);
       if (options.stocks) {
         const auto warn = [&](const std::string& warning) {
-          WriteError(console, "warning: " + OneLine(warning));
+          warnings.push_back("warning: " + OneLine(warning));
         };
         if (IsDataLayout(options)) {
           AppendOutput(out, StockListingTable(*catalog, warn), options,
@@ -126,6 +130,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(*change));
       return kExitFailure;
     }
+    for (const std::string& warning : warnings) WriteError(console, warning);
     if (!found) {
       WriteError(console, "no stock: " + OneLine(options.request.key));
       return kExitNoStock;
