@@ -1047,6 +1047,31 @@ TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The stocks are listed for the completer as the first text is typed in the edit (not while the
+// window opens): the first keys typed already complete, Down and Enter in the list choose.
+TEST_F(WindowTest, TheFirstKeysTypedInTheCodeEditComplete) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QLineEdit* edit = Find<QLineEdit>("lbledt1");
+  QCompleter* completer = edit->completer();
+  ASSERT_NE(completer, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("pfyh"));
+  ASSERT_TRUE(completer->popup()->isVisible());
+  ASSERT_EQ(completer->completionCount(), 1);
+  EXPECT_EQ(completer->completionModel()->index(0, 0).data().toString().toStdString(),
+            "600000 浦发银行 SH");
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_FALSE(completer->popup()->isVisible());
+  EXPECT_EQ(Code(), "600000");
+  EXPECT_TRUE(Shanghai());
+  EXPECT_THAT(Label(), StartsWith("浦发银行"));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
 // Typing a letter or digit in the grid or the chart opens the search over both markets; Enter
 // presents the stock found with the kind chosen and gives the keys back; Esc closes; "/" and
 // Ctrl+F open it empty; Enter on an empty search and F5 switch 图表/表格.
