@@ -395,7 +395,14 @@ class TableFeed {
         moved_.wait(hold, [&] { return open_ || job < consumed_ + kAhead; });
         if (open_) return;
       }
-      fill(worker, job, slots_[job % kAhead]);
+      PreparedRows& out = slots_[job % kAhead];
+      try {
+        fill(worker, job, out);
+      } catch (const std::exception& e) {
+        // What escapes a worker's thread ends the program: the stock fails instead.
+        out.rows = 0;
+        out.failure = e.what();
+      }
     });
   }
   // However the statement ends, no worker keeps waiting (before the pool's join).
