@@ -73,7 +73,8 @@ std::vector<Line> MacdLines(const Kept& kept, const Params& params) {
 
 std::vector<Line> KdjLines(const Kept& kept, const Params& params) {
   const size_t n = kept.close.size();
-  std::vector<double> k(n, kNone), d(n, kNone), j(n, kNone);
+  std::vector<double> k(n, kNone);
+  std::vector<double> d(k), j(k);
   const bool ok = params.kdj_n >= 1 && params.kdj_m1 >= 1 && params.kdj_m2 >= 1;
   double last_k = 50, last_d = 50;
   for (size_t i = 0; ok && i < n; ++i) {

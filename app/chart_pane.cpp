@@ -143,7 +143,7 @@ std::optional<analysis::Params> ParseIndicatorParams(const std::string& text,
 
 std::string IndicatorParamsText(const analysis::Params& p) {
   std::string rsi;
-  for (int n : p.rsi) rsi += " " + std::to_string(n);
+  for (int n : p.rsi) rsi.append(" ").append(std::to_string(n));
   return "MACD " + std::to_string(p.macd_fast) + " " + std::to_string(p.macd_slow) + " " +
          std::to_string(p.macd_signal) + " KDJ " + std::to_string(p.kdj_n) + " " +
          std::to_string(p.kdj_m1) + " " + std::to_string(p.kdj_m2) + " RSI" + rsi + " BOLL " +
@@ -152,8 +152,10 @@ std::string IndicatorParamsText(const analysis::Params& p) {
 
 std::string PanesText(const std::vector<Indicator>& panes) {
   std::string text;
-  for (Indicator i : panes)
-    text += (text.empty() ? "" : ",") + std::string(analysis::IndicatorName(i));
+  for (Indicator i : panes) {
+    if (!text.empty()) text.push_back(',');
+    text.append(analysis::IndicatorName(i));
+  }
   return text;
 }
 

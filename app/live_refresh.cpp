@@ -39,9 +39,11 @@ void LiveRefresh::Watch(ChangeTest test) {
 void LiveRefresh::Forget() {
   test_ = nullptr;
   failing_ = false;
+  representing_failed_ = false;
 }
 
 bool LiveRefresh::Check() {
+  if (representing_failed_) return RepresentNow();
   if (!test_) return false;
   bool changed = false;
   try {
@@ -54,7 +56,23 @@ bool LiveRefresh::Check() {
   if (failing_) changed = true;  // read again: what is shown and said is of the failure
   failing_ = false;
   if (!changed) return false;
-  represent_();
+  return RepresentNow();
+}
+
+bool LiveRefresh::RepresentNow() {
+  // The presentation begins by forgetting what was watched (this flag too); its outcome decides.
+  try {
+    represent_();
+  } catch (const std::exception& error) {
+    representing_failed_ = true;
+    if (failed_) failed_(error.what());
+    return false;
+  } catch (...) {
+    representing_failed_ = true;
+    if (failed_) failed_("Unknown error");
+    return false;
+  }
+  representing_failed_ = false;
   return true;
 }
 

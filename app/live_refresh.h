@@ -30,7 +30,8 @@ class LiveRefresh : public QObject {
   using ChangeTestFactory = std::function<ChangeTest(const view::Request& request)>;
 
   // `represent` shows the watched request again (keeping the view's position); `failed` tells
-  // the user that a round could not read (the error's text).
+  // the user that a round could not read (the error's text). `represent` may raise: that is a
+  // round that could not read too.
   LiveRefresh(std::function<void()> represent, QObject* parent,
               std::function<void(const std::string&)> failed = nullptr);
 
@@ -44,6 +45,8 @@ class LiveRefresh : public QObject {
   // that raises (a record read while the other program wrote it, or a file that stays damaged)
   // is told through `failed` at once and counts as unchanged; the rounds go on, and the first
   // that reads again re-presents, so that the rows and the message are of the file as it is.
+  // A re-presentation that raises is told the same way, and every round re-presents until one
+  // succeeds (the failed presentation left nothing to watch).
   bool Check();
 
   QTimer* Timer() const { return timer_; }
@@ -52,7 +55,10 @@ class LiveRefresh : public QObject {
   std::function<void()> represent_;
   std::function<void(const std::string&)> failed_;
   ChangeTest test_;
-  bool failing_ = false;  // the last round's test raised
+  bool RepresentNow();
+
+  bool failing_ = false;              // the last round's test raised
+  bool representing_failed_ = false;  // the last round's re-presentation raised
   QTimer* timer_;
 };
 

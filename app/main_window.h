@@ -96,11 +96,13 @@ class TForm1 : public QWidget {
 
   GridView* Grid() const { return strngrd1_; }
   QStatusBar* StatusBar() const { return status_; }
-  QCompleter* CodeCompleter() const { return completer_; }
+  // The code edit's completer, with its stocks (made at the first text typed in the edit).
+  QCompleter* CodeCompleter();
   SearchPopup* Search() const { return search_; }
   WatchList* Watch() const { return watch_; }
-  // Both markets' stocks, each market by code; empty without a catalog.
-  const std::vector<StockEntry>& Stocks() const { return stocks_; }
+  // Both markets' stocks, each market by code; empty without a catalog. Listed at the first
+  // call (a search, the completer, PageUp/PageDown), not while the window opens.
+  const std::vector<StockEntry>& Stocks();
 
   // PageUp/PageDown in the grid: the previous or next stock of the market, same kind of data.
   void StepStock(int delta);
@@ -148,7 +150,7 @@ class TForm1 : public QWidget {
   void RestoreViewSettings(QSettings& s);
   void RestoreIndicatorSettings(QSettings& s);
   void SaveViewSettings(QSettings& s) const;
-  void LoadStockList();
+  void ListStocks();
   // Runs the request's presenter on an emptied grid and shows its text in the label; the title
   // and the status bar say what is shown; the chart shows the same request.
   void Present(const view::Request& request);
@@ -180,6 +182,7 @@ class TForm1 : public QWidget {
   UiHooks hooks_;
   QSettings* settings_;
   std::vector<StockEntry> stocks_;
+  bool stocks_listed_ = false;
   std::map<std::string, std::vector<int>> column_orders_;  // by kind name: logical per visual
   std::string shown_kind_;  // the kind name of the grid shown, "" when empty
   bool applying_order_ = false;

@@ -161,7 +161,13 @@ void WatchList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void WatchList::dropEvent(QDropEvent* event) {
+  // The moved row stays the selected one (Del right after a drag removes what was dragged, not
+  // the row that took its old place).
+  const QTreeWidgetItem* dragged = currentItem();
+  const QString key = dragged != nullptr ? dragged->data(kName, kKeyRole).toString() : QString();
   QTreeWidget::dropEvent(event);
+  const int at = static_cast<int>(Keys().indexOf(key));
+  if (at >= 0) setCurrentItem(topLevelItem(at));
   emit changed();
 }
 

@@ -88,28 +88,15 @@ void TForm1::BuildViews(QBoxLayout& layout) {
   connect(system_formats_action_, &QAction::toggled, this, &TForm1::SetSystemFormats);
   layout.setMenuBar(menu_bar_);
 
-  // A failed re-presentation is shown once and stops the refresh, so that a file the other
-  // program broke does not raise a box every few seconds; stopped before the box, whose own
-  // event loop would run the timer again.
-  // A change test that cannot read is said where the rows are told, at once and without a box,
-  // over the rows shown before; the refresh goes on.
-  live_ = new LiveRefresh(
-      [this] {
-        Guarded([this] {
-          try {
-            Represent();
-          } catch (...) {
-            chk2_->setChecked(false);
-            throw;
-          }
-        });
-      },
-      this,
-      [this](const std::string& error) {
-        const QString text = QString::fromStdString("读取失败：" + error);
-        lbl1_->SetText(text);
-        status_->showMessage(text);
-      });
+  // A change test that cannot read, and a re-presentation that fails, are said where the rows
+  // are told, at once and without a box; the refresh goes on, and presents the request again
+  // at every round until it reads (so the rows come back when the file does).
+  live_ = new LiveRefresh([this] { Represent(); }, this,
+                          [this](const std::string& error) {
+                            const QString text = QString::fromStdString("读取失败：" + error);
+                            lbl1_->SetText(text);
+                            status_->showMessage(text);
+                          });
   // Watched only while 自动刷新 is on: otherwise a presentation costs no read for it.
   connect(chk2_, &QCheckBox::toggled, this, [this](bool on) {
     live_->Forget();

@@ -16,12 +16,7 @@ class Error : public std::exception {
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
-  static std::string EscapeNul(std::string text) {
-    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) {
-      text.replace(at, 1, "\\x00");
-    }
-    return text;
-  }
+  static std::string EscapeNul(std::string text);
 
   std::string message_;
 };
@@ -38,6 +33,13 @@ class StreamReadError : public Error {
         file_name_(file_name),
         position_(position),
         count_(count) {}
+
+  // A claim of the file that no read can satisfy, said instead of the read that would fail:
+  // Stream read error: <why> in "/path/stkInfo60.dat"
+  StreamReadError(const std::string& file_name, const std::string& why)
+      : Error(std::string(kText) + ": " + why +
+              (file_name.empty() ? "" : " in \"" + file_name + "\"")),
+        file_name_(file_name) {}
 
   // The read that failed: the file ("" when unknown), its position (-1 when unknown) and the
   // bytes asked for.

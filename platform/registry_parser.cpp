@@ -1,5 +1,6 @@
 #include "platform/registry_parser.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,45 +49,126 @@ bool IsAsciiText(std::string_view text) {
   return true;
 }
 
-// The file's lines as UTF-8, one at a time and in one pass: UTF-16LE when the file starts with
-// its byte order mark, otherwise UTF-8 when the bytes are valid UTF-8, else the other
-// application's code page. A UTF-8 line is a view into the file's bytes; others are converted
-// into one buffer that the next line reuses, so no line outlives the next call.
+// The bytes of a registry file, read from its start in pieces.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `count` bytes; 0 at the end.
+  virtual size_t Read(char* out, size_t count) = 0;
+  virtual void Rewind() = 0;
+};
+
+class ViewSource : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  size_t Read(char* out, size_t count) override {
+    const size_t n = std::min(count, bytes_.size() - pos_);
+    std::copy_n(bytes_.data() + pos_, n, out);
+    pos_ += n;
+    return n;
+  }
+  void Rewind() override { pos_ = 0; }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+// The first `size` bytes of a stream (the size checked before: a file that grows meanwhile is
+// read as it was).
+class StreamSource : public ByteSource {
+ public:
+  StreamSource(FileStream& stream, int64_t size) : stream_(stream), size_(size) {}
+  size_t Read(char* out, size_t count) override {
+    const auto n =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos_));
+    if (n == 0) return 0;
+    stream_.Seek(pos_);
+    const size_t got = stream_.Read(out, n);
+    pos_ += static_cast<int64_t>(got);
+    return got;
+  }
+  void Rewind() override { pos_ = 0; }
+
+ private:
+  FileStream& stream_;
+  int64_t size_;
+  int64_t pos_ = 0;
+};
+
+// No line of a registry file is this long (regedit wraps binary data at 80 columns; a string
+// value of a few megabytes is already far beyond what a program keeps in the registry).
+constexpr size_t kMaxLineBytes = size_t{16} << 20;
+struct LineTooLong {
+  size_t line;
+};
+
+// A file taken for UTF-8 met a line that is none after it had given non-ASCII lines as UTF-8:
+// the whole file is read again in the code page.
+struct ReadAgainInCodePage {};
+
+// The file's lines as UTF-8, one at a time and in one pass, read in pieces (the file is never
+// held whole): UTF-16LE when the file starts with its byte order mark, otherwise UTF-8 when the
+// bytes are valid UTF-8, else the other application's code page. A '\n' is never part of a
+// UTF-8 sequence, so the file is valid UTF-8 exactly when each line is: lines are taken as UTF-8
+// until one is not, and from then on in the code page; had a non-ASCII line been given as UTF-8
+// before, ReadAgainInCodePage starts over. A line is a view into the piece read, or converted
+// into one buffer; no line outlives the next call.
 class LineSource {
  public:
-  explicit LineSource(std::string_view bytes) : bytes_(bytes) {
-    if (bytes_.size() >= 2 && static_cast<unsigned char>(bytes_[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes_[1]) == 0xFE) {
+  static constexpr size_t kPiece = size_t{1} << 20;  // even: UTF-16 units stay whole
+
+  LineSource(ByteSource& source, bool code_page) : source_(source) {
+    Fill();
+    if (data_.size() >= 2 && static_cast<unsigned char>(data_[0]) == 0xFF &&
+        static_cast<unsigned char>(data_[1]) == 0xFE) {
       encoding_ = Encoding::kUtf16Le;
-      bytes_.remove_prefix(2);
-      bytes_ = bytes_.substr(0, bytes_.size() / 2 * 2);  // an odd last byte is no unit
+      begin_ = 2;
       return;
     }
-    if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") bytes_.remove_prefix(3);
-    encoding_ = IsValidUtf8(bytes_) ? Encoding::kUtf8 : Encoding::kCodePage;
+    if (data_.compare(0, 3, "\xEF\xBB\xBF") == 0) begin_ = 3;
+    encoding_ = code_page ? Encoding::kCodePage : Encoding::kUtf8;
   }
 
   // The next line without its '\n'; false after the last one (text after the last '\n' is a
   // line, an empty remainder is none).
   bool Next(std::string_view& line) {
-    if (pos_ >= bytes_.size()) return false;
+    const size_t unit = encoding_ == Encoding::kUtf16Le ? 2 : 1;
+    scanned_ = begin_;
+    size_t end = Find(unit);
+    while (end == std::string::npos && !ended_) {
+      if (data_.size() - begin_ > kMaxLineBytes) {
+        throw LineTooLong{line_number_ + 1};
+      }
+      Fill();
+      end = Find(unit);
+    }
+    if (encoding_ == Encoding::kUtf16Le && ended_ && (data_.size() - begin_) % 2 != 0) {
+      data_.pop_back();  // an odd last byte is no unit
+    }
+    if (begin_ >= data_.size()) return false;
     ++line_number_;
+    const size_t stop = end == std::string::npos ? data_.size() : end;
+    if (stop - begin_ > kMaxLineBytes) throw LineTooLong{line_number_};
+    const std::string_view raw(data_.data() + begin_, stop - begin_);
+    begin_ = end == std::string::npos ? data_.size() : end + unit;
     if (encoding_ == Encoding::kUtf16Le) {
-      size_t end = pos_;
-      while (end < bytes_.size() && !(bytes_[end] == '\n' && bytes_[end + 1] == '\0')) end += 2;
-      buffer_ = Utf16LeToUtf8(bytes_.substr(pos_, end - pos_));
-      pos_ = end + 2;
+      buffer_ = Utf16LeToUtf8(raw);
       line = buffer_;
       return true;
     }
-    size_t end = bytes_.find('\n', pos_);
-    if (end == std::string_view::npos) end = bytes_.size();
-    line = bytes_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (encoding_ == Encoding::kCodePage && !IsAsciiText(line)) {
-      buffer_ = Cp936ToUtf8(line);
-      line = buffer_;
+    line = raw;
+    if (IsAsciiText(line)) return true;
+    if (encoding_ == Encoding::kUtf8) {
+      if (IsValidUtf8(line)) {
+        gave_utf8_ = true;
+        return true;
+      }
+      if (gave_utf8_) throw ReadAgainInCodePage{};
+      encoding_ = Encoding::kCodePage;
     }
+    buffer_ = Cp936ToUtf8(line);
+    line = buffer_;
     return true;
   }
 
@@ -96,17 +178,48 @@ class LineSource {
  private:
   enum class Encoding { kUtf8, kUtf16Le, kCodePage };
 
-  std::string_view bytes_;
+  // Where the line from begin_ ends (its '\n', or "\n\0" at a unit boundary), or npos. The
+  // bytes looked at before (scanned_) are not looked at again once a piece is added.
+  size_t Find(size_t unit) {
+    if (unit == 1) {
+      const size_t at = data_.find('\n', scanned_);
+      scanned_ = data_.size();
+      return at;
+    }
+    for (size_t at = scanned_; at + 1 < data_.size(); at += 2) {
+      if (data_[at] == '\n' && data_[at + 1] == '\0') return at;
+    }
+    scanned_ = begin_ + (data_.size() - begin_) / 2 * 2;
+    return std::string::npos;
+  }
+
+  // One more piece after what is unread (the lines given before are dropped).
+  void Fill() {
+    data_.erase(0, begin_);
+    scanned_ -= begin_;
+    begin_ = 0;
+    const size_t kept = data_.size();
+    data_.resize(kept + kPiece);
+    const size_t got = source_.Read(data_.data() + kept, kPiece);
+    data_.resize(kept + got);
+    if (got == 0) ended_ = true;
+  }
+
+  ByteSource& source_;
+  std::string data_;  // the unread rest of the pieces read, from begin_
+  size_t begin_ = 0;
+  size_t scanned_ = 0;  // the line's end is not before this
+  bool ended_ = false;
   Encoding encoding_ = Encoding::kUtf8;
-  size_t pos_ = 0;
+  bool gave_utf8_ = false;  // a non-ASCII line was given as UTF-8
   size_t line_number_ = 0;
   std::string buffer_;
 };
 
 class Parser {
  public:
-  Parser(std::string_view bytes, const std::string& source_name, RegistryLimits limits)
-      : source_(source_name), lines_(bytes), limits_(limits) {}
+  Parser(ByteSource& bytes, bool code_page, const std::string& source_name, RegistryLimits limits)
+      : source_(source_name), lines_(bytes, code_page), limits_(limits) {}
 
   std::unique_ptr<RegKey> Run() {
     root_ = std::make_unique<RegKey>();
@@ -486,10 +599,39 @@ void CheckRegistryFileSize(int64_t size, const std::string& source_name) {
   }
 }
 
+namespace {
+
+std::unique_ptr<RegKey> Parse(ByteSource& bytes, const std::string& source_name,
+                              RegistryLimits limits) {
+  try {
+    try {
+      return Parser(bytes, false, source_name, limits).Run();
+    } catch (const ReadAgainInCodePage&) {
+      bytes.Rewind();
+      return Parser(bytes, true, source_name, limits).Run();
+    }
+  } catch (const LineTooLong& e) {
+    throw RegistryError(source_name + ":" + std::to_string(e.line) + ": a line of more than " +
+                        std::to_string(kMaxLineBytes) +
+                        " bytes, longer than a registry file holds");
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<RegKey> ParseRegistryTree(std::string_view bytes, const std::string& source_name,
                                           RegistryLimits limits) {
   CheckRegistryFileSize(static_cast<int64_t>(bytes.size()), source_name);
-  return Parser(bytes, source_name, limits).Run();
+  ViewSource source(bytes);
+  return Parse(source, source_name, limits);
+}
+
+std::unique_ptr<RegKey> ReadRegistryTree(FileStream& stream, const std::string& source_name,
+                                         RegistryLimits limits) {
+  const int64_t size = stream.Size();
+  CheckRegistryFileSize(size, source_name);
+  StreamSource source(stream, size);
+  return Parse(source, source_name, limits);
 }
 
 }  // namespace vavazav::platform

@@ -99,12 +99,7 @@ std::shared_ptr<RegistryStore> ParseRegistryText(std::string_view bytes,
 
 std::shared_ptr<RegistryStore> LoadRegistryFile(const std::string& path) {
   std::unique_ptr<FileStream> stream = MakeNativeFileSystem()->OpenReadShared(path);
-  const int64_t size = stream->Size();
-  CheckRegistryFileSize(size, path);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  stream->Seek(0);
-  if (!bytes.empty()) stream->ReadExact(bytes.data(), bytes.size());
-  return ParseRegistryText(bytes, path);
+  return std::make_shared<TextRegistryStore>(ReadRegistryTree(*stream, path));
 }
 
 std::shared_ptr<RegistryStore> MakeEmptyRegistry() {

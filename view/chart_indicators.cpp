@@ -22,7 +22,10 @@ bool IsPaneIndicator(Indicator i) {
 
 std::string Joined(const std::vector<int>& values) {
   std::string text;
-  for (int v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+  for (int v : values) {
+    if (!text.empty()) text.push_back(',');
+    text.append(std::to_string(v));
+  }
   return text;
 }
 

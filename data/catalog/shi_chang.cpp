@@ -118,8 +118,10 @@ void TShiChang::LoadStocks() {
   // No more stocks can have a block of their own in the files (16-bit block numbers): a larger
   // count is no stock list, whatever the file's apparent size (a sparse file may claim terabytes).
   if (count > kMaxStocks) {
-    throw platform::StreamReadError(info->name(), StockRecordOffset(record_base, count - 1),
-                                    static_cast<size_t>(kCodeSize + kNameSize));
+    static_assert(kMaxStocks == 32768, "the message names the bound");
+    throw platform::StreamReadError(info->name(), "the stock count " + std::to_string(count) +
+                                                      " exceeds the 32,768 stocks the format "
+                                                      "addresses");
   }
   // A count the file cannot hold fails at the first slot past its end; it fails here instead,
   // before a stock is made, so that the work done for a damaged file follows its size.

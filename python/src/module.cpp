@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "view/columns.h"
 #include "view/request.h"
 #include "view/stock_listing.h"
+#include "view/unchanged_read.h"
 #include "view/vocabulary.h"
 
 namespace py = pybind11;
@@ -43,8 +45,8 @@ namespace vavazav::python {
 namespace {
 
 // The data layer runs on one thread at a time; every stock of a catalog shares its streams and
-// its ex-rights switch, so one lock guards the whole catalog. It is taken with the GIL released.
-using Lock = std::shared_ptr<std::mutex>;
+// its ex-rights switch, so one lock (Root's) guards the whole catalog. It is taken with the GIL
+// released.
 using platform::WidenShortest;
 
 // Discovery's messages ("无Korvel路径", "无市场") become the text of the error open() raises.
@@ -148,13 +150,21 @@ struct BarRow {
 };
 static_assert(sizeof(BarRow) == 56);
 
+// A catalog's root and the lock that guards it; shared by the catalog and every stock taken
+// from it, so that a stock outlives its catalog and still finds itself in the list as it is.
+struct Root {
+  std::mutex mutex;
+  std::shared_ptr<data::IZongLi> catalog;
+};
+
 class Stock {
  public:
-  Stock(std::shared_ptr<data::IGuPiao> stock, std::string market, Lock lock)
-      : stock_(std::move(stock)), market_(std::move(market)), lock_(std::move(lock)) {
-    std::lock_guard guard(*lock_);
-    code_ = stock_->GetCode();
-    name_ = stock_->GetName();
+  Stock(std::string key, std::shared_ptr<data::IGuPiao> stock, std::string market,
+        std::shared_ptr<Root> root)
+      : key_(std::move(key)), market_(std::move(market)), root_(std::move(root)) {
+    std::lock_guard guard(root_->mutex);
+    code_ = stock->GetCode();
+    name_ = stock->GetName();
   }
 
   py::str Code() const { return FileText(code_); }
@@ -163,22 +173,26 @@ class Stock {
 
   // The bars of a request, oldest first, converted once into their final rows.
   std::vector<BarRow> LoadBars(const view::Request& request) {
-    py::gil_scoped_release released;
-    std::lock_guard guard(*lock_);
-    std::shared_ptr<data::Imin> series = view::SeriesOf(*stock_, request);
     std::vector<BarRow> rows;
-    if (!series) return rows;
-    data::Imin& s = *series;
-    const int32_t n = s.GetCount();
-    rows.reserve(n > 0 ? static_cast<size_t>(n) : 0);
-    // Grouped bars keep their volume and amount as double sums, as the exporter writes them.
-    const bool sums = s.HasSums();
-    for (int32_t i = 1; i <= n; ++i) {
-      rows.push_back({s.GetTime(i), WidenShortest(s.GetOpen(i)), WidenShortest(s.GetHigh(i)),
-                      WidenShortest(s.GetLow(i)), WidenShortest(s.GetClose(i)),
-                      sums ? s.GetVolumeSum(i) : WidenShortest(s.GetVolume(i)),
-                      sums ? s.GetAmountSum(i) : WidenShortest(s.GetAmount(i))});
-    }
+    ReadSettled(
+        [&](data::IGuPiao& stock) {
+          rows.clear();
+          std::shared_ptr<data::Imin> series = view::SeriesOf(stock, request);
+          if (!series) return;
+          data::Imin& s = *series;
+          const int32_t n = s.GetCount();
+          rows.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+          // Grouped bars keep their volume and amount as double sums, as the exporter writes
+          // them.
+          const bool sums = s.HasSums();
+          for (int32_t i = 1; i <= n; ++i) {
+            rows.push_back({s.GetTime(i), WidenShortest(s.GetOpen(i)), WidenShortest(s.GetHigh(i)),
+                            WidenShortest(s.GetLow(i)), WidenShortest(s.GetClose(i)),
+                            sums ? s.GetVolumeSum(i) : WidenShortest(s.GetVolume(i)),
+                            sums ? s.GetAmountSum(i) : WidenShortest(s.GetAmount(i))});
+          }
+        },
+        [] {});
     return rows;
   }
 
@@ -199,22 +213,13 @@ class Stock {
 
   // A kind's typed table (view::Tabulate over this stock) as (names, {name: array}).
   py::tuple TableOf(view::Kind kind) {
-    view::Table table;
-    {
-      py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      view::Request request;
-      request.kind = kind;
-      request.key = market_ + code_;
-      request.style = kStyle;
-      view::Tabulate(*stock_, request, table);
-    }
-    return TableToPython(table);
+    py::tuple columns;
+    ReadTable(kind, columns, nullptr);
+    return columns;
   }
 
   // A one-row table as {name: value}, empty when the stock has no reader.
-  py::dict RowOf(view::Kind kind) {
-    const py::tuple columns = TableOf(kind);
+  static py::dict FirstRow(const py::tuple& columns) {
     py::dict out;
     const py::dict arrays = columns[1];
     for (const py::handle name : py::list(columns[0])) {
@@ -225,27 +230,81 @@ class Stock {
     return out;
   }
 
+  py::dict RowOf(view::Kind kind) { return FirstRow(TableOf(kind)); }
+
   // The latest quote, read afresh: the grid's columns and the trade count, which the grid does
-  // not show.
+  // not show, from the same read.
   py::dict Quote() {
-    py::dict out = RowOf(view::Kind::kQuote);
-    if (out.empty()) return out;
+    py::tuple columns;
     int64_t trade_count = 0;
-    {
-      py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      if (const std::shared_ptr<data::Ihq0> quote = stock_->GetHq0()) {
+    ReadTable(view::Kind::kQuote, columns, [&](data::IGuPiao& stock) {
+      if (const std::shared_ptr<data::Ihq0> quote = stock.GetHq0()) {
         trade_count = quote->GetTradeCount();
       }
-    }
+    });
+    py::dict out = FirstRow(columns);
+    if (out.empty()) return out;
     out["trade_count"] = trade_count;
     return out;
   }
 
  private:
-  std::shared_ptr<data::IGuPiao> stock_;
+  // view::Tabulate of `kind` (and `more` over the same stock, when given), turned into
+  // (names, {name: array}) before the list is asked whether it changed.
+  void ReadTable(view::Kind kind, py::tuple& columns,
+                 const std::function<void(data::IGuPiao&)>& more) {
+    view::Table table;
+    ReadSettled(
+        [&](data::IGuPiao& stock) {
+          table = view::Table();
+          view::Request request;
+          request.kind = kind;
+          request.key = market_ + code_;
+          request.style = kStyle;
+          view::Tabulate(stock, request, table);
+          if (more) more(stock);
+        },
+        [&] { columns = TableToPython(table); });
+  }
+
+  // Runs `read` over the stock the key finds in the list as it is now (under the lock, the GIL
+  // released), then `convert` (with the GIL), and only then asks whether the stock list changed
+  // meanwhile: read again when it did (view::ReadUnchanged), DataError "data changed while
+  // reading" when it kept changing, KeyError when the stock has left the list. A stock taken
+  // before a rearrangement so follows its key to its new slot.
+  void ReadSettled(const std::function<void(data::IGuPiao&)>& read,
+                   const std::function<void()>& convert) {
+    std::shared_ptr<data::IGuPiao> used;
+    view::UnchangedRead how;
+    how.read = [&] {
+      {
+        py::gil_scoped_release released;
+        std::lock_guard guard(root_->mutex);
+        used = root_->catalog->FindStock(key_);
+        if (!used) return false;
+        read(*used);
+      }
+      convert();
+      return true;
+    };
+    // Another thread's read may have loaded the list again meanwhile: then the key finds
+    // another stock object, which is a change too.
+    how.changed = [&] {
+      py::gil_scoped_release released;
+      std::lock_guard guard(root_->mutex);
+      return root_->catalog->StockListChanged() || root_->catalog->FindStock(key_) != used;
+    };
+    how.wait = [](std::chrono::milliseconds span) {
+      py::gil_scoped_release released;
+      std::this_thread::sleep_for(span);
+    };
+    view::ReadUnchangedOrThrow(how);
+    if (!used) throw py::key_error(key_);
+  }
+
+  std::string key_;
   std::string market_;
-  Lock lock_;
+  std::shared_ptr<Root> root_;
   std::string code_;
   std::string name_;
 };
@@ -255,7 +314,7 @@ class Catalog {
   // Over the registry file given (Wine layout: the file's folder holds dosdevices/), or the
   // platform's registry as the viewer reads it.
   explicit Catalog(const std::optional<std::string>& registry_file)
-      : lock_(std::make_shared<std::mutex>()) {
+      : root_(std::make_shared<Root>()) {
     auto sink = std::make_shared<CollectingSink>();
     platform::Environment env;
     if (registry_file) {
@@ -268,18 +327,21 @@ class Catalog {
     }
     env.messages = sink;
     py::gil_scoped_release released;
-    root_ = std::make_shared<data::catalog::TZongLi>(env);
+    root_->catalog = std::make_shared<data::catalog::TZongLi>(env);
     // Discovery shows a message exactly when it fails.
-    if (!sink->text().empty() && root_->GetMarketCount() == 0) throw platform::Error(sink->text());
+    if (!sink->text().empty() && root_->catalog->GetMarketCount() == 0) {
+      throw platform::Error(sink->text());
+    }
   }
 
   py::list Markets() {
     std::vector<std::string> names;
     {
       py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      for (int32_t m = 0; m < root_->GetMarketCount(); ++m) {
-        if (auto market = root_->GetMarket(m)) names.push_back(market->GetName());
+      std::lock_guard guard(root_->mutex);
+      data::IZongLi& catalog = *root_->catalog;
+      for (int32_t m = 0; m < catalog.GetMarketCount(); ++m) {
+        if (auto market = catalog.GetMarket(m)) names.push_back(market->GetName());
       }
     }
     py::list out;
@@ -288,8 +350,8 @@ class Catalog {
   }
 
   std::string InstPath() {
-    std::lock_guard guard(*lock_);
-    return root_->GetInstPath();
+    std::lock_guard guard(root_->mutex);
+    return root_->catalog->GetInstPath();
   }
 
   // (market, slot, code, name) columns of every stock.
@@ -300,10 +362,10 @@ class Catalog {
     std::vector<std::string> names;
     {
       py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
+      std::lock_guard guard(root_->mutex);
       // As the exporter's listing: a stock whose code is empty is left out.
-      view::ForEachListedStock(*root_, [&](const std::string& market, int32_t slot,
-                                           const std::string& code, data::IGuPiao& stock) {
+      view::ForEachListedStock(*root_->catalog, [&](const std::string& market, int32_t slot,
+                                                    const std::string& code, data::IGuPiao& stock) {
         markets.push_back(market);
         slots.push_back(slot);
         codes.push_back(code);
@@ -329,22 +391,38 @@ class Catalog {
     std::shared_ptr<data::IGuPiao> stock;
     {
       py::gil_scoped_release released;
-      std::lock_guard guard(*lock_);
-      stock = root_->FindStock(key);
+      std::lock_guard guard(root_->mutex);
+      stock = root_->catalog->FindStock(key);
       if (!stock) {
         // A stock list caught between two writes of the other application may miss a stock for
         // microseconds, with no sign of change yet: looked at once more before KeyError.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        stock = root_->FindStock(key);
+        stock = root_->catalog->FindStock(key);
       }
     }
     if (!stock) return std::nullopt;
-    return Stock(stock, data::catalog::SplitStockKey(key).market, lock_);
+    const std::string market = data::catalog::SplitStockKey(key).market;
+    return Stock(key, stock, market, root_);
+  }
+
+  // The stocks a key in any form users write names ("SZ000001", "000001.SZ", a bare code):
+  // one, none, or one per market for a bare code that several have.
+  std::vector<Stock> FindAll(const std::string& key) {
+    std::vector<std::string> candidates;
+    {
+      py::gil_scoped_release released;
+      std::lock_guard guard(root_->mutex);
+      candidates = data::catalog::StockKeyCandidates(key, *root_->catalog);
+    }
+    std::vector<Stock> found;
+    for (const std::string& candidate : candidates) {
+      if (std::optional<Stock> stock = Find(candidate)) found.push_back(std::move(*stock));
+    }
+    return found;
   }
 
  private:
-  Lock lock_;
-  std::shared_ptr<data::IZongLi> root_;
+  std::shared_ptr<Root> root_;
 };
 
 // The request of s.bars(...) in the vocabulary's names (the package has checked the arguments
@@ -432,7 +510,8 @@ PYBIND11_MODULE(_core, m) {
       .def("markets", &Catalog::Markets)
       .def("inst_path", &Catalog::InstPath)
       .def("listing", &Catalog::Listing)
-      .def("find", &Catalog::Find, py::arg("key"));
+      .def("find", &Catalog::Find, py::arg("key"))
+      .def("find_all", &Catalog::FindAll, py::arg("key"));
 
   // For the package's tests only; not part of its interface.
   py::module_ testing = m.def_submodule("_testing", "Checks of the module's tests");

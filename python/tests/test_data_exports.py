@@ -112,6 +112,15 @@ def test_the_database_equals_the_data_layout_for_every_table(registry, database,
     db = sqlite3.connect(database)
     tables = {r[0] for r in db.execute("SELECT name FROM sqlite_schema WHERE type = 'table'")}
     assert tables == {"stocks"} | {t for t, _, _ in TABLES}
+    # Per-stock queries go by the primary key, per-date ones by the table's date index.
+    for table, column in (("bars_day", "time"), ("ticks", "day"), ("exrights", "date"),
+                          ("finance", "report_date")):
+        plan = " ".join(r[-1] for r in db.execute(
+            f"EXPLAIN QUERY PLAN SELECT * FROM {table} WHERE {column} = '2026-12-18'"))
+        assert f"USING INDEX {table}_by_date" in plan, plan
+        plan = " ".join(r[-1] for r in db.execute(
+            f"EXPLAIN QUERY PLAN SELECT * FROM {table} WHERE market = 'SZ' AND code = '000001'"))
+        assert "USING PRIMARY KEY" in plan, plan
     listing = data_csv(registry, "stocks")
     got = db.execute("SELECT key, market, slot, code, name FROM stocks ORDER BY market, code")
     assert sorted(map(list, got)) == sorted([k, m, int(s), c, n] for k, m, s, c, n in listing[1:])
@@ -139,11 +148,13 @@ def test_running_again_replaces_rows_and_keeps_tables_not_chosen(registry, datab
     path.write_bytes(database.read_bytes())
     counts = lambda: {t: sqlite3.connect(path).execute(f"SELECT count(*) FROM {t}").fetchone()[0]
                       for t, _, _ in TABLES}
-    before = counts()
+    indexes = lambda: sorted(sqlite3.connect(path).execute(
+        "SELECT name, tbl_name, sql FROM sqlite_schema WHERE type = 'index'"))
+    before, indexed = counts(), indexes()
     done = run(registry, "--all", "--format", "sqlite", "--out", str(path), "--kinds",
                "bars_day,ticks")
     assert b"written: 2 tables" in done.stderr
-    assert counts() == before
+    assert counts() == before and indexes() == indexed
     assert os.listdir(tmp_path) == ["again.db"]  # no temporary file left
     fresh = tmp_path / "fresh.db"
     run(registry, "--all", "--format", "sqlite", "--out", str(fresh), "--kinds", "quotes")

@@ -216,6 +216,33 @@ def test_a_stock_list_in_the_middle_of_a_write_is_data_changed_not_a_missing_sto
     assert cat.stock("SZ000001").code == "000001"
 
 
+def test_a_stock_taken_before_its_slot_moved_reads_its_own_data(tmp_path):
+    registry = write_installation(tmp_path / "swapped", stocks=2)
+    info = next((tmp_path / "swapped").rglob("SZ/stkInfo60.dat"))
+    data = bytearray(info.read_bytes())
+    header, block, record = 17574, 2227, 273
+    base = header + (len(data) - header) // 2500 * block
+
+    def swap(at, size):
+        data[at:at + 2 * size] = data[at + size:at + 2 * size] + data[at:at + size]
+
+    cat = vavazav.open(registry=registry)
+    held = {key: cat.stock(key) for key in ("SZ000001", "SZ000002")}
+    before = {key: (s.finance(), s.exrights(), s.quote()["volume"]) for key, s in held.items()}
+    assert not before["SZ000001"][0].equals(before["SZ000002"][0])
+    # The other application gives slot 0 to the second stock: records, blocks, then the stamp.
+    swap(base, record)
+    swap(header, block)
+    data[8:12] = (int.from_bytes(data[8:12], "little") + 1).to_bytes(4, "little")
+    info.write_bytes(data)
+    for key, s in held.items():
+        finance, exrights, quote = before[key]
+        pd.testing.assert_frame_equal(s.finance(), finance)
+        pd.testing.assert_frame_equal(s.exrights(), exrights)
+        assert s.quote()["volume"] == quote
+        pd.testing.assert_frame_equal(cat.stock(key).finance(), finance)
+
+
 def test_listing_leaves_out_a_stock_whose_code_is_empty(tmp_path):
     registry = write_installation(tmp_path / "blank", stocks=2)
     info = next((tmp_path / "blank").rglob("SZ/stkInfo60.dat"))

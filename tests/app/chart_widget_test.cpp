@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cmath>
 #include <vector>
 
@@ -112,8 +111,7 @@ TEST(ChartWidgetTest, KeysMoveTheCrosshairAndDoubleClickNamesTheBar) {
   const int visible = w.Model().Slots();
   QTest::keyClick(&w, Qt::Key_Up);
   EXPECT_LT(w.Model().Slots(), visible);
-  QTest::mouseDClick(&w, Qt::LeftButton, {},
-                     QPoint(static_cast<int>(w.Model().BarX(12)), 200));
+  QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(static_cast<int>(w.Model().BarX(12)), 200));
   ASSERT_EQ(activated.count(), 1);
   EXPECT_EQ(activated.at(0).at(0).toInt(), 12);
 
@@ -134,8 +132,8 @@ TEST(ChartWidgetTest, KeysMoveTheCrosshairAndDoubleClickNamesTheBar) {
   EXPECT_EQ(w.Model().Crosshair(), -1);
 }
 
-// The crosshair's date sits on the time axis under it: the strip changes around the crosshair
-// and nowhere else.
+// The crosshair's date sits on the time axis under it: the strip changes in one span centred
+// on the crosshair, whatever the font makes the label's width.
 TEST(ChartWidgetTest, TheCrosshairShowsItsDateOnTheTimeAxis) {
   ChartWidget w;
   w.resize(800, 600);
@@ -146,16 +144,18 @@ TEST(ChartWidgetTest, TheCrosshairShowsItsDateOnTheTimeAxis) {
   const QImage marked = w.grab().toImage();
   const view::ChartRect& strip = w.Model().TimeStrip();
   const double x = w.Model().CrosshairX();
-  int changed = 0, far = 0;
+  int changed = 0, left = plain.width(), right = -1;
   for (int py = static_cast<int>(strip.y); py < static_cast<int>(strip.Bottom()); ++py) {
     for (int px = 0; px < plain.width(); ++px) {
       if (plain.pixel(px, py) == marked.pixel(px, py)) continue;
       ++changed;
-      far += std::abs(px - x) > 60;
+      left = std::min(left, px);
+      right = std::max(right, px);
     }
   }
   EXPECT_GT(changed, 100);
-  EXPECT_EQ(far, 0);
+  EXPECT_NEAR((left + right) / 2.0, x, 2.0);
+  EXPECT_LT(right - left, plain.width() / 4);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
@@ -1045,6 +1047,31 @@ TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The stocks are listed for the completer as the first text is typed in the edit (not while the
+// window opens): the first keys typed already complete, Down and Enter in the list choose.
+TEST_F(WindowTest, TheFirstKeysTypedInTheCodeEditComplete) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QLineEdit* edit = Find<QLineEdit>("lbledt1");
+  QCompleter* completer = edit->completer();
+  ASSERT_NE(completer, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("pfyh"));
+  ASSERT_TRUE(completer->popup()->isVisible());
+  ASSERT_EQ(completer->completionCount(), 1);
+  EXPECT_EQ(completer->completionModel()->index(0, 0).data().toString().toStdString(),
+            "600000 浦发银行 SH");
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_FALSE(completer->popup()->isVisible());
+  EXPECT_EQ(Code(), "600000");
+  EXPECT_TRUE(Shanghai());
+  EXPECT_THAT(Label(), StartsWith("浦发银行"));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
 // Typing a letter or digit in the grid or the chart opens the search over both markets; Enter
 // presents the stock found with the kind chosen and gives the keys back; Esc closes; "/" and
 // Ctrl+F open it empty; Enter on an empty search and F5 switch 图表/表格.
@@ -1236,6 +1263,58 @@ TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
   EXPECT_FALSE(window_->Watch()->isHidden());
   EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
   EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
+  EXPECT_THAT(errors_, IsEmpty());
+  window_.reset();
+}
+
+// 自选股's context menu, chosen with the keys: 删除 on the row under the pointer, 加入当前股票
+// on the empty space; with 自动刷新 the rows follow the quotes while the list is shown.
+TEST_F(WindowTest, TheWatchListsMenuAndRefresh) {
+  const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
+  QSettings settings(path, QSettings::IniFormat);
+  Start(SampleInstallation(), &settings);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  WatchList* watch = window_->Watch();
+  for (const char* code : {"000001", "000002"}) {
+    Request("rb4", code);
+    QTest::keyClick(window_->Grid(), Qt::Key_Insert);
+  }
+  ASSERT_EQ(watch->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  // Opens the menu at a point of the list and picks its item number `item` (0: 加入, 1: 删除)
+  // with Down and Enter, as a user with the keyboard would.
+  const auto choose = [&](QPoint at, int item) {
+    QTimer::singleShot(0, [item] {
+      QWidget* menu = QApplication::activePopupWidget();
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu->objectName().toStdString(), "watchMenu");
+      for (int i = 0; i <= item; ++i) QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, watch->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(watch->viewport(), &event);
+  };
+  choose(watch->visualItemRect(watch->topLevelItem(0)).center(), 1);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000002"}));
+  Request("rb4", "600000", false, "rb10");
+  choose(QPoint(5, watch->viewport()->height() - 5), 0);
+  EXPECT_EQ(watch->Keys(), (QStringList{"SZ000002", "SH600000"}));
+
+  // The other program writes a new price; the next round of 自动刷新 shows it.
+  Find<QCheckBox>("chk2")->setChecked(true);
+  support::Installation moved = SampleInstallation();
+  moved.markets[1].stocks[0].quote.close = 9.6f;
+  support::WriteInstallation(moved, written_.prefix_dir);
+  const QTreeWidgetItem* row = watch->topLevelItem(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return row->text(WatchList::kPrice) == "9.60"; }, 5000));
+  EXPECT_EQ(row->text(WatchList::kChange).toStdString(), "-4.95");  // 9.6 / 10.1
+  EXPECT_EQ(row->data(WatchList::kChange, Qt::ForegroundRole).value<QColor>(),
+            GridModel::kDownColour);
+
+  window_.reset();
+  Open(&settings);
+  EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000002", "SH600000"}));
   EXPECT_THAT(errors_, IsEmpty());
   window_.reset();
 }

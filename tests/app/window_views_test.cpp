@@ -356,14 +356,17 @@ TEST_F(WindowViewsTest, DoubleClickOnAnEarlierIntradayDayKeepsTheChart) {
   const view::ChartModel& model = Chart()->Model();
   ASSERT_EQ(model.IntradayAxis().Days(), 2);
   const double y = model.PricePane().y + model.PricePane().h / 2;
+  // A minute may be narrower than a pixel: the tick is the one under the pixel clicked.
+  const auto pixel = [&](int minute) {
+    return static_cast<int>(std::lround(model.MinuteX(minute)));
+  };
   const auto click = [&](int minute) {
-    QTest::mouseDClick(
-        Chart(), Qt::LeftButton, Qt::NoModifier,
-        QPoint(static_cast<int>(std::lround(model.MinuteX(minute))), static_cast<int>(y)));
+    QTest::mouseDClick(Chart(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(pixel(minute), static_cast<int>(y)));
   };
   click(20);  // the day before: its 1-minute bars
   EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kChartTab);
-  const int index = model.DataIndexAt(240 + 20);
+  const int index = model.DataIndexAt(model.HitTest(pixel(240 + 20)));
   ASSERT_GE(index, 0);
   click(240 + 20);
   EXPECT_EQ(window_->Views()->currentIndex(), ChartPane::kGridTab);
@@ -944,21 +947,51 @@ TEST_F(WindowViewsTest, LiveRefreshSaysAPersistentReadFailureAndRecovers) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
-// A re-presentation that fails is shown once and switches 自动刷新 off, before the box (whose
-// event loop would run the timer again).
-TEST_F(WindowViewsTest, LiveRefreshStopsAfterAFailedRepresentation) {
-  Find<QCheckBox>("chk2")->setChecked(true);
-  Request("rb4");
+// A re-presentation under 自动刷新 that fails (the stock list cut inside a slot, as in the
+// middle of a write) is said at once in the status bar and the label, without a box; 自动刷新
+// stays on, presents again at every round and shows the rows once the file is whole again. A
+// presentation the user asks for with 确定 still tells its failure in a box.
+TEST_F(WindowViewsTest, LiveRefreshSaysAFailedRepresentationAndRecovers) {
+  window_->resize(746, 480);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QCheckBox* live = Find<QCheckBox>("chk2");
+  QTest::mouseClick(live, Qt::LeftButton);
+  ASSERT_TRUE(window_->Live()->Enabled());
+  QTest::mouseClick(Find<QRadioButton>("rb4"), Qt::LeftButton);  // 最新行情 presents at once
+  ASSERT_EQ(Grid().RowCount(), 2);
+  const std::string quote = Grid().Cell(1, 1);
   window_->SetChangeTestFactory([](const view::Request&) { return [] { return true; }; });
-  support::TruncateFile(written_.market_dir("SZ") + "/stkInfo60.dat",
-                        support::QuoteOffset(1152, 0) + 10);
-  window_->Live()->Check();
+  const std::string info = written_.market_dir("SZ") + "/stkInfo60.dat";
+  const std::string whole = support::ReadFileBytes(info);
+  support::TruncateFile(info, support::QuoteOffset(1152, 0) + 10);
+  window_->Live()->Timer()->setInterval(20);
+  for (int round = 0; round < 2; ++round) {
+    QTest::qWait(400);  // rounds of the timer, each presenting (three reads, two pauses) again
+    EXPECT_THAT(Status(), StartsWith("读取失败：data changed while reading"));
+    EXPECT_EQ(Label(), Status());
+    EXPECT_EQ(Grid().RowCount(), 0);
+    EXPECT_TRUE(live->isChecked());
+    EXPECT_TRUE(window_->Live()->Enabled());
+  }
+  EXPECT_THAT(errors_, IsEmpty());
+
+  support::WriteFileBytes(info, whole);
+  QTest::qWait(400);
+  ASSERT_EQ(Grid().RowCount(), 2);
+  EXPECT_EQ(Grid().Cell(1, 1), quote);
+  EXPECT_THAT(Status(), Not(StartsWith("读取失败")));
+  EXPECT_THAT(Label(), Not(StartsWith("读取失败")));
+  EXPECT_THAT(errors_, IsEmpty());
+
+  // 确定 over the damaged file: the user's own request keeps its box.
+  window_->Live()->Timer()->setInterval(LiveRefresh::kIntervalMs);
+  support::TruncateFile(info, support::QuoteOffset(1152, 0) + 10);
+  QTest::mouseClick(Find<QPushButton>("btn1"), Qt::LeftButton);
   ASSERT_EQ(errors_.size(), 1u);
-  // Cut inside a slot: a stock list in the middle of a write.
-  EXPECT_THAT(errors_[0], ::testing::StartsWith("data changed while reading"));
-  EXPECT_THAT(live_at_error_, ElementsAre(false));
-  EXPECT_FALSE(Find<QCheckBox>("chk2")->isChecked());
-  EXPECT_FALSE(window_->Live()->Enabled());
+  EXPECT_THAT(errors_[0], StartsWith("data changed while reading"));
+  EXPECT_THAT(Status(), StartsWith("读取失败：data changed while reading"));
+  support::WriteFileBytes(info, whole);
 }
 
 }  // namespace

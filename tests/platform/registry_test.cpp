@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -11,7 +12,9 @@
 
 #include "platform/environment.h"
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/registry_parser.h"
+#include "platform/text.h"
 #include "platform/unicode.h"
 #include "tests/platform/temp_files.h"
 
@@ -381,8 +384,8 @@ TEST(RegistryFileTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
 // A file under the size limit can still hold millions of one-line keys, each a node of the
 // tree: the keys and values a real registry holds bound them, and the error says the limit.
 TEST(RegistryFileTest, MoreKeysOrValuesThanARegistryHoldsAreRefused) {
-  EXPECT_EQ(RegistryLimits{}.keys, 1000000u);
-  EXPECT_EQ(RegistryLimits{}.values, 4000000u);
+  EXPECT_EQ(RegistryLimits{}.keys, 200000u);
+  EXPECT_EQ(RegistryLimits{}.values, 400000u);
   const RegistryLimits limits{3, 4};
   const std::string two_keys = "WINE REGISTRY Version 2\n[a\\\\b]\n[a]\n\"v\"=\"\"\n";
   EXPECT_NO_THROW(ParseRegistryTree(two_keys, "ok.reg", limits));
@@ -396,6 +399,104 @@ TEST(RegistryFileTest, MoreKeysOrValuesThanARegistryHoldsAreRefused) {
       },
       ThrowsMessage<RegistryError>(
           StrEq("values.reg:8: more than 4 values, more than a registry file holds")));
+}
+
+// A file in memory that counts the bytes read from it.
+class CountingStream : public FileStream {
+ public:
+  explicit CountingStream(std::string bytes)
+      : FileStream("counted.reg"), bytes_(std::move(bytes)) {}
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+  size_t read() const { return read_; }
+
+ protected:
+  size_t ReadAt(int64_t offset, void* buffer, size_t count) override {
+    const auto at = static_cast<size_t>(std::min<int64_t>(offset, Size()));
+    const size_t n = std::min(count, bytes_.size() - at);
+    std::copy_n(bytes_.data() + at, n, static_cast<char*>(buffer));
+    read_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  size_t read_ = 0;
+};
+
+// The file is read in pieces of a megabyte and parsed as they come: lines across the pieces'
+// borders are whole, in every encoding; an 8-bit file whose first non-ASCII line was valid UTF-8
+// is read again in the code page, as a file read whole is decided; a file past the limits is
+// not read past the piece where it passes them; a line longer than any registry's is refused.
+TEST(RegistryFileTest, ReadInPiecesAsIfReadWhole) {
+  const std::string long_text(1536 * 1024, 'L');  // longer than a piece
+  const std::string filler = [] {
+    std::string lines;
+    for (int i = 0; lines.size() < (size_t{5} << 19); ++i) {
+      lines += "\"f" + std::to_string(i) + "\"=\"" + std::string(static_cast<size_t>(i % 97), 'x') +
+               "\"\n";
+    }
+    return lines;
+  }();
+  // 中 in UTF-8 is E4 B8 AD, which CP936 reads as two other characters.
+  const std::string early_utf8 = "\xE4\xB8\xAD";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string early;  // the value "early" as read
+  } cases[] = {
+      {"UTF-8",
+       "WINE REGISTRY Version 2\n[Software\\\\vek\\\\VELTRANO]\n\"early\"=\"" + early_utf8 +
+           "\"\n" + filler + "\"long\"=\"" + long_text + "\"\n" + filler +
+           "\"InstPath\"=\"C:\\\\VELTRANO\"\n",
+       early_utf8},
+      {"code page, its first non-ASCII line valid UTF-8",
+       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\vek\\VELTRANO]\n\"early\"=\"" + early_utf8 +
+           "\"\n" + filler + "\"long\"=\"" + long_text + "\"\n" + filler +
+           "\"InstPath\"=\"C:\\\\VELTRANO\"\n\"late\"=\"\xD6\xD0\xCE\xC4\"\n",
+       Cp936ToUtf8(early_utf8)},
+      {"UTF-16LE",
+       Utf16File("Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\Software"
+                 "\\vek\\VELTRANO]\r\n\"early\"=\"" +
+                 early_utf8 + "\"\r\n" + filler + "\"long\"=\"" + long_text + "\"\r\n" + filler +
+                 "\"InstPath\"=\"C:\\\\VELTRANO\"\r\n"),
+       early_utf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingStream stream(c.bytes);
+    std::shared_ptr<const RegKey> tree = ReadRegistryTree(stream, "pieces.reg");
+    const RegKey* key = FindKey(tree.get(), {"Software", "vek", "VELTRANO"});
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(key->Value("long"), nullptr);
+    EXPECT_EQ(key->Value("long")->data, long_text);
+    EXPECT_EQ(key->Value("early")->data, c.early);
+    EXPECT_EQ(key->Value("InstPath")->data, "C:\\VELTRANO");
+    EXPECT_EQ(key->values.size(), ParseRegistryTree(c.bytes, "whole.reg")
+                                      ->Child("Software")
+                                      ->Child("vek")
+                                      ->Child("VELTRANO")
+                                      ->values.size());
+  }
+
+  std::string many_keys = "WINE REGISTRY Version 2\n";
+  for (int i = 0; many_keys.size() < (size_t{8} << 20); ++i) {
+    many_keys += "[k" + std::to_string(i) + "]\n";
+  }
+  CountingStream stream(many_keys);
+  EXPECT_THAT(
+      [&] {
+        ReadRegistryTree(stream, "keys.reg", RegistryLimits{1000, 1000});
+      },
+      ThrowsMessage<RegistryError>(
+          StrEq("keys.reg:1002: more than 1000 keys, more than a registry file holds")));
+  EXPECT_LE(stream.read(), size_t{1} << 20);
+
+  CountingStream one_line("WINE REGISTRY Version 2\n[k]\n\"v\"=\"" +
+                          std::string((size_t{16} << 20) + 1, 'x') + "\"\n");
+  EXPECT_THAT([&] { ReadRegistryTree(one_line, "line.reg"); },
+              ThrowsMessage<RegistryError>(StrEq(
+                  "line.reg:3: a line of more than 16777216 bytes, longer than a registry file "
+                  "holds")));
 }
 
 TEST(RegistryFileTest, EmptyStoreOpensNothing) {

@@ -877,6 +877,51 @@ TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree)
   EXPECT_FALSE(std::filesystem::exists(all.out_dir + "/SZ000001.csv"));
 }
 
+// The warnings of skipped slots: those of the listing that is printed, once, even when a list
+// that changed meanwhile was listed before it; --all tells as many as the listing, then the
+// count of the rest.
+TEST_F(ExportTest, SkippedSlotsAreToldOnceAndAtMostTwentyOfThem) {
+  Installation described;
+  MarketData sz;
+  sz.capacity = 100;
+  sz.stocks = {Stock("000001", "A"), Stock(std::string("00\x01") + "002", "Y")};
+  for (int i = 0; i < 30; ++i) sz.stocks.push_back(Stock("", "Z"));
+  described.markets = {sz};
+  TempDir dir;
+  WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+
+  tools::ExportOptions listing;
+  listing.stocks = true;
+  platform::Environment env = EnvironmentFor(w);
+  env.files =
+      std::make_shared<RewrittenInfoFiles>(env.files, 1, RewrittenInfoFiles::Mode::kRestamped);
+  StringConsole console(false);
+  EXPECT_EQ(tools::RunExport(listing, env, console), 0) << console.err;
+  EXPECT_EQ(console.out, "market,slot,code,name\r\nSZ,0,000001,A\r\n");
+  EXPECT_EQ(count(console.err, "warning: skipped slot 1 of SZ"), 1u) << console.err;
+  EXPECT_EQ(count(console.err, "warning: skipped slot"), 20u);
+  EXPECT_EQ(count(console.err, "warning: 11 more slots skipped\n"), 1u);
+
+  tools::ExportOptions all;
+  all.request.kind = view::Kind::kDay;
+  all.all = true;
+  all.out_dir = scratch_.path() + "/skipping";
+  StringConsole all_console(false);
+  EXPECT_EQ(tools::RunExport(all, EnvironmentFor(w), all_console), 0) << all_console.err;
+  EXPECT_EQ(count(all_console.err, "vavazav-export: warning: skipped slot"), 20u)
+      << all_console.err;
+  EXPECT_THAT(all_console.err,
+              HasSubstr("vavazav-export: warning: skipped slot 20 of SZ: code \"\" is not safe in "
+                        "a file name\nvavazav-export: warning: 11 more slots skipped\nwritten: 1, "
+                        "skipped: 31, failed: 0"));
+  EXPECT_TRUE(std::filesystem::exists(all.out_dir + "/SZ000001.day.csv"));
+}
+
 TEST_F(ExportTest, AllDrawsProgressOnATerminalOnly) {
   tools::ExportOptions options;
   options.request.kind = view::Kind::kDay;

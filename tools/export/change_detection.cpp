@@ -2,6 +2,7 @@
 
 #include "data/catalog/zong_li.h"
 #include "platform/errors.h"
+#include "view/unchanged_read.h"
 
 namespace vavazav::tools {
 
@@ -29,26 +30,35 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
                                          const std::function<bool()>& read) {
-  std::string change;
-  for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
+  view::UnchangedRead how;
+  how.read = read;
+  how.changed = [&] { return catalog->StockListChanged(); };
+  how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
+  how.renew = [&] { catalog = Reload(env); };
+  return view::ReadUnchanged(how);
+}
+
+std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
+    const std::shared_ptr<data::IZongLi>& catalog, const platform::Environment* env, int count) {
+  std::vector<std::shared_ptr<data::IZongLi>> catalogs = {catalog};
+  if (env == nullptr) return catalogs;
+  for (int w = 1; w < count; ++w) {
     try {
-      if (attempt > 1) {
-        console.Wait(kChangePause);
-        catalog = Reload(env);
-      }
-      const bool found = read();
-      if (!catalog->StockListChanged()) {
-        if (found || attempt == kChangeAttempts) return std::nullopt;
-        change.clear();  // no stock over an unchanged list: looked at again
-        continue;
-      }
-      change = std::string(platform::DataChangedError::kText) +
-               ": the stock list changed while the data was read";
-    } catch (const platform::DataChangedError& e) {
-      change = e.what();
+      auto own = Reload(*env);
+      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
+      catalogs.push_back(std::move(own));
+    } catch (const std::exception&) {
+      break;
     }
   }
-  return change.empty() ? std::nullopt : std::optional<std::string>(change);
+  return catalogs;
+}
+
+void ReleaseSeries(data::IGuPiao& stock) {
+  try {
+    stock.ReleaseSeries();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace vavazav::tools

@@ -9,33 +9,39 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/environment.h"
 #include "tools/export/console.h"
+#include "view/unchanged_read.h"
 
 namespace vavazav::tools {
 
-// How often a read that found the stock list changing is made in all, and the pause before
-// each new one (a writer in the middle of a rewrite is given time to end it).
-inline constexpr int kChangeAttempts = 3;
-inline constexpr std::chrono::milliseconds kChangePause{50};
+using view::kChangeAttempts;
+using view::kChangePause;
 
 // Loads a catalog; one whose stock list is caught in the middle of a write (DataChangedError) is
 // loaded again after a pause, kChangeAttempts times in all; then the error leaves. Discovery's
 // messages go to `env.messages` at the first load only.
 std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Console& console);
 
-// Runs `read` over `catalog` until the stock list did not change while it ran (the catalog's
-// StockListChanged afterwards, or a DataChangedError in it): then the catalog is loaded again
-// from `env` and `read` runs again, kChangeAttempts times in all. `read` answers false when it
-// found no stock for its key: that is looked at again the same way (a list caught between two
-// writes of the other application may miss a stock for microseconds, with no sign of change),
-// and stays the answer when every attempt finds none over an unchanged list. Returns nullopt
-// when it succeeded (or found no stock), else the last change's text ("data changed while
-// reading: ...").
+// view::ReadUnchanged over `catalog`: after a change the catalog is loaded again from `env` (a
+// new one: the exporter's process keeps nothing of the old list) and `read` runs again.
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
                                          const std::function<bool()>& read);
+
+// The catalogs of the threads that read stocks (--all, the database): `catalog` first, then up to
+// `count` - 1 more of their own (the data layer is single-threaded), loaded from `env` without
+// its messages; fewer when one cannot be loaded or finds other markets (the others still read
+// every stock). Without `env` only `catalog`.
+std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
+    const std::shared_ptr<data::IZongLi>& catalog, const platform::Environment* env, int count);
+
+// A stock read and written: its bars and ticks need not stay in memory while the other stocks
+// are (a whole market's would take gigabytes). A failure to make the fresh readers only keeps
+// the loaded ones.
+void ReleaseSeries(data::IGuPiao& stock);
 
 }  // namespace vavazav::tools

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "data/catalog/zong_li.h"
 #include "platform/date_time_texts.h"
 #include "platform/errors.h"
 #include "platform/keep_at_exit.h"
@@ -120,16 +119,6 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
     return;
   }
   entry.to_write = true;
-}
-
-// The stock's file is done: its bars and ticks need not stay in memory while the other stocks
-// are written (a whole market's would take gigabytes). A failure to make the fresh readers only
-// keeps the loaded ones.
-void ReleaseSeries(data::IGuPiao& stock) {
-  try {
-    stock.ReleaseSeries();
-  } catch (const std::exception&) {
-  }
 }
 
 // One worker of --all: its own catalog over the same files (the data layer is single-threaded:
@@ -277,18 +266,9 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   // only). Discovery's messages were shown for the first one.
   StagingWindow window;
   std::vector<std::unique_ptr<AllWorker>> workers;
-  workers.push_back(std::make_unique<AllWorker>(options, catalog, folder, window));
   const int wanted = env != nullptr ? ThreadCount(options.threads, jobs.size(), kMaxAllThreads) : 1;
-  for (int w = 1; w < wanted; ++w) {
-    platform::Environment quiet = *env;
-    quiet.messages = nullptr;
-    try {
-      auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
-      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
-      workers.push_back(std::make_unique<AllWorker>(options, std::move(own), folder, window));
-    } catch (const std::exception&) {
-      break;  // fewer workers; the checked catalog still exports every stock
-    }
+  for (std::shared_ptr<data::IZongLi>& own : WorkerCatalogs(catalog, env, wanted)) {
+    workers.push_back(std::make_unique<AllWorker>(options, std::move(own), folder, window));
   }
 
   OrderedJobs pool(jobs.size(), workers.size(),
@@ -307,9 +287,15 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   size_t named = 0;
   std::vector<AllEntry*> unnamed;  // in slot order
   std::vector<OutputFolder::Naming> batch;
+  // A damaged list may skip thousands of slots: as the listing, the first ones are told, then
+  // the count of the rest.
+  int32_t skipped_told = 0;
   auto report = [&](AllEntry& entry) {
     if (entry.has_stock) {
-      if (!entry.message.empty()) progress.Say(std::string(kProgramName) + ": " + entry.message);
+      const bool told = entry.outcome != Outcome::kSkipped || ++skipped_told <= kListingWarnings;
+      if (!entry.message.empty() && told) {
+        progress.Say(std::string(kProgramName) + ": " + entry.message);
+      }
       switch (entry.outcome) {
         case Outcome::kWritten:
           ++summary.written;
@@ -353,6 +339,10 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
     if (unnamed.size() >= kNamingBatch) name_and_report();
   }
   name_and_report();
+  if (skipped_told > kListingWarnings) {
+    progress.Say(std::string(kProgramName) + ": warning: " +
+                 platform::IntText(skipped_told - kListingWarnings) + " more slots skipped");
+  }
   pool.Join();
   std::string error;
   if (!folder.Finish(error)) {

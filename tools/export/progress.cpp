@@ -20,8 +20,10 @@ void Progress::Update(int done) {
   if (done < total_ && drawn_ && now - last_ < kProgressInterval) return;
   last_ = now;
   drawn_ = true;
-  console_.Err("\r" + platform::IntText(done) + "/" + platform::IntText(total_) + " stocks, " +
-               SecondsText(now - start_) + " s");
+  std::string line = "\r";
+  line.append(platform::IntText(done)).append("/").append(platform::IntText(total_));
+  line.append(" stocks, ").append(SecondsText(now - start_)).append(" s");
+  console_.Err(line);
 }
 
 void Progress::Say(const std::string& line) {

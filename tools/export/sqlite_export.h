@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/ivek.h"
+#include "platform/environment.h"
 #include "tools/export/console.h"
 #include "tools/export/options.h"
 
@@ -39,7 +40,9 @@ std::optional<std::string> UnknownTable(const std::vector<std::string>& names);
 
 // Writes the tables of options.tables (all when empty) into options.out_dir, the database file.
 // A stock that fails is reported and the others are written (status kExitFailure).
+// With `env` (the catalog's own) the rows are read and prepared by several threads, each over a
+// catalog of its own loaded from `env`, while the calling thread writes them.
 int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                 Console& console);
+                 Console& console, const platform::Environment* env = nullptr);
 
 }  // namespace vavazav::tools

@@ -203,11 +203,15 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
     const char* what;
     int32_t capacity, count;
     std::optional<int64_t> truncate_to;
+    const char* says = "bytes at ";  // after "Stream read error: "
   } cases[] = {
       {"count above the capacity", 4, 6, std::nullopt},
       {"count one above the capacity", 1152, 1153, std::nullopt},
       {"header cut before the count", 4, 1, 14},
       {"empty file", 4, 1, 0},
+      // Whatever the file's size: no more stocks can have a block each in the indexed files.
+      {"more stocks than the format addresses", 4, 32769, std::nullopt,
+       "the stock count 32769 exceeds the 32,768 stocks the format addresses in \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,9 +220,9 @@ TEST_F(ShiChangTest, StockFileShorterThanItsHeaderClaimsIsAReadError) {
     described.stock_count = c.count;
     const std::string dir = WriteMarket(described);
     if (c.truncate_to) TruncateFile(dir + "stkInfo60.dat", *c.truncate_to);
-    EXPECT_THAT([&] { Create(dir); },
-                ThrowsMessage<platform::StreamReadError>(
-                    AllOf(StartsWith("Stream read error: "), EndsWith("stkInfo60.dat\""))));
+    EXPECT_THAT([&] { Create(dir); }, ThrowsMessage<platform::StreamReadError>(
+                                          AllOf(StartsWith("Stream read error: "),
+                                                HasSubstr(c.says), EndsWith("stkInfo60.dat\""))));
   }
 }
 
