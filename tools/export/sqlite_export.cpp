@@ -18,12 +18,11 @@
 #include <tuple>
 #include <utility>
 
-#include "data/catalog/zong_li.h"
 #include "platform/errors.h"
 #include "platform/float_widening.h"
-#include "platform/keep_at_exit.h"
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/change_detection.h"
 #include "tools/export/data_layout.h"
 #include "tools/export/progress.h"
 #include "tools/export/thread_pool.h"
@@ -323,13 +322,6 @@ void Prepare(const DatabaseTable& def, const view::Table& table, const Listed* s
     }
   }
   out.columns.resize(at);
-}
-
-void ReleaseSeries(data::IGuPiao& stock) {
-  try {
-    stock.ReleaseSeries();
-  } catch (const std::exception&) {
-  }
 }
 
 // One worker: its own catalog over the same files (the data layer is single-threaded), its own
@@ -799,30 +791,17 @@ std::vector<Listed> ListedStocks(data::IZongLi& catalog, const view::Table& list
   return stocks;
 }
 
-// The workers that read and prepare the rows: the first over the checked catalog, the others
-// over catalogs of their own, loaded here before any thread starts. The writing thread is busy
-// with SQLite throughout, so one core is left to it.
+// The workers that read and prepare the rows, over the checked catalog and catalogs of their
+// own. The writing thread is busy with SQLite throughout, so one core is left to it.
 std::vector<std::unique_ptr<RowsWorker> > Workers(const ExportOptions& options,
                                                   const std::shared_ptr<data::IZongLi>& catalog,
                                                   const platform::Environment* env, size_t stocks) {
+  const int wanted = ThreadCount(
+      options.threads > 0 ? options.threads : static_cast<int>(std::max(UsableCores(), 2u) - 1),
+      stocks, kMaxRowsThreads);
   std::vector<std::unique_ptr<RowsWorker> > workers;
-  workers.push_back(std::make_unique<RowsWorker>(catalog));
-  const int wanted =
-      env == nullptr
-          ? 1
-          : ThreadCount(options.threads > 0 ? options.threads
-                                            : static_cast<int>(std::max(UsableCores(), 2u) - 1),
-                        stocks, kMaxRowsThreads);
-  for (int w = 1; w < wanted; ++w) {
-    platform::Environment quiet = *env;
-    quiet.messages = nullptr;
-    try {
-      auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
-      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
-      workers.push_back(std::make_unique<RowsWorker>(std::move(own)));
-    } catch (const std::exception&) {
-      break;  // fewer workers; the checked catalog still reads every stock
-    }
+  for (std::shared_ptr<data::IZongLi>& own : WorkerCatalogs(catalog, env, wanted)) {
+    workers.push_back(std::make_unique<RowsWorker>(std::move(own)));
   }
   return workers;
 }
