@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/date_time_texts.h"
 #include "platform/errors.h"
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
@@ -160,7 +161,8 @@ class AllWorker {
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
         AppendOutput(bytes_, table_, options_,
-                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_));
+                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                     &dates_);
         if (!catalog_->StockListChanged()) {
           change.clear();
           break;
@@ -199,6 +201,7 @@ class AllWorker {
   StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
   view::Table table_;
+  platform::DateTimeTexts dates_;  // every stock's bars have the same days
 };
 
 // Every slot of every market in order, checked.
