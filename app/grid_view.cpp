@@ -29,11 +29,25 @@ QString CopyField(const QString& text) {
   return field;
 }
 
+// The grid's headers have a fixed thickness (the horizontal one the row height, the vertical one
+// the first column's width): that is their size hint, not a measure of up to 200 sections' texts
+// in a bold font, which the view asks for at every change of its model.
+class FixedHeader : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+  QSize sizeHint() const override {
+    return orientation() == Qt::Horizontal ? QSize(defaultSectionSize(), minimumHeight())
+                                           : QSize(minimumWidth(), defaultSectionSize());
+  }
+};
+
 }  // namespace
 
 GridView::GridView(QWidget* parent)
     : QTableView(parent), grid_(this), model_(new GridModel(&grid_, this)) {
-  setModel(model_);
+  setHorizontalHeader(new FixedHeader(Qt::Horizontal, this));
+  setVerticalHeader(new FixedHeader(Qt::Vertical, this));
   setFrameShape(QFrame::NoFrame);
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -51,6 +65,7 @@ GridView::GridView(QWidget* parent)
   rows->setDefaultSectionSize(kRowHeight);
   rows->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   rows->setHighlightSections(false);
+  rows->setSectionsClickable(true);  // a row's header selects the row, as the table's own does
 
   QHeaderView* cols = horizontalHeader();
   cols->setSectionResizeMode(QHeaderView::Interactive);
@@ -61,6 +76,8 @@ GridView::GridView(QWidget* parent)
   cols->setHighlightSections(false);
   cols->setSectionsClickable(true);
   connect(cols, &QHeaderView::sectionClicked, this, &GridView::SortBy);
+  // After the headers' sizes, which the model's sections are laid out with.
+  setModel(model_);
 
   // The corner cell is the view's corner button; it is drawn with the grid's text on it.
   corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);

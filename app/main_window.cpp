@@ -154,7 +154,8 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
 // matched (kCompletionRole).
 class StockCompletions : public QAbstractListModel {
  public:
-  explicit StockCompletions(QObject* parent) : QAbstractListModel(parent) {}
+  StockCompletions(QObject* parent, std::vector<QString> shown, std::vector<QString> matched)
+      : QAbstractListModel(parent), shown_(std::move(shown)), matched_(std::move(matched)) {}
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : static_cast<int>(shown_.size());
@@ -165,12 +166,6 @@ class StockCompletions : public QAbstractListModel {
     if (role == Qt::DisplayRole || role == Qt::EditRole) return shown_[row];
     if (role == kCompletionRole) return matched_[row];
     return {};
-  }
-  void Set(std::vector<QString> shown, std::vector<QString> matched) {
-    beginResetModel();
-    shown_ = std::move(shown);
-    matched_ = std::move(matched);
-    endResetModel();
   }
 
  private:
@@ -200,6 +195,39 @@ class ReturnInList : public QObject {
  private:
   std::function<void()> on_return_;
 };
+
+// The completer's entries of the stocks. Its list is made as wide as the longest entry, not as
+// the edit, so that no name is cut.
+StockCompletions* MakeCompletions(const std::vector<StockEntry>& stocks, QAbstractItemView& popup,
+                                  QObject* parent) {
+  std::vector<QString> shown;
+  std::vector<QString> matched;
+  shown.reserve(stocks.size());
+  matched.reserve(stocks.size());
+  for (const StockEntry& e : stocks) {
+    shown.push_back(QString::fromStdString(e.code + " " + e.name + " " + e.market));
+    std::string initials;
+    for (const std::string& variant : InitialsVariants(e.initial_sets, kInitialsVariants)) {
+      initials += ' ' + variant;
+    }
+    matched.push_back(shown.back() + QString::fromStdString(initials));
+  }
+  // Measured on the longest texts only: a whole market's would take long.
+  std::vector<size_t> longest(shown.size());
+  std::iota(longest.begin(), longest.end(), size_t{0});
+  const size_t measured = std::min<size_t>(longest.size(), 32);
+  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured),
+                    longest.end(),
+                    [&](size_t a, size_t b) { return shown[a].size() > shown[b].size(); });
+  const QFontMetrics metrics(popup.font());
+  int widest = 0;
+  for (size_t i = 0; i < measured; ++i) {
+    widest = std::max(widest, metrics.horizontalAdvance(shown[longest[i]]));
+  }
+  popup.setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup.frameWidth() +
+                        popup.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return new StockCompletions(parent, std::move(shown), std::move(matched));
+}
 
 }  // namespace
 
@@ -296,7 +324,9 @@ void TForm1::BuildControls() {
   views_->setMinimumHeight(views_->tabBar()->sizeHint().height() +
                            (kMinimumGridRows + 1) * GridView::kRowHeight);
 
-  completer_ = new QCompleter(new StockCompletions(this), this);
+  // Its stocks come with the first text typed in the edit (CodeCompleter()): listing them would
+  // take a good part of the window's start.
+  completer_ = new QCompleter(this);
   // Matched on the entry with the name's pinyin initials, shown without them.
   completer_->setCompletionRole(kCompletionRole);
   completer_->setObjectName(QStringLiteral("codeCompleter"));
@@ -304,17 +334,13 @@ void TForm1::BuildControls() {
   completer_->setCaseSensitivity(Qt::CaseInsensitive);
   completer_->setCompletionMode(QCompleter::PopupCompletion);
   lbledt1_->setCompleter(completer_);
+  // The edit says that the user changed its text (typed, pasted, dropped, an input method's
+  // text) before it asks the completer.
+  connect(lbledt1_, &QLineEdit::textEdited, this, [this] { CodeCompleter(); });
   // Queued: the edit first takes the whole completion, then the choice replaces it by the code.
   connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &TForm1::ChooseStock,
           Qt::QueuedConnection);
   connect(lbledt1_, &QLineEdit::returnPressed, btn1_, [this] { btn1_->click(); });
-  // Enter while the list is open: the highlighted stock, if the user chose one, then 确定.
-  completer_->popup()->installEventFilter(new ReturnInList(completer_, [this] {
-    const QModelIndex chosen = completer_->popup()->currentIndex();
-    completer_->popup()->hide();
-    if (chosen.isValid()) ChooseStock(chosen.data().toString());
-    btn1_->click();
-  }));
   connect(strngrd1_, &GridView::StepStock, this,
           [this](int delta) { Guarded([this, delta] { StepStock(delta); }); });
   connect(strngrd1_->horizontalHeader(), &QHeaderView::sectionMoved, this,
@@ -409,20 +435,27 @@ void TForm1::FormCreate() {
   if (const std::string folder = MissingInstallationFolder(); !folder.empty()) {
     messages.insert(messages.begin(), kFolderMissing + folder);
   }
-  LoadStockList();
-  watch_->SetKeys(watch_keys_, catalog_.root);
+  // Listed anew from this catalog when first asked for.
+  stocks_.clear();
+  stocks_listed_ = false;
+  // A list shown from the settings named its stocks without the catalog.
+  if (watch_ != nullptr) watch_->SetKeys(watch_keys_, catalog_.root);
   if (!messages.empty()) {
     not_open_ = messages.front();
     status_->showMessage(QString::fromStdString(messages.front()));
     hooks_.show_message(this, InstallationText(messages));
   } else if (catalog_.root) {
     not_open_.clear();
-    status_->showMessage(QString::fromStdString(
-        platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
-        platform::IntText(static_cast<int64_t>(stocks_.size())) + " 只股票"));
     // The remembered request (the form's defaults on a first start) is shown at once, so the
-    // window never opens on an empty grid when the installation is there.
-    btn1Click();
+    // window never opens on an empty grid when the installation is there; without a code the
+    // status bar counts the stocks.
+    if (platform::Trim(lbledt1_->text().toStdString()).empty()) {
+      status_->showMessage(QString::fromStdString(
+          platform::IntText(catalog_.root->GetMarketCount()) + " 个市场，" +
+          platform::IntText(static_cast<int64_t>(Stocks().size())) + " 只股票"));
+    } else {
+      btn1Click();
+    }
   }
 }
 
@@ -467,60 +500,50 @@ std::string TForm1::InstallationText(const std::vector<std::string>& messages) c
   return text;
 }
 
-void TForm1::LoadStockList() {
+QCompleter* TForm1::CodeCompleter() {
+  if (completer_->model() != nullptr) return completer_;
+  completer_->setModel(MakeCompletions(Stocks(), *completer_->popup(), completer_));
+  // Enter while the list is open: the highlighted stock, if the user chose one, then 确定. After
+  // the model, which puts the completer's own filter on the list first.
+  completer_->popup()->installEventFilter(new ReturnInList(completer_, [this] {
+    const QModelIndex chosen = completer_->popup()->currentIndex();
+    completer_->popup()->hide();
+    if (chosen.isValid()) ChooseStock(chosen.data().toString());
+    btn1_->click();
+  }));
+  return completer_;
+}
+
+const std::vector<StockEntry>& TForm1::Stocks() {
+  if (!stocks_listed_) ListStocks();
+  return stocks_;
+}
+
+void TForm1::ListStocks() {
+  stocks_listed_ = true;
   stocks_.clear();
-  if (catalog_.root) {
-    // Room for all at once: grown by doubling, the list would keep up to twice its size.
-    size_t total = 0;
-    for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
-      if (const auto market = catalog_.root->GetMarket(m)) {
-        total += static_cast<size_t>(std::max(market->GetStockCount(), 0));
-      }
+  if (!catalog_.root) return;
+  // Room for all at once: grown by doubling, the list would keep up to twice its size.
+  size_t total = 0;
+  for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
+    if (const auto market = catalog_.root->GetMarket(m)) {
+      total += static_cast<size_t>(std::max(market->GetStockCount(), 0));
     }
-    stocks_.reserve(total);
-    // Each market's stocks by code, the markets in catalog order.
-    size_t first = 0;
-    const auto sort_market = [&] {
-      std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
-                       [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
-      first = stocks_.size();
-    };
-    view::ForEachListedStock(*catalog_.root, [&](const std::string& market, int32_t,
-                                                 const std::string& code, data::IGuPiao& stock) {
-      if (first < stocks_.size() && stocks_[first].market != market) sort_market();
-      stocks_.push_back(MakeStockEntry(market, code, stock.GetName()));
-    });
-    sort_market();
   }
-  std::vector<QString> shown;
-  std::vector<QString> matched;
-  shown.reserve(stocks_.size());
-  matched.reserve(stocks_.size());
-  for (const StockEntry& e : stocks_) {
-    shown.push_back(QString::fromStdString(e.code + " " + e.name + " " + e.market));
-    std::string initials;
-    for (const std::string& variant : InitialsVariants(e.initial_sets, kInitialsVariants)) {
-      initials += ' ' + variant;
-    }
-    matched.push_back(shown.back() + QString::fromStdString(initials));
-  }
-  // Measured on the longest texts only: a whole market's would take a good part of the start.
-  std::vector<size_t> longest(shown.size());
-  std::iota(longest.begin(), longest.end(), size_t{0});
-  const size_t measured = std::min<size_t>(longest.size(), 32);
-  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured),
-                    longest.end(),
-                    [&](size_t a, size_t b) { return shown[a].size() > shown[b].size(); });
-  QAbstractItemView* popup = completer_->popup();
-  const QFontMetrics metrics(popup->font());
-  int widest = 0;
-  for (size_t i = 0; i < measured; ++i) {
-    widest = std::max(widest, metrics.horizontalAdvance(shown[longest[i]]));
-  }
-  static_cast<StockCompletions*>(completer_->model())->Set(std::move(shown), std::move(matched));
-  // The list is as wide as its longest entry, not as the edit, so no name is cut.
-  popup->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 2 * popup->frameWidth() +
-                         popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  stocks_.reserve(total);
+  // Each market's stocks by code, the markets in catalog order.
+  size_t first = 0;
+  const auto sort_market = [&] {
+    std::stable_sort(stocks_.begin() + static_cast<std::ptrdiff_t>(first), stocks_.end(),
+                     [](const StockEntry& a, const StockEntry& b) { return a.code < b.code; });
+    first = stocks_.size();
+  };
+  view::ForEachListedStock(*catalog_.root, [&](const std::string& market, int32_t,
+                                               const std::string& code, data::IGuPiao& stock) {
+    if (first < stocks_.size() && stocks_[first].market != market) sort_market();
+    stocks_.push_back(MakeStockEntry(market, code, stock.GetName()));
+  });
+  sort_market();
 }
 
 void TForm1::ChooseStock(const QString& completion) {
@@ -543,10 +566,18 @@ std::string TForm1::ResolveMarket(const std::string& code) {
     (key.market == "SZ" ? rb9_ : rb10_)->setChecked(true);
     return platform::Trim(key.code);
   }
+  // The markets that list the code, looked up in the catalog: the list of stocks is not made
+  // for the window's first presentation.
   std::vector<std::string> markets;
-  for (const StockEntry& e : stocks_) {
-    if (e.code == bare && std::find(markets.begin(), markets.end(), e.market) == markets.end()) {
-      markets.push_back(e.market);
+  if (catalog_.root && view::IsListedCode(bare)) {
+    try {
+      for (int32_t m = 0; m < catalog_.root->GetMarketCount(); ++m) {
+        const std::shared_ptr<data::IShiChang> market = catalog_.root->GetMarket(m);
+        if (market && market->FindStock(bare)) markets.push_back(market->GetName());
+      }
+    } catch (const std::exception&) {
+      // A list that cannot be read now tells no market; the presentation says why it failed.
+      markets.clear();
     }
   }
   if (markets.size() == 1 && (markets[0] == "SZ" || markets[0] == "SH")) {
@@ -559,7 +590,7 @@ void TForm1::StepStock(int delta) {
   const std::string code = ResolveMarket(platform::Trim(lbledt1_->text().toStdString()));
   const std::string market = rb9_->isChecked() ? "SZ" : "SH";
   std::vector<const StockEntry*> listed;
-  for (const StockEntry& e : stocks_) {
+  for (const StockEntry& e : Stocks()) {
     if (e.market == market) listed.push_back(&e);
   }
   if (listed.empty()) return;

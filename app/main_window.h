@@ -96,11 +96,14 @@ class TForm1 : public QWidget {
 
   GridView* Grid() const { return strngrd1_; }
   QStatusBar* StatusBar() const { return status_; }
-  QCompleter* CodeCompleter() const { return completer_; }
+  // The code edit's completer, with its stocks (made at the first text typed in the edit).
+  QCompleter* CodeCompleter();
   SearchPopup* Search() const { return search_; }
-  WatchList* Watch() const { return watch_; }
-  // Both markets' stocks, each market by code; empty without a catalog.
-  const std::vector<StockEntry>& Stocks() const { return stocks_; }
+  // 自选股, made at its first showing or at this call.
+  WatchList* Watch();
+  // Both markets' stocks, each market by code; empty without a catalog. Listed at the first
+  // call (a search, the completer, PageUp/PageDown), not while the window opens.
+  const std::vector<StockEntry>& Stocks();
 
   // PageUp/PageDown in the grid: the previous or next stock of the market, same kind of data.
   void StepStock(int delta);
@@ -138,6 +141,8 @@ class TForm1 : public QWidget {
   // 自选股 (app/window_watch.cpp).
   void BuildWatchList(QSplitter& beside, QMenu& view_menu);
   void ShowWatchList(bool shown);
+  // The list's stocks; as remembered while the list is not made.
+  QStringList WatchKeys() const;
   void AddShownToWatchList();
   // Presents a stock by its key ("SH600000") with the kind chosen.
   void PresentKey(const std::string& key);
@@ -148,7 +153,7 @@ class TForm1 : public QWidget {
   void RestoreViewSettings(QSettings& s);
   void RestoreIndicatorSettings(QSettings& s);
   void SaveViewSettings(QSettings& s) const;
-  void LoadStockList();
+  void ListStocks();
   // Runs the request's presenter on an emptied grid and shows its text in the label; the title
   // and the status bar say what is shown; the chart shows the same request.
   void Present(const view::Request& request);
@@ -180,6 +185,7 @@ class TForm1 : public QWidget {
   UiHooks hooks_;
   QSettings* settings_;
   std::vector<StockEntry> stocks_;
+  bool stocks_listed_ = false;
   std::map<std::string, std::vector<int>> column_orders_;  // by kind name: logical per visual
   std::string shown_kind_;  // the kind name of the grid shown, "" when empty
   bool applying_order_ = false;
@@ -205,6 +211,7 @@ class TForm1 : public QWidget {
 
   SearchPopup* search_ = nullptr;
   WatchList* watch_ = nullptr;
+  QSplitter* beside_ = nullptr;  // the views and 自选股
   QAction* watch_action_ = nullptr;
   QStringList watch_keys_;  // as remembered, until the catalog names them
   PeriodControls* periods_ = nullptr;

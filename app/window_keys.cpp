@@ -84,7 +84,10 @@ void TForm1::BuildKeys() {
           [this] { OpenSearch(QString()); });
 }
 
-void TForm1::OpenSearch(const QString& typed) { search_->Open(typed, views_->geometry()); }
+void TForm1::OpenSearch(const QString& typed) {
+  Stocks();  // the search reads the list, made at its first opening
+  search_->Open(typed, views_->geometry());
+}
 
 void TForm1::ToggleViews() {
   if (!views_->isTabEnabled(ChartPane::kChartTab)) return;
@@ -94,7 +97,7 @@ void TForm1::ToggleViews() {
 }
 
 void TForm1::PresentStock(size_t index) {
-  if (index >= stocks_.size()) return;
+  if (index >= Stocks().size()) return;
   const StockEntry& stock = stocks_[index];
   (stock.market == "SH" ? rb10_ : rb9_)->setChecked(true);
   lbledt1_->setText(QString::fromStdString(stock.code));

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/shortest_decimal.h"
@@ -50,34 +50,90 @@ int DigitCount(Wide x) {
 }
 #endif
 
+constexpr std::array<uint64_t, 20> kPow10U64 = [] {
+  std::array<uint64_t, 20> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// "00" to "99": the digits go out two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> p{};
+  for (int i = 0; i < 100; ++i) {
+    p[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    p[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// The number of decimal digits of q (1 for 0): from its bit length (log10(2) ~ 1233 / 4096),
+// then one comparison.
+int DecimalLength(uint64_t q) {
+  const int t = ((64 - std::countl_zero(q | 1)) * 1233) >> 12;
+  return t + (q >= kPow10U64[static_cast<size_t>(t)] ? 1 : 0) + (q == 0 ? 1 : 0);
+}
+
+// The lowest `width` decimal digits of q at out[0, width), leading zeros included.
+void WriteWidth(char* out, uint64_t q, int width) {
+  char* at = out + width;
+  for (; width >= 2; width -= 2) {
+    at -= 2;
+    std::memcpy(at, &kDigitPairs[static_cast<size_t>(q % 100 * 2)], 2);
+    q /= 100;
+  }
+  if (width == 1) *--at = static_cast<char>('0' + q % 10);
+}
+
 // The decimal digits of q (below 10^15) with `point` of them after the separator, trailing
-// zeros of the fraction already removed. Returns the end of the text. `out` has room for 16
-// bytes past the text: the parts are moved in fixed-size copies, which the compiler makes a few
-// register moves instead of calls.
+// zeros of the fraction already removed; a negative `point` appends -point zeros. Returns the
+// end of the text.
 char* WriteFixed(char* out, uint64_t q, int point, char separator) {
-  char digits[32] = {};
-  const auto [end, ec] = std::to_chars(digits, digits + 16, q);
-  (void)ec;
-  const int length = static_cast<int>(end - digits);
+  const int length = DecimalLength(q);
   if (point <= 0) {
-    std::memcpy(out, digits, 16);
+    WriteWidth(out, q, length);
     out += length;
     for (int i = 0; i < -point; ++i) *out++ = '0';
     return out;
   }
   if (length > point) {
     const int integer = length - point;
-    std::memcpy(out, digits, 16);
-    out += integer;
-    *out++ = separator;
-    std::memcpy(out, digits + integer, 16);
-    return out + point;
+    char* const end = out + length + 1;
+    // The fraction from the end, then the separator, then the integer digits left in q.
+    char* at = end;
+    int fraction = point;
+    for (; fraction >= 2; fraction -= 2) {
+      at -= 2;
+      std::memcpy(at, &kDigitPairs[static_cast<size_t>(q % 100 * 2)], 2);
+      q /= 100;
+    }
+    if (fraction == 1) {
+      *--at = static_cast<char>('0' + q % 10);
+      q /= 10;
+    }
+    *--at = separator;
+    WriteWidth(out, q, integer);
+    return end;
   }
   *out++ = '0';
   *out++ = separator;
-  for (int i = 0; i < point - length; ++i) *out++ = '0';
-  std::memcpy(out, digits, 16);
-  return out + length;
+  WriteWidth(out, q, point);  // the zeros after the separator, then the digits
+  return out + point;
+}
+
+// y / 100 with at most two decimals, trailing zeros of the fraction dropped (WriteFixed of y
+// without them): the integer digits, then the separator and both decimals, of which as many are
+// kept as the fraction needs.
+char* WriteHundredths(char* out, uint64_t y, char separator) {
+  const uint64_t integer = y / 100;
+  const auto fraction = static_cast<size_t>(y % 100);
+  const int length = DecimalLength(integer);
+  WriteWidth(out, integer, length);
+  out += length;
+  out[0] = separator;
+  std::memcpy(out + 1, &kDigitPairs[2 * fraction], 2);
+  const size_t kept = fraction == 0 ? 0 : fraction % 10 == 0 ? 2 : 3;
+  return out + kept;
 }
 
 constexpr std::array<uint64_t, 13> kPow10Small = {
@@ -103,7 +159,8 @@ char* WriteShortFixed(char* out, uint64_t m, int s, bool negative, char separato
     const uint64_t n = m * kPow10Small[d];  // v * 10^d * 2^s, below 2^64 for d <= 12
     y = n >> s;
     const uint64_t rest = n & mask;
-    if (rest > half || (rest == half && (y & 1))) ++y;
+    // Up or down is as likely either way: no branch.
+    y += static_cast<uint64_t>(rest > half) | (static_cast<uint64_t>(rest == half) & y & 1);
     const uint64_t scaled = y << s;
     const uint64_t distance = scaled > n ? scaled - n : n - scaled;
     // |y / 10^d - v| against half a unit of the float, both times 10^d * 2^s * 2.
@@ -117,13 +174,8 @@ char* WriteShortFixed(char* out, uint64_t m, int s, bool negative, char separato
   if (s >= 7) {
     uint64_t y = 0;
     if (nearest(2, y)) {
-      int d = 2;
-      while (d > 0 && y % 10 == 0) {
-        y /= 10;
-        --d;
-      }
       if (negative) *out++ = '-';
-      return WriteFixed(out, y, d, separator);
+      return WriteHundredths(out, y, separator);
     }
     first = 3;
   }
@@ -183,8 +235,8 @@ char* WriteShortInteger(char* out, uint64_t m, int q, bool negative, char separa
 
 }  // namespace
 
-std::string_view FloatFormatter::Text(float value) {
-  static_assert(sizeof buffer_ >= kShortestDecimalRoom);
+char* FloatFormatter::Write(char* out, float value) {
+  static_assert(kRoom >= kShortestDecimalRoom);
   const char separator = separator_;
   if (numbers_ == NumberStyle::kShort) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
@@ -194,12 +246,11 @@ std::string_view FloatFormatter::Text(float value) {
     if (exponent_field != 0 && fraction != 0 && s >= -26 && s <= 36) {
       const uint64_t m = fraction | (1U << kFractionBits);
       const bool negative = (bits >> 31) != 0;
-      const char* end = s >= 0 ? WriteShortFixed(buffer_, m, s, negative, separator)
-                               : WriteShortInteger(buffer_, m, -s, negative, separator);
-      if (end) return {buffer_, static_cast<size_t>(end - buffer_)};
+      char* end = s >= 0 ? WriteShortFixed(out, m, s, negative, separator)
+                         : WriteShortInteger(out, m, -s, negative, separator);
+      if (end) return end;
     }
-    const char* end = WriteShortestDecimal(buffer_, value, separator);
-    return {buffer_, static_cast<size_t>(end - buffer_)};
+    return WriteShortestDecimal(out, value, separator);
   }
 #ifdef __SIZEOF_INT128__
   const uint32_t bits = std::bit_cast<uint32_t>(value);
@@ -212,13 +263,13 @@ std::string_view FloatFormatter::Text(float value) {
     m >>= zeros;
     q += zeros;
 
-    char* out = buffer_;
-    if (bits >> 31) *out++ = '-';
+    // The sign before the digits; the general conversion below writes its own.
+    char* digits_at = out;
+    if (bits >> 31) *digits_at++ = '-';
     if (q >= 0) {
       // An integer: exact as long as it stays below 10^15 (fixed notation, at most 15 digits).
       if (q <= 40 && (m << q) < kTenTo15) {
-        out = WriteFixed(out, m << q, 0, separator);
-        return {buffer_, static_cast<size_t>(out - buffer_)};
+        return WriteFixed(digits_at, m << q, 0, separator);
       }
     } else if (q >= -38) {
       // m / 2^s = m * 5^s / 10^s: an integer with s decimals, exact in 128 bits (m < 2^24,
@@ -251,14 +302,15 @@ std::string_view FloatFormatter::Text(float value) {
           digits /= 10;
           --point;
         }
-        out = WriteFixed(out, digits, point, separator);
-        return {buffer_, static_cast<size_t>(out - buffer_)};
+        return WriteFixed(digits_at, digits, point, separator);
       }
     }
   }
 #endif
-  fallback_ = FloatText(value, TextStyle{numbers_, TextFormats{"", "", separator_}});
-  return fallback_;
+  // Zero, NAN, INF, the scientific notation: at most "-1.17549435082229E-38", 21 bytes.
+  const std::string text = FloatText(value, TextStyle{numbers_, TextFormats{"", "", separator_}});
+  std::memcpy(out, text.data(), text.size() < kRoom ? text.size() : kRoom);
+  return out + (text.size() < kRoom ? text.size() : kRoom);
 }
 
 }  // namespace vavazav::platform

@@ -260,6 +260,8 @@ def main():
     parser.add_argument("--demo", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--only", choices=["startup", "process", "export", "sqlite"],
+                        help="one group of figures alone")
     parser.add_argument("--cores", default="",
                         help="four cores to pin to, e.g. 8,9,10,11 (default: the last four)")
     args = parser.parse_args()
@@ -271,12 +273,17 @@ def main():
     cpus_four, cpu_one = set(four), {four[0]}
     registry = os.path.join(args.prefix, "system.reg")
     result = {"machine_before": machine(), "figures": []}
-    if args.viewer and args.empty_window:
+    wanted = lambda group: args.only in (None, group)
+    if args.viewer and args.empty_window and wanted("startup"):
         result["figures"] += startup_figures(args.viewer, args.empty_window, args.prefix,
                                              args.work, cpus_four)
-    result["figures"] += process_figures(args.exporter, args.demo, registry, args.prefix, args.work, cpu_one)
-    result["figures"] += export_figures(args.exporter, registry, args.work, cpus_four, cpu_one)
-    result["figures"] += sqlite_figures(args.exporter, registry, args.work, cpus_four)
+    if wanted("process"):
+        result["figures"] += process_figures(args.exporter, args.demo, registry, args.prefix,
+                                             args.work, cpu_one)
+    if wanted("export"):
+        result["figures"] += export_figures(args.exporter, registry, args.work, cpus_four, cpu_one)
+    if wanted("sqlite"):
+        result["figures"] += sqlite_figures(args.exporter, registry, args.work, cpus_four)
     result["machine_after"] = machine()
     json.dump(result, sys.stdout, indent=1)
     print()

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "platform/civil_date.h"
 #include "platform/price_text.h"
+#include "platform/shortest_decimal.h"
 
 namespace vavazav::view {
 
@@ -116,18 +118,92 @@ const TableColumn* Table::Find(std::string_view name) const {
   return nullptr;
 }
 
+CellText::CellText(const platform::TextStyle& style, platform::DateTimeTexts* dates)
+    : style_(style),
+      floats_(style),
+      dates_(dates != nullptr ? *dates : own_dates_),
+      iso_dates_(style.formats == platform::IsoFormats()) {
+  dates_.Use(style.formats);
+}
+
+bool CellText::RoleInForce(const TableColumn& column) const {
+  switch (column.role) {
+    case ColumnRole::kPrice:
+      return style_.prices && column.type == ColumnType::kFloat32;
+    case ColumnRole::kQuantity:
+      return style_.group_digits &&
+             (column.type == ColumnType::kFloat32 || column.type == ColumnType::kInt);
+    case ColumnRole::kDigitsDate:
+      return style_.digit_dates;
+    case ColumnRole::kPlain:
+      break;
+  }
+  return false;
+}
+
+bool CellText::Writes(const TableColumn& column) const {
+  if (RoleInForce(column)) return false;
+  switch (column.type) {
+    case ColumnType::kInt:
+    case ColumnType::kBool:
+    case ColumnType::kFloat32:
+      return true;
+    case ColumnType::kDouble:
+      return style_.numbers == platform::NumberStyle::kShort;
+    case ColumnType::kDate:
+    case ColumnType::kDateTime:
+      // ISO texts are at most a 13-digit year with its sign and a time: 30 bytes.
+      return iso_dates_;
+    case ColumnType::kText:
+      break;
+  }
+  return false;
+}
+
+char* CellText::Write(char* out, const TableColumn& column, size_t row) {
+  static_assert(kRoom >= platform::FloatFormatter::kRoom &&
+                kRoom >= platform::kShortestDecimalRoom);
+  switch (column.type) {
+    case ColumnType::kInt:
+      return std::to_chars(out, out + kRoom, column.ints[row]).ptr;  // as IntText
+    case ColumnType::kBool:
+      if (column.ints[row] != 0) {
+        out[0] = '-';
+        out[1] = '1';
+        return out + 2;
+      }
+      *out = '0';
+      return out + 1;
+    case ColumnType::kFloat32:
+      return floats_.Write(out, column.floats[row]);
+    case ColumnType::kDouble:
+      // NaN is a value that does not exist (an indicator before it has enough bars).
+      if (std::isnan(column.doubles[row])) return out;
+      // The short style's FloatText.
+      return platform::WriteShortestDecimal(out, column.doubles[row],
+                                            style_.formats.decimal_separator);
+    case ColumnType::kDate:
+    case ColumnType::kDateTime: {
+      const std::string_view text = dates_.Text(platform::DateTime{column.ints[row]});
+      const size_t size = text.size() < kRoom ? text.size() : kRoom;
+      std::memcpy(out, text.data(), size);
+      return out + size;
+    }
+    case ColumnType::kText:
+      break;
+  }
+  return out;
+}
+
 std::string_view CellText::operator()(const TableColumn& column, size_t row) {
   if (column.role != ColumnRole::kPlain) {
     if (const std::optional<std::string_view> text = RoleText(column, row)) return *text;
   }
   switch (column.type) {
     case ColumnType::kInt:
-      text_ = platform::IntText(column.ints[row]);
-      return text_;
     case ColumnType::kBool:
-      return column.ints[row] != 0 ? "-1" : "0";
     case ColumnType::kFloat32:
-      return floats_.Text(column.floats[row]);
+      return {buffer_, static_cast<size_t>(Write(buffer_, column, row) - buffer_)};
     case ColumnType::kDouble:
       // NaN is a value that does not exist (an indicator before it has enough bars).
       if (std::isnan(column.doubles[row])) return {};
@@ -135,8 +211,7 @@ std::string_view CellText::operator()(const TableColumn& column, size_t row) {
       return text_;
     case ColumnType::kDate:
     case ColumnType::kDateTime:
-      text_ = platform::DateTimeText(platform::DateTime{column.ints[row]}, style_.formats);
-      return text_;
+      return dates_.Text(platform::DateTime{column.ints[row]});
     case ColumnType::kText:
       return column.texts[row];
   }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "data/ivek.h"
+#include "platform/date_time_texts.h"
 #include "platform/float_formatter.h"
 #include "platform/text.h"
 
@@ -106,19 +107,36 @@ struct Table {
 
 // A value as the grid writes it, in a style: FloatText for floats, IntText for integers, "-1" or
 // "0" for Booleans, DateTimeText for dates and date-times (the date alone at midnight), texts as
-// they are. A text is valid until the next call.
+// they are. A text is valid until the next call. `dates`, when given, keeps the date texts
+// between tables (of the same formats; it outlives the CellText).
 class CellText {
  public:
-  explicit CellText(const platform::TextStyle& style) : style_(style), floats_(style) {}
+  // The room Write needs: every text it writes is shorter.
+  static constexpr size_t kRoom = 48;
+
+  explicit CellText(const platform::TextStyle& style, platform::DateTimeTexts* dates = nullptr);
   std::string_view operator()(const TableColumn& column, size_t row);
+
+  // Whether Write writes the column's cells: integers, Booleans, float32, doubles in the short
+  // style, and dates in the ISO formats, where no role's text is in force (the texts of
+  // bounded length).
+  bool Writes(const TableColumn& column) const;
+  // For a column that Writes: the text of operator() at `out`, which has kRoom bytes; returns
+  // its end.
+  char* Write(char* out, const TableColumn& column, size_t row);
 
  private:
   // The text of a column's role when the style asks for it; none: the type's text.
   std::optional<std::string_view> RoleText(const TableColumn& column, size_t row);
+  bool RoleInForce(const TableColumn& column) const;
 
   const platform::TextStyle& style_;
   platform::FloatFormatter floats_;
+  platform::DateTimeTexts own_dates_;
+  platform::DateTimeTexts& dates_;
+  bool iso_dates_;
   std::string text_;
+  char buffer_[kRoom] = {};
 };
 
 // A date written as yyyymmdd digits ("20260930"); none for digits that are no valid date.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/bytes.h"
@@ -21,8 +24,11 @@ constexpr size_t kEntryCountsSize = 4;
 // hold never sizes a buffer; a real index (a few thousand entries) is one read.
 constexpr int64_t kEntriesPerRead = 65536;
 
-// The index of one stream: trimmed code bytes -> first entry with that code. It hangs on the
-// stream, so it goes when the file set closes or is re-pointed.
+// The index of one stream, read whole at its first search: the readable entries' code bytes,
+// which that search looks through, made into a map (trimmed code bytes -> first entry with that
+// code) at the next search. A viewer looks up one stock at its start and needs no map of
+// thousands; an export looks up every stock. It hangs on the stream, so it goes when the file
+// set closes or is re-pointed.
 class IndexCache : public platform::StreamAttachment {
  public:
   bool valid = false;
@@ -32,6 +38,9 @@ class IndexCache : public platform::StreamAttachment {
   // Entries whose 10 code bytes lay inside the file. When fewer than EntryCount, an entry-by-entry
   // scan that matched none of them would have failed at entry `readable`.
   int64_t readable = 0;
+  std::string codes;      // kEntryCodeSize bytes per readable entry, until the map is made
+  bool searched = false;  // the codes were looked through once
+  bool mapped = false;
   std::unordered_map<std::string, int32_t> first_entry;
 
   // IndexTrustScope nesting on this stream, and whether the header was checked inside it.
@@ -39,6 +48,30 @@ class IndexCache : public platform::StreamAttachment {
   bool checked_in_scope = false;
 
   int64_t Wanted() const { return std::clamp<int32_t>(entry_count, 0, kMaxEntries); }
+
+  std::string CodeAt(int64_t k) const {
+    constexpr auto kSize = static_cast<size_t>(kEntryCodeSize);
+    return platform::Trim(std::string_view(codes).substr(static_cast<size_t>(k) * kSize, kSize));
+  }
+  // The first readable entry with the code.
+  std::optional<int32_t> FirstEntry(std::string_view code) {
+    if (!mapped && !searched) {
+      searched = true;
+      for (int64_t k = 0; k < readable; ++k) {
+        if (CodeAt(k) == code) return static_cast<int32_t>(k);
+      }
+      return std::nullopt;
+    }
+    if (!mapped) {
+      for (int64_t k = 0; k < readable; ++k)
+        first_entry.emplace(CodeAt(k), static_cast<int32_t>(k));
+      std::string().swap(codes);
+      mapped = true;
+    }
+    const auto it = first_entry.find(std::string(code));
+    if (it == first_entry.end()) return std::nullopt;
+    return it->second;
+  }
 };
 
 IndexCache& CacheOf(FileStream& stream) {
@@ -54,6 +87,9 @@ IndexCache& CacheOf(FileStream& stream) {
 
 void Rebuild(FileStream& stream, IndexCache& cache, int32_t change_stamp, int32_t entry_count) {
   cache.valid = false;
+  cache.codes.clear();
+  cache.searched = false;
+  cache.mapped = false;
   cache.first_entry.clear();
   cache.readable = 0;
   cache.change_stamp = change_stamp;
@@ -75,9 +111,8 @@ void Rebuild(FileStream& stream, IndexCache& cache, int32_t change_stamp, int32_
     if (got < kEntryCodeSize) break;
     const int64_t complete = std::min(entries, (got - kEntryCodeSize) / kEntrySize + 1);
     for (int64_t k = 0; k < complete; ++k) {
-      const char* code = reinterpret_cast<const char*>(buffer.data() + k * kEntrySize);
-      cache.first_entry.emplace(platform::Trim(std::string_view(code, kEntryCodeSize)),
-                                static_cast<int32_t>(k0 + k));
+      cache.codes.append(reinterpret_cast<const char*>(buffer.data() + k * kEntrySize),
+                         static_cast<size_t>(kEntryCodeSize));
     }
     cache.readable = k0 + complete;
     if (complete < entries) break;
@@ -137,10 +172,9 @@ EntrySearch FindIndexEntry(FileStream& stream, std::string_view code, bool fresh
 
   EntrySearch result;
   result.change_stamp = cache.change_stamp;
-  auto it = cache.first_entry.find(std::string(code));
-  if (it != cache.first_entry.end()) {
+  if (const std::optional<int32_t> entry = cache.FirstEntry(code)) {
     result.found = true;
-    result.entry_position = kHeaderSize + int64_t{it->second} * kEntrySize + kEntryCodeSize;
+    result.entry_position = kHeaderSize + int64_t{*entry} * kEntrySize + kEntryCodeSize;
     return result;
   }
   if (cache.readable < cache.Wanted()) {

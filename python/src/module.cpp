@@ -416,6 +416,22 @@ class Catalog {
     return Stock(key, stock, market, root_);
   }
 
+  // The stocks a key in any form users write names ("SZ000001", "000001.SZ", a bare code):
+  // one, none, or one per market for a bare code that several have.
+  std::vector<Stock> FindAll(const std::string& key) {
+    std::vector<std::string> candidates;
+    {
+      py::gil_scoped_release released;
+      std::lock_guard guard(root_->mutex);
+      candidates = data::catalog::StockKeyCandidates(key, *root_->catalog);
+    }
+    std::vector<Stock> found;
+    for (const std::string& candidate : candidates) {
+      if (std::optional<Stock> stock = Find(candidate)) found.push_back(std::move(*stock));
+    }
+    return found;
+  }
+
  private:
   std::shared_ptr<Root> root_;
 };
@@ -505,7 +521,8 @@ PYBIND11_MODULE(_core, m) {
       .def("markets", &Catalog::Markets)
       .def("inst_path", &Catalog::InstPath)
       .def("listing", &Catalog::Listing)
-      .def("find", &Catalog::Find, py::arg("key"));
+      .def("find", &Catalog::Find, py::arg("key"))
+      .def("find_all", &Catalog::FindAll, py::arg("key"));
 
   // For the package's tests only; not part of its interface.
   py::module_ testing = m.def_submodule("_testing", "Checks of the module's tests");

@@ -13,7 +13,7 @@ import pandas as pd
 import pytest
 
 import vavazav
-from conftest import EXPORT
+from conftest import EXPORT, write_installation
 
 # Each table of the database, the kind and options of the data-layout csv it must equal, and the
 # columns it adds before the data columns.
@@ -112,6 +112,15 @@ def test_the_database_equals_the_data_layout_for_every_table(registry, database,
     db = sqlite3.connect(database)
     tables = {r[0] for r in db.execute("SELECT name FROM sqlite_schema WHERE type = 'table'")}
     assert tables == {"stocks"} | {t for t, _, _ in TABLES}
+    # Per-stock queries go by the primary key, per-date ones by the table's date index.
+    for table, column in (("bars_day", "time"), ("ticks", "day"), ("exrights", "date"),
+                          ("finance", "report_date")):
+        plan = " ".join(r[-1] for r in db.execute(
+            f"EXPLAIN QUERY PLAN SELECT * FROM {table} WHERE {column} = '2026-12-18'"))
+        assert f"USING INDEX {table}_by_date" in plan, plan
+        plan = " ".join(r[-1] for r in db.execute(
+            f"EXPLAIN QUERY PLAN SELECT * FROM {table} WHERE market = 'SZ' AND code = '000001'"))
+        assert "USING PRIMARY KEY" in plan, plan
     listing = data_csv(registry, "stocks")
     got = db.execute("SELECT key, market, slot, code, name FROM stocks ORDER BY market, code")
     assert sorted(map(list, got)) == sorted([k, m, int(s), c, n] for k, m, s, c, n in listing[1:])
@@ -139,11 +148,13 @@ def test_running_again_replaces_rows_and_keeps_tables_not_chosen(registry, datab
     path.write_bytes(database.read_bytes())
     counts = lambda: {t: sqlite3.connect(path).execute(f"SELECT count(*) FROM {t}").fetchone()[0]
                       for t, _, _ in TABLES}
-    before = counts()
+    indexes = lambda: sorted(sqlite3.connect(path).execute(
+        "SELECT name, tbl_name, sql FROM sqlite_schema WHERE type = 'index'"))
+    before, indexed = counts(), indexes()
     done = run(registry, "--all", "--format", "sqlite", "--out", str(path), "--kinds",
                "bars_day,ticks")
     assert b"written: 2 tables" in done.stderr
-    assert counts() == before
+    assert counts() == before and indexes() == indexed
     assert os.listdir(tmp_path) == ["again.db"]  # no temporary file left
     fresh = tmp_path / "fresh.db"
     run(registry, "--all", "--format", "sqlite", "--out", str(fresh), "--kinds", "quotes")
@@ -153,6 +164,28 @@ def test_running_again_replaces_rows_and_keeps_tables_not_chosen(registry, datab
     # pandas reads it as any SQL database.
     frame = pd.read_sql("SELECT * FROM quotes", sqlite3.connect(fresh))
     assert len(frame) == len(vavazav.open(registry=registry).stocks())
+
+
+def test_stocks_that_cannot_be_read_are_told_in_order_and_the_others_written(tmp_path):
+    registry = write_installation(tmp_path / "prefix", stocks=24)
+    day = next((tmp_path / "prefix").rglob("SZ/day.dat"))
+    os.truncate(day, day.stat().st_size // 2)
+    path = tmp_path / "cut.db"
+    done = run(registry, "--all", "--format", "sqlite", "--out", str(path), "--kinds",
+               "bars_day", check=False)
+    assert done.returncode == 3
+    failed = [line.split()[2] for line in done.stderr.decode().splitlines()
+              if line.startswith("vavazav-export: failed: ")]
+    assert failed and failed == sorted(failed) and all(k.startswith("SZ") for k in failed)
+    db = sqlite3.connect(path)
+    keys = {m + c for m, c in db.execute("SELECT DISTINCT market, code FROM bars_day")}
+    assert not keys & set(failed)
+    for key in ["SH600000", "SZ000001", failed[0]]:
+        rows = data_csv(registry, "day", key) if key not in failed else [[]]
+        stored = db.execute("SELECT count(*) FROM bars_day WHERE market = ? AND code = ?",
+                            (key[:2], key[2:])).fetchone()[0]
+        assert stored == len(rows) - 1, key
+    assert sorted(os.listdir(tmp_path)) == ["cut.db", "prefix"]
 
 
 def test_the_database_never_writes_through_what_is_at_its_name(registry, tmp_path):

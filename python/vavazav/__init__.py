@@ -210,15 +210,11 @@ class Catalog:
 
     def _find(self, key):
         """The core stock of a key in any accepted form, or None."""
-        form = _arguments.key_forms(key)
-        if form is not None:
-            return self._core.find(form)
-        code = key.strip()
-        found = [s for s in (self._core.find(m + code) for m in self.markets) if s is not None]
+        found = self._core.find_all(_arguments.key(key))
         if len(found) > 1:
             markets = " and ".join(s.market for s in found)
             raise KeyError(f"{key!r} is a code of {markets}: write the market with it, as "
-                           f"{found[0].market + code!r}")
+                           f"{found[0].market + key.strip()!r}")
         return found[0] if found else None
 
     def stock(self, key: str) -> Stock:

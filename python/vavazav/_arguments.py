@@ -51,26 +51,24 @@ def count(value):
     return number
 
 
-def adjust(value):
+def _spelling(name, value, spellings):
+    """None, or the canonical name of one of `spellings` (by every accepted spelling)."""
     if value is None:
         return None
     if not isinstance(value, str):
-        raise TypeError(f"adjust must be None or a str ({_choices(_ADJUST)}), not "
+        raise TypeError(f"{name} must be None or a str ({_choices(spellings)}), not "
                         f"{_type_name(value)}")
-    if value not in _ADJUST:
-        raise ValueError(f"adjust must be None, {_choices(_ADJUST)}, not {value!r}")
-    return _ADJUST[value]
+    if value not in spellings:
+        raise ValueError(f"{name} must be None, {_choices(spellings)}, not {value!r}")
+    return spellings[value]
+
+
+def adjust(value):
+    return _spelling("adjust", value, _ADJUST)
 
 
 def period(value):
-    if value is None:
-        return None
-    if not isinstance(value, str):
-        raise TypeError(f"period must be None or a str ({_choices(_PERIODS)}), not "
-                        f"{_type_name(value)}")
-    if value not in _PERIODS:
-        raise ValueError(f"period must be None, {_choices(_PERIODS)}, not {value!r}")
-    return _PERIODS[value]
+    return _spelling("period", value, _PERIODS)
 
 
 def bar_request(kind_value, count_value, adjust_value, period_value):
@@ -144,19 +142,10 @@ def within(times, low, high):
     return mask
 
 
-_WITH_SUFFIX = _re.compile(r"^\s*([0-9A-Za-z]+)\.([A-Za-z]{2})\s*$")
-_BARE_CODE = _re.compile(r"^\s*([0-9]+)\s*$")
-
-
-def key_forms(key):
-    """The keys the catalog may know a key as: "SZ000001" and " sz000001 " as written,
-    "000001.SZ" as "SZ000001", a bare code "000001" as None (every market is tried)."""
-    if not isinstance(key, str):
+def key(value):
+    """A key as a str; its forms ("SZ000001", "000001.SZ", a bare code) are read by the catalog,
+    as the exporter's are."""
+    if not isinstance(value, str):
         raise TypeError(f"key must be a str such as 'SZ000001', '000001.SZ' or '000001', not "
-                        f"{_type_name(key)}")
-    suffixed = _WITH_SUFFIX.match(key)
-    if suffixed:
-        return suffixed.group(2).upper() + suffixed.group(1)
-    if _BARE_CODE.match(key):
-        return None
-    return key
+                        f"{_type_name(value)}")
+    return value

@@ -1047,6 +1047,31 @@ TEST_F(WindowTest, EveryChoiceOnThePanelPresentsAtOnce) {
   EXPECT_THAT(errors_, IsEmpty());
 }
 
+// The stocks are listed for the completer as the first text is typed in the edit (not while the
+// window opens): the first keys typed already complete, Down and Enter in the list choose.
+TEST_F(WindowTest, TheFirstKeysTypedInTheCodeEditComplete) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QLineEdit* edit = Find<QLineEdit>("lbledt1");
+  QCompleter* completer = edit->completer();
+  ASSERT_NE(completer, nullptr);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("pfyh"));
+  ASSERT_TRUE(completer->popup()->isVisible());
+  ASSERT_EQ(completer->completionCount(), 1);
+  EXPECT_EQ(completer->completionModel()->index(0, 0).data().toString().toStdString(),
+            "600000 浦发银行 SH");
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_FALSE(completer->popup()->isVisible());
+  EXPECT_EQ(Code(), "600000");
+  EXPECT_TRUE(Shanghai());
+  EXPECT_THAT(Label(), StartsWith("浦发银行"));
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
 // Typing a letter or digit in the grid or the chart opens the search over both markets; Enter
 // presents the stock found with the kind chosen and gives the keys back; Esc closes; "/" and
 // Ctrl+F open it empty; Enter on an empty search and F5 switch 图表/表格.
@@ -1183,7 +1208,7 @@ TEST_F(WindowTest, PriceCellsAreRedAboveAndGreenBelowThePreviousClose) {
 
 // 自选股: F6 shows it; Ins adds the stock shown, Del removes the selected one, PageUp/PageDown
 // and Enter show its stocks; each row has the name, the last price in the stock's decimals and
-// the change against the previous close, coloured; the list survives a restart.
+// the change against the previous close, coloured; the list survives a restart, shown or not.
 TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
   const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
   QSettings settings(path, QSettings::IniFormat);
@@ -1236,6 +1261,20 @@ TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
   window_.reset();
   Open(&settings);
   EXPECT_FALSE(window_->Watch()->isHidden());
+  EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
+
+  // Hidden at the close: the next window, which never shows the list, keeps its stocks.
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_->Grid(), Qt::Key_F6);
+  ASSERT_TRUE(window_->Watch()->isHidden());
+  window_.reset();
+  Open(&settings);
+  window_.reset();
+  Open(&settings);
+  EXPECT_TRUE(window_->Watch()->isHidden());
   EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
   EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
   EXPECT_THAT(errors_, IsEmpty());

@@ -189,13 +189,9 @@ class AggregateExportTest : public ::testing::Test {
   }
   // The exporter in this process, as a script runs it; the csv it prints.
   static std::string Export(std::vector<std::string> args) {
-    args.insert(args.begin(), {"vavazav-export", "--registry", demo_->registry_file});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    StringConsole console;
-    const int status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
-    EXPECT_EQ(status, 0) << console.err;
-    return console.out;
+    const ExportRun r = RunExporter(demo_->registry_file, std::move(args));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
   }
 
   static std::vector<std::string> Keys() {

@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
+using Result = ExportRun;
 
 class ExportKeysTest : public ::testing::Test {
  protected:
@@ -44,16 +41,7 @@ class ExportKeysTest : public ::testing::Test {
   }
 
   static Result Export(std::vector<std::string> args, const std::string& in = "") {
-    args.insert(args.begin(), {"vavazav-export", "--registry", written_->registry_file});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    StringConsole console;
-    console.in = in;
-    Result r;
-    r.status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
-    r.out = console.out;
-    r.err = console.err;
-    return r;
+    return RunExporter(written_->registry_file, std::move(args), in);
   }
 
   static std::set<std::string> FilesIn(const std::string& folder) {
@@ -117,6 +105,63 @@ TEST_F(ExportKeysTest, OutputFileGetsWhatStandardOutputWouldAndQuietDropsTheLabe
   EXPECT_EQ(missing.status, tools::kExitFailure);
   EXPECT_THAT(missing.err, ::testing::StartsWith("label: "));
   EXPECT_THAT(missing.err, HasSubstr("\nvavazav-export: cannot create "));
+}
+
+TEST_F(ExportKeysTest, EveryKeyFormFindsTheStockAndItsFilesAndRowsAreNamedByItsKey) {
+  const std::string sz = Export({"day", "SZ000001"}).out;
+  const std::string sh = Export({"day", "SH600000"}).out;
+  ASSERT_NE(sz, sh);
+  const struct {
+    const char* key;
+    const std::string& out;
+  } cases[] = {
+      {" sz000001 ", sz}, {"000001.SZ", sz}, {"000001.sz", sz},
+      {"000001", sz},     {" 600000\t", sh}, {"600000.SH", sh},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const Result r = Export({"day", c.key});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  const Result files = Export({"--out", out_.path(), "day", "000001.sz", "-"}, "600000\n");
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(FilesIn(out_.path()), (std::set<std::string>{"SZ000001.day.csv", "SH600000.day.csv"}));
+  const Result table = Export({"--layout", "data", "day", "000001.SZ", "600000"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_THAT(table.out, HasSubstr("\r\nSZ000001,"));
+  EXPECT_THAT(table.out, HasSubstr("\r\nSH600000,"));
+  // What finds nothing is named as written.
+  const Result missing = Export({"day", "999999.SZ"});
+  EXPECT_EQ(missing.status, tools::kExitNoStock);
+  EXPECT_THAT(missing.err, HasSubstr("no stock: 999999.SZ\n"));
+  EXPECT_EQ(Export({"day", "999999"}).status, tools::kExitNoStock);
+}
+
+// A bare code that both markets have names no stock: the user is asked for the market.
+TEST(ExportKeyFormsTest, ABareCodeOfTwoMarketsIsAUsageErrorNamingBothKeys) {
+  TempDir dir;
+  Installation described;
+  for (const char* market : {"SH", "SZ"}) {
+    MarketData m;
+    m.name = market;
+    StockData s;
+    s.code = "000001";
+    m.stocks = {s};
+    described.markets.push_back(m);
+  }
+  const WrittenInstallation w = WriteInstallation(described, dir.path() + "/prefix");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"quote", "000001"},
+        std::vector<std::string>{"--layout", "data", "quote", "SZ000001", " 000001 "}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ExportRun r = RunExporter(w.registry_file, args);
+    EXPECT_EQ(r.status, tools::kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("vavazav-export: 000001 is a code of several markets (SH000001 "
+                                 "and SZ000001): write the key with its market\n"));
+  }
+  EXPECT_EQ(RunExporter(w.registry_file, {"quote", "000001.SH"}).status, 0);
 }
 
 TEST_F(ExportKeysTest, MistypedOptionsAreNamedInTheMessage) {

@@ -25,10 +25,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Result {
-  int status = 0;
-  std::string out, err;
-};
+using Result = ExportRun;
 
 int32_t Day(int y, unsigned m, unsigned d) {
   using namespace std::chrono;
@@ -75,15 +72,7 @@ class ExportOptionsTest : public ::testing::Test {
     delete dir_;
   }
   static Result Export(std::vector<std::string> args) {
-    args.insert(args.begin(), {"vavazav-export", "--registry", written_->registry_file});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    StringConsole console;
-    Result r;
-    r.status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
-    r.out = console.out;
-    r.err = console.err;
-    return r;
+    return RunExporter(written_->registry_file, std::move(args));
   }
   // What the one dispatch answers for the request, as the exporter prints it (short numbers).
   static std::string Presented(view::Request request) {

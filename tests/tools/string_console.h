@@ -29,19 +29,27 @@ class StringConsole : public tools::Console {
   bool terminal_;
 };
 
-// The exporter run in process over a registry file: its exit status and what it wrote.
+// The exporter's main in process on `console`, with `args` after the program's name.
+inline int RunExporterOn(tools::Console& console, const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"vavazav-export"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
+}
+
+// The exporter run in process over a registry file (with `in` on standard input): its exit
+// status and what it wrote.
 struct ExportRun {
   int status = 0;
   std::string out, err;
 };
 
-inline ExportRun RunExporter(const std::string& registry_file, std::vector<std::string> args) {
-  args.insert(args.begin(), {"vavazav-export", "--registry", registry_file});
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
+inline ExportRun RunExporter(const std::string& registry_file, std::vector<std::string> args,
+                             const std::string& in = "") {
+  args.insert(args.begin(), {"--registry", registry_file});
   StringConsole console;
+  console.in = in;
   ExportRun r;
-  r.status = tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console);
+  r.status = RunExporterOn(console, args);
   r.out = console.out;
   r.err = console.err;
   return r;

@@ -15,6 +15,7 @@
 #include "platform/file_stream.h"
 #include "platform/text.h"
 #include "tests/support/installation.h"
+#include "tests/tools/string_console.h"
 #include "tools/export/exporter.h"
 
 namespace vavazav::test {
@@ -107,12 +108,9 @@ TEST(WatchExportTest, TheGridFollowsAGrowingFileAndQuietChecksReadOnlyTheChangeT
                                publish();
                              },
                              nullptr, nullptr});
-    const std::vector<std::string> args = {
-        "vavazav-export", "--registry", w.registry_file, "--watch", "3",
-        "--watch-limit",  "4",          c.kind,          "SZ000001"};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    EXPECT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
+    EXPECT_EQ(RunExporterOn(console, {"--registry", w.registry_file, "--watch", "3",
+                                      "--watch-limit", "4", c.kind, "SZ000001"}),
+              0)
         << console.err;
 
     ASSERT_EQ(console.waits.size(), 4u);
@@ -150,13 +148,9 @@ TEST(WatchExportTest, TheDataLayoutAppendsOnlyTheNewRows) {
   for (const char* kind : {"ticks", "quote"}) {
     SCOPED_TRACE(kind);
     WatchingConsole console({grow, nullptr, grow});
-    const std::vector<std::string> args = {
-        "vavazav-export", "--registry", w.registry_file, "--layout", "data",
-        "--watch",        "3",          "--watch-limit", "3",        kind,
-        "SZ000001"};
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    ASSERT_EQ(tools::ExporterMain(static_cast<int>(argv.size()), argv.data(), console), 0)
+    ASSERT_EQ(RunExporterOn(console, {"--registry", w.registry_file, "--layout", "data", "--watch",
+                                      "3", "--watch-limit", "3", kind, "SZ000001"}),
+              0)
         << console.err;
     ASSERT_EQ(console.flushed_at.size(), 3u);
     const std::string first = console.out.substr(0, console.flushed_at[0]);

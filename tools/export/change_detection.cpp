@@ -49,4 +49,27 @@ std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& co
   return view::ReadUnchanged(how);
 }
 
+std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
+    const std::shared_ptr<data::IZongLi>& catalog, const platform::Environment* env, int count) {
+  std::vector<std::shared_ptr<data::IZongLi>> catalogs = {catalog};
+  if (env == nullptr) return catalogs;
+  for (int w = 1; w < count; ++w) {
+    try {
+      auto own = Reload(*env);
+      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
+      catalogs.push_back(std::move(own));
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  return catalogs;
+}
+
+void ReleaseSeries(data::IGuPiao& stock) {
+  try {
+    stock.ReleaseSeries();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace vavazav::tools

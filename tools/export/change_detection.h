@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/ivek.h"
 #include "platform/environment.h"
@@ -38,5 +39,17 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
 // a changed list again by itself.
 std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
                                              const std::function<bool()>& read, bool stock_block);
+
+// The catalogs of the threads that read stocks (--all, the database): `catalog` first, then up to
+// `count` - 1 more of their own (the data layer is single-threaded), loaded from `env` without
+// its messages; fewer when one cannot be loaded or finds other markets (the others still read
+// every stock). Without `env` only `catalog`.
+std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
+    const std::shared_ptr<data::IZongLi>& catalog, const platform::Environment* env, int count);
+
+// A stock read and written: its bars and ticks need not stay in memory while the other stocks
+// are (a whole market's would take gigabytes). A failure to make the fresh readers only keeps
+// the loaded ones.
+void ReleaseSeries(data::IGuPiao& stock);
 
 }  // namespace vavazav::tools

@@ -146,8 +146,9 @@ int ExporterMain(int argc, const char* const* argv, Console& console) {
   app.add_option("KIND", kind_text, AllKindNames());
   std::vector<std::string> keys;
   app.add_option("KEY", keys,
-                 "a market and a code, for example SZ000001; several keys, or - for the keys on "
-                 "standard input (separated by blanks or lines)");
+                 "a market and a code, for example SZ000001 (also 000001.SZ, or 000001 when one "
+                 "market has the code); several keys, or - for the keys on standard input "
+                 "(separated by blanks or lines)");
 
   try {
     app.parse(argc, argv);

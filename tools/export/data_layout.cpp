@@ -176,9 +176,9 @@ void AppendDataRows(std::string& out, const view::Table& table, OutputFormat for
 }
 
 void AppendOutput(std::string& out, const view::Table& table, const ExportOptions& options,
-                  const platform::TextStyle& style) {
+                  const platform::TextStyle& style, platform::DateTimeTexts* dates) {
   if (!IsDataLayout(options)) {
-    AppendTable(out, table, style, options.format);
+    AppendTable(out, table, style, options.format, dates);
     return;
   }
   AppendDataHeader(out, table, options.format, false);

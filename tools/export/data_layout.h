@@ -31,10 +31,10 @@ void AppendDataHeader(std::string& out, const view::Table& table, OutputFormat f
 void AppendDataRows(std::string& out, const view::Table& table, OutputFormat format,
                     std::string_view key, int32_t first_row = 0);
 
-// One table as the options ask: the grid's csv or tsv (AppendTable, in `style`), or the data
-// layout with its header.
+// One table as the options ask: the grid's csv or tsv (AppendTable, in `style`, keeping date
+// texts in `dates`), or the data layout with its header.
 void AppendOutput(std::string& out, const view::Table& table, const ExportOptions& options,
-                  const platform::TextStyle& style);
+                  const platform::TextStyle& style, platform::DateTimeTexts* dates = nullptr);
 
 // Every listed stock as a typed table: key, market, slot, code, name (the Python module's
 // cat.stocks()); the slots left out are told to `warn` as the csv listing tells them.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/catalog/zong_li.h"
+#include "platform/date_time_texts.h"
 #include "platform/errors.h"
 #include "platform/keep_at_exit.h"
 #include "platform/text.h"
@@ -124,16 +124,6 @@ void CheckStock(AllEntry& entry, const ExportOptions& options, data::IZongLi& ca
   entry.to_write = true;
 }
 
-// The stock's file is done: its bars and ticks need not stay in memory while the other stocks
-// are written (a whole market's would take gigabytes). A failure to make the fresh readers only
-// keeps the loaded ones.
-void ReleaseSeries(data::IGuPiao& stock) {
-  try {
-    stock.ReleaseSeries();
-  } catch (const std::exception&) {
-  }
-}
-
 // One worker of --all: its own catalog over the same files (the data layer is single-threaded:
 // streams, index caches and series belong to one catalog), its own buffer.
 class AllWorker {
@@ -174,7 +164,8 @@ class AllWorker {
         view::Tabulate(*stock, request_, table_);
         view::AppendIndicatorColumns(table_, options_.indicators);
         AppendOutput(bytes_, table_, options_,
-                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_));
+                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                     &dates_);
         bool changed = catalog_->StockListChanged();
         if (!changed && view::ReadsStockBlock(request_)) {
           // A list this young may pair the code with another stock's block (view/
@@ -223,6 +214,7 @@ class AllWorker {
   StagingWindow& window_;
   std::string bytes_;  // reused: one stock's file at a time
   view::Table table_;
+  platform::DateTimeTexts dates_;  // every stock's bars have the same days
 };
 
 // Every slot of every market in order, checked.
@@ -287,18 +279,9 @@ AllSummary ExportAll(const ExportOptions& options, const std::shared_ptr<data::I
   // only). Discovery's messages were shown for the first one.
   StagingWindow window;
   std::vector<std::unique_ptr<AllWorker>> workers;
-  workers.push_back(std::make_unique<AllWorker>(options, catalog, folder, window));
   const int wanted = env != nullptr ? ThreadCount(options.threads, jobs.size(), kMaxAllThreads) : 1;
-  for (int w = 1; w < wanted; ++w) {
-    platform::Environment quiet = *env;
-    quiet.messages = nullptr;
-    try {
-      auto own = std::make_shared<data::catalog::TZongLi>(std::move(quiet));
-      if (own->GetMarketCount() != catalog->GetMarketCount()) break;
-      workers.push_back(std::make_unique<AllWorker>(options, std::move(own), folder, window));
-    } catch (const std::exception&) {
-      break;  // fewer workers; the checked catalog still exports every stock
-    }
+  for (std::shared_ptr<data::IZongLi>& own : WorkerCatalogs(catalog, env, wanted)) {
+    workers.push_back(std::make_unique<AllWorker>(options, std::move(own), folder, window));
   }
 
   OrderedJobs pool(jobs.size(), workers.size(),

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/catalog/stock_key.h"
 #include "data/catalog/zong_li.h"
 #include "platform/file_system.h"
 #include "platform/keep_at_exit.h"
@@ -46,7 +47,30 @@ platform::Environment EnvironmentForOptions(const ExportOptions& options) {
   return env;
 }
 
-int RunExport(const ExportOptions& options, platform::Environment env, Console& console) {
+namespace {
+
+// A key as the catalog knows it: "000001.SZ", and a bare code that one market has, as
+// "SZ000001"; a key that finds no stock stays as written (its message names it so). A bare code
+// that several markets have: the problem, naming their keys.
+std::optional<std::string> ResolveKey(std::string& key, data::IZongLi& catalog) {
+  std::vector<std::string> found;
+  for (std::string& candidate : data::catalog::StockKeyCandidates(key, catalog)) {
+    if (catalog.FindStock(candidate)) found.push_back(std::move(candidate));
+  }
+  if (found.size() == 1) key = std::move(found[0]);
+  if (found.size() <= 1) return std::nullopt;
+  std::string keys;
+  for (size_t i = 0; i < found.size(); ++i) {
+    keys += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
+  }
+  return OneLine(platform::Trim(key)) + " is a code of several markets (" + keys +
+         "): write the key with its market";
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& given, platform::Environment env, Console& console) {
+  ExportOptions options = given;  // its keys as the catalog knows them, once it is loaded
   if (auto problem = CheckOptions(options)) {
     WriteUsageError(console, *problem);
     return kExitUsage;
@@ -72,6 +96,18 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
     } owner{LoadCatalog(env, console)};
     std::shared_ptr<data::IZongLi>& catalog = owner.catalog;
     if (sink->shown() > 0 && catalog->GetMarketCount() == 0) return kExitFailure;
+    if (!options.request.key.empty()) {
+      if (auto problem = ResolveKey(options.request.key, *catalog)) {
+        WriteUsageError(console, *problem);
+        return kExitUsage;
+      }
+    }
+    for (std::string& key : options.keys) {
+      if (auto problem = ResolveKey(key, *catalog)) {
+        WriteUsageError(console, *problem);
+        return kExitUsage;
+      }
+    }
 
     // The output of one export: to standard output, or complete into the file of -o.
     const auto deliver = [&](const std::string& bytes) {
@@ -84,7 +120,7 @@ int RunExport(const ExportOptions& options, platform::Environment env, Console& 
       WriteError(console, OneLine(error));
       return false;
     };
-    if (options.sqlite) return ExportSqlite(options, catalog, console);
+    if (options.sqlite) return ExportSqlite(options, catalog, console, &env);
     if (options.all) {
       return ExportAll(options, catalog, *out_folder, console, &env).failed > 0 ? kExitFailure
                                                                                 : kExitOk;

@@ -4,9 +4,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -14,11 +18,14 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/errors.h"
 #include "platform/float_widening.h"
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/change_detection.h"
 #include "tools/export/data_layout.h"
 #include "tools/export/progress.h"
+#include "tools/export/thread_pool.h"
 #include "view/columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
@@ -69,7 +76,8 @@ std::optional<std::string> UnknownTable(const std::vector<std::string>& names) {
 
 bool SqliteAvailable() { return false; }
 
-int ExportSqlite(const ExportOptions&, const std::shared_ptr<data::IZongLi>&, Console& console) {
+int ExportSqlite(const ExportOptions&, const std::shared_ptr<data::IZongLi>&, Console& console,
+                 const platform::Environment*) {
   WriteError(console, "this build has no SQLite: --format sqlite is not available");
   return kExitFailure;
 }
@@ -81,6 +89,9 @@ bool SqliteAvailable() { return true; }
 namespace {
 
 using view::ColumnType;
+
+// Threads that read and prepare rows, at most (beyond it the writing thread is the limit).
+constexpr unsigned kMaxRowsThreads = 8;
 
 // What a table holds and where its rows come from.
 enum class Source { kListing, kBars, kTicks, kQuote, kExRights, kFinance };
@@ -208,67 +219,6 @@ class Database {
   sqlite3* db_;
 };
 
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &statement_, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db));
-    }
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void Text(int at, std::string_view text) {
-    Check(sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
-  }
-  void Int(int at, int64_t value) { Check(sqlite3_bind_int64(statement_, at, value)); }
-  void Real(int at, double value) { Check(sqlite3_bind_double(statement_, at, value)); }
-  void Run() {
-    if (sqlite3_step(statement_) != SQLITE_DONE) {
-      const std::string message = sqlite3_errmsg(db_);
-      sqlite3_reset(statement_);
-      throw std::runtime_error("SQLite: " + message);
-    }
-    sqlite3_reset(statement_);
-  }
-
- private:
-  void Check(int rc) {
-    if (rc != SQLITE_OK) throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db_));
-  }
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
-
-// One table's value of `column` at `row`, bound at parameter `at`: float32 as the double of its
-// shortest decimal (the value the data layout's text reads back as), dates as ISO text.
-void BindValue(Statement& insert, int at, const view::TableColumn& column, size_t row) {
-  switch (column.type) {
-    case ColumnType::kInt:
-    case ColumnType::kBool:
-      insert.Int(at, column.ints[row]);
-      return;
-    case ColumnType::kFloat32:
-      insert.Real(at, platform::WidenShortest(column.floats[row]));
-      return;
-    case ColumnType::kDouble:
-      insert.Real(at, column.doubles[row]);
-      return;
-    case ColumnType::kDate:
-    case ColumnType::kDateTime: {
-      char text[32];
-      insert.Text(at, std::string_view(text, WriteIsoDateTime(text, column.ints[row]) - text));
-      return;
-    }
-    case ColumnType::kText:
-      insert.Text(at, column.texts[row]);
-      return;
-  }
-}
-
 // The stocks the tables hold: every listed stock its key finds, in (market, code) order, so the
 // rows go into the tables' key order.
 struct Listed {
@@ -277,10 +227,357 @@ struct Listed {
   int32_t slot = 0;
 };
 
+// One stock's rows (or the listing's) as SQLite takes them, made on a worker thread: every
+// value converted once there (a float32 as the double of its shortest decimal, the value the
+// data layout's text reads back as; dates as ISO text), so the writing thread only hands them
+// over.
+struct PreparedRows {
+  enum class Kind { kInt, kReal, kText, kSameText };
+  struct Column {
+    Kind kind = Kind::kInt;
+    std::vector<int64_t> ints;
+    std::vector<double> reals;
+    std::string text;            // kText: the values one after another; kSameText: the value
+    std::vector<uint32_t> ends;  // kText: where each value ends in `text`
+  };
+  std::vector<Column> columns;
+  int32_t rows = 0;
+  std::string failure;  // a stock that could not be read: why
+
+  Column& Next(size_t& at, Kind kind) {
+    if (at == columns.size()) columns.emplace_back();
+    Column& c = columns[at++];
+    c.kind = kind;
+    c.ints.clear();
+    c.reals.clear();
+    c.text.clear();
+    c.ends.clear();
+    return c;
+  }
+};
+
+void AppendIsoText(PreparedRows::Column& c, int64_t time) {
+  char text[32];
+  c.text.append(text, WriteIsoDateTime(text, time));
+  c.ends.push_back(static_cast<uint32_t>(c.text.size()));
+}
+
+// The rows of a filled table, after the stock's market and code (and the tick's day and number,
+// the record's number) when `s` is given.
+void Prepare(const DatabaseTable& def, const view::Table& table, const Listed* s,
+             PreparedRows& out) {
+  const auto rows = static_cast<size_t>(std::max(table.rows, 0));
+  out.rows = static_cast<int32_t>(rows);
+  out.failure.clear();
+  size_t at = 0;
+  using Kind = PreparedRows::Kind;
+  if (s != nullptr) {
+    out.Next(at, Kind::kSameText).text = s->market;
+    out.Next(at, Kind::kSameText).text = s->code;
+    const view::TableColumn* time = table.Find("time");
+    const bool ticks = def.source == Source::kTicks && time != nullptr;
+    if (ticks) {
+      PreparedRows::Column& day = out.Next(at, Kind::kText);
+      for (size_t r = 0; r < rows; ++r) {
+        const int64_t t = time->ints[r];
+        AppendIsoText(day, t - ((t % 86400) + 86400) % 86400);
+      }
+    }
+    if (ticks || def.source == Source::kExRights) {
+      PreparedRows::Column& number = out.Next(at, Kind::kInt);
+      for (size_t r = 0; r < rows; ++r) number.ints.push_back(static_cast<int64_t>(r) + 1);
+    }
+  }
+  for (const view::TableColumn& column : table.columns) {
+    if (!column.IsData()) continue;
+    switch (column.type) {
+      case ColumnType::kInt:
+      case ColumnType::kBool:
+        out.Next(at, Kind::kInt).ints.assign(column.ints.begin(), column.ints.begin() + rows);
+        break;
+      case ColumnType::kFloat32: {
+        PreparedRows::Column& c = out.Next(at, Kind::kReal);
+        c.reals.resize(rows);
+        for (size_t r = 0; r < rows; ++r) c.reals[r] = platform::WidenShortest(column.floats[r]);
+        break;
+      }
+      case ColumnType::kDouble:
+        out.Next(at, Kind::kReal)
+            .reals.assign(column.doubles.begin(), column.doubles.begin() + rows);
+        break;
+      case ColumnType::kDate:
+      case ColumnType::kDateTime: {
+        PreparedRows::Column& c = out.Next(at, Kind::kText);
+        for (size_t r = 0; r < rows; ++r) AppendIsoText(c, column.ints[r]);
+        break;
+      }
+      case ColumnType::kText: {
+        PreparedRows::Column& c = out.Next(at, Kind::kText);
+        for (size_t r = 0; r < rows; ++r) {
+          c.text += column.texts[r];
+          c.ends.push_back(static_cast<uint32_t>(c.text.size()));
+        }
+        break;
+      }
+    }
+  }
+  out.columns.resize(at);
+}
+
+// One worker: its own catalog over the same files (the data layer is single-threaded), its own
+// table.
+class RowsWorker {
+ public:
+  explicit RowsWorker(std::shared_ptr<data::IZongLi> catalog) : catalog_(std::move(catalog)) {}
+
+  void Fill(const DatabaseTable& def, const Listed& s, PreparedRows& out) {
+    // The checked catalog holds the stock at its slot; a worker's own one, loaded later, is
+    // asked by key and must find the same code.
+    std::shared_ptr<data::IGuPiao> stock;
+    try {
+      stock = catalog_->FindStock(s.key);
+    } catch (const std::exception& e) {
+      Fail(out, e.what());
+      return;
+    }
+    if (!stock || stock->GetCode() != s.code) {
+      Fail(out, std::string(platform::DataChangedError::kText) +
+                    ": the stock list changed during the export");
+      return;
+    }
+    view::Request request;
+    request.kind = def.kind;
+    request.count = def.count;
+    request.style.numbers = platform::NumberStyle::kShort;
+    request.style.formats = platform::IsoFormats();
+    request.key = s.key;
+    try {
+      table_ = {};
+      view::Tabulate(*stock, request, table_);
+      ReleaseSeries(*stock);
+      if (table_.shaped) {
+        Prepare(def, table_, &s, out);
+      } else {
+        out.rows = 0;
+        out.failure.clear();
+      }
+    } catch (const std::exception& e) {
+      ReleaseSeries(*stock);
+      Fail(out, e.what());
+    }
+  }
+
+ private:
+  static void Fail(PreparedRows& out, const std::string& why) {
+    out.rows = 0;
+    out.failure = why.empty() ? "failed" : why;
+  }
+
+  std::shared_ptr<data::IZongLi> catalog_;
+  view::Table table_;
+};
+
+// The rows of one table, read by SQLite as a virtual table: INSERT ... SELECT over it is one
+// statement for the whole table (no statement per row, and the table's b-tree cursor stays at
+// the end, where the rows in key order go). The workers prepare up to kAhead stocks ahead of
+// the writing thread, which takes them in job order.
+class TableFeed {
+ public:
+  static constexpr size_t kAhead = 32;
+
+  TableFeed(size_t jobs, std::vector<std::string> columns,
+            const std::function<void(size_t worker, size_t job, PreparedRows&)>& fill,
+            size_t workers, std::function<void(size_t job, const PreparedRows&)> taken)
+      : jobs_(jobs), columns_(std::move(columns)), taken_(std::move(taken)), slots_(kAhead) {
+    pool_.emplace(jobs, workers, [this, fill](size_t worker, size_t job) {
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        moved_.wait(hold, [&] { return open_ || job < consumed_ + kAhead; });
+        if (open_) return;
+      }
+      PreparedRows& out = slots_[job % kAhead];
+      try {
+        fill(worker, job, out);
+      } catch (const std::exception& e) {
+        // What escapes a worker's thread ends the program: the stock fails instead.
+        out.rows = 0;
+        out.failure = e.what();
+      }
+    });
+  }
+  // However the statement ends, no worker keeps waiting (before the pool's join).
+  ~TableFeed() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      open_ = true;
+    }
+    moved_.notify_all();
+  }
+  TableFeed(const TableFeed&) = delete;
+  TableFeed& operator=(const TableFeed&) = delete;
+
+  std::string Declaration() const {
+    std::string sql = "CREATE TABLE x(";
+    for (size_t c = 0; c < columns_.size(); ++c) sql += (c > 0 ? ", " : "") + Quoted(columns_[c]);
+    return sql + ")";
+  }
+
+  // The first row (once: the feed is read by one statement).
+  void Start() {
+    if (started_) throw std::logic_error("the rows of a table are read once");
+    started_ = true;
+    Advance();
+  }
+  void Next() {
+    ++rowid_;
+    ++row_;
+    if (row_ >= current_->rows) Advance();
+  }
+  bool AtEnd() const { return job_ >= jobs_; }
+  int64_t RowNumber() const { return rowid_; }
+
+  void Result(sqlite3_context* context, int at) const {
+    const PreparedRows::Column& c = current_->columns[static_cast<size_t>(at)];
+    const auto r = static_cast<size_t>(row_);
+    switch (c.kind) {
+      case PreparedRows::Kind::kInt:
+        sqlite3_result_int64(context, c.ints[r]);
+        return;
+      case PreparedRows::Kind::kReal:
+        sqlite3_result_double(context, c.reals[r]);
+        return;
+      case PreparedRows::Kind::kText: {
+        const uint32_t begin = r == 0 ? 0 : c.ends[r - 1];
+        sqlite3_result_text(context, c.text.data() + begin, static_cast<int>(c.ends[r] - begin),
+                            SQLITE_STATIC);
+        return;
+      }
+      case PreparedRows::Kind::kSameText:
+        sqlite3_result_text(context, c.text.data(), static_cast<int>(c.text.size()), SQLITE_STATIC);
+        return;
+    }
+  }
+
+ private:
+  // On to the first row of the next stock that has rows, or to the end.
+  void Advance() {
+    for (;;) {
+      if (current_ != nullptr) {
+        current_ = nullptr;
+        {
+          const std::lock_guard<std::mutex> hold(lock_);
+          consumed_ = ++job_;
+        }
+        moved_.notify_all();
+      }
+      if (job_ >= jobs_) return;
+      pool_->WaitFor(job_);
+      current_ = &slots_[job_ % kAhead];
+      taken_(job_, *current_);
+      row_ = 0;
+      if (current_->rows > 0) return;
+    }
+  }
+
+  size_t jobs_;
+  std::vector<std::string> columns_;
+  std::function<void(size_t, const PreparedRows&)> taken_;
+  std::vector<PreparedRows> slots_;  // job j in slot j % kAhead
+  std::mutex lock_;
+  std::condition_variable moved_;
+  size_t consumed_ = 0;  // under lock_: the jobs whose rows SQLite has taken
+  bool open_ = false;    // under lock_
+  bool started_ = false;
+  size_t job_ = 0;
+  const PreparedRows* current_ = nullptr;
+  int32_t row_ = 0;
+  int64_t rowid_ = 0;
+  std::optional<OrderedJobs> pool_;  // last: its threads end before the rest goes
+};
+
+// The virtual table over a TableFeed (eponymous: SELECT * FROM its module's name).
+struct FeedTable {
+  sqlite3_vtab base{};
+  TableFeed* feed = nullptr;
+};
+
+int FeedError(sqlite3_vtab* table, const char* what) {
+  sqlite3_free(table->zErrMsg);
+  table->zErrMsg = sqlite3_mprintf("%s", what);
+  return SQLITE_ERROR;
+}
+
+template <typename F>
+int Guarded(sqlite3_vtab* table, F&& f) {
+  try {
+    f();
+    return SQLITE_OK;
+  } catch (const std::exception& e) {
+    return FeedError(table, e.what());
+  } catch (...) {
+    return FeedError(table, "unknown error");
+  }
+}
+
+TableFeed& FeedOf(sqlite3_vtab_cursor* cursor) {
+  return *reinterpret_cast<FeedTable*>(cursor->pVtab)->feed;
+}
+
+const sqlite3_module& FeedModule() {
+  static const sqlite3_module module = [] {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = nullptr;  // eponymous only
+    m.xConnect = [](sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+      auto* feed = static_cast<TableFeed*>(aux);
+      const int rc = sqlite3_declare_vtab(db, feed->Declaration().c_str());
+      if (rc != SQLITE_OK) return rc;
+      auto* table = new FeedTable;
+      table->feed = feed;
+      *out = &table->base;
+      return SQLITE_OK;
+    };
+    m.xBestIndex = [](sqlite3_vtab*, sqlite3_index_info* info) {
+      info->estimatedCost = 1e9;
+      return SQLITE_OK;
+    };
+    m.xDisconnect = [](sqlite3_vtab* table) {
+      sqlite3_free(table->zErrMsg);
+      delete reinterpret_cast<FeedTable*>(table);
+      return SQLITE_OK;
+    };
+    m.xOpen = [](sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+      *out = new sqlite3_vtab_cursor{};
+      return SQLITE_OK;
+    };
+    m.xClose = [](sqlite3_vtab_cursor* cursor) {
+      delete cursor;
+      return SQLITE_OK;
+    };
+    m.xFilter = [](sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+      return Guarded(cursor->pVtab, [&] { FeedOf(cursor).Start(); });
+    };
+    m.xNext = [](sqlite3_vtab_cursor* cursor) {
+      return Guarded(cursor->pVtab, [&] { FeedOf(cursor).Next(); });
+    };
+    m.xEof = [](sqlite3_vtab_cursor* cursor) { return FeedOf(cursor).AtEnd() ? 1 : 0; };
+    m.xColumn = [](sqlite3_vtab_cursor* cursor, sqlite3_context* context, int at) {
+      FeedOf(cursor).Result(context, at);
+      return SQLITE_OK;
+    };
+    m.xRowid = [](sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+      *rowid = FeedOf(cursor).RowNumber();
+      return SQLITE_OK;
+    };
+    return m;
+  }();
+  return module;
+}
+
 class Writer {
  public:
-  Writer(Database& db, const std::shared_ptr<data::IZongLi>& catalog)
-      : db_(db), catalog_(catalog) {}
+  Writer(Database& db, std::vector<std::unique_ptr<RowsWorker> > workers)
+      : db_(db), workers_(std::move(workers)) {}
 
   void Listing(const view::Table& listing, std::vector<Listed> stocks) {
     listing_ = &listing;
@@ -292,18 +589,10 @@ class Writer {
     const view::Table shape = def.source == Source::kListing ? *listing_ : ShapeOf(def);
     const KeyColumns keys = KeysOf(def);
     std::string columns;
-    std::string names;
-    std::string places;
-    int count = 0;
+    std::vector<std::string> names;
     const auto add = [&](std::string_view name, const std::string& type) {
-      if (count > 0) {
-        columns += ", ";
-        names += ", ";
-        places += ", ";
-      }
-      columns += Quoted(name) + " " + type;
-      names += Quoted(name);
-      places += "?" + std::to_string(++count);
+      columns += (names.empty() ? "" : ", ") + Quoted(name) + " " + type;
+      names.emplace_back(name);
     };
     for (const auto& [name, type] : keys.leading) add(name, type);
     for (const view::TableColumn& c : shape.columns) {
@@ -311,30 +600,48 @@ class Writer {
     }
     std::string primary;
     for (const std::string& k : keys.primary) primary += (primary.empty() ? "" : ", ") + Quoted(k);
+    std::string listed;
+    for (const std::string& n : names) listed += (listed.empty() ? "" : ", ") + Quoted(n);
     const std::string table = Quoted(def.name);
+    const std::string by_date = Quoted(std::string(def.name) + "_by_date");
     db_.Exec("CREATE TABLE IF NOT EXISTS " + table + " (" + columns + ", PRIMARY KEY (" + primary +
              ")) WITHOUT ROWID");
     db_.Exec("BEGIN IMMEDIATE");
     if (!def.history) db_.Exec("DELETE FROM " + table);
-    Statement insert(
-        db_.get(), "INSERT OR REPLACE INTO " + table + " (" + names + ") VALUES (" + places + ")");
-    if (def.source == Source::kListing) {
-      InsertRows(def, insert, *listing_, nullptr);
-    } else {
-      view::Request request;
-      request.kind = def.kind;
-      request.count = def.count;
-      request.style.numbers = platform::NumberStyle::kShort;
-      request.style.formats = platform::IsoFormats();
-      for (const Listed& s : stocks_) {
-        progress.Update(++done);
-        InsertStock(def, request, insert, s, progress);
-      }
+    // The per-date index is made again after the rows: one sort instead of an update per row.
+    if (def.date_column != nullptr) db_.Exec("DROP INDEX IF EXISTS " + by_date);
+
+    const bool listing = def.source == Source::kListing;
+    const size_t jobs = listing ? 1 : stocks_.size();
+    TableFeed feed(
+        jobs, names,
+        [&](size_t worker, size_t job, PreparedRows& out) {
+          if (listing) {
+            Prepare(def, *listing_, nullptr, out);
+          } else {
+            workers_[worker]->Fill(def, stocks_[job], out);
+          }
+        },
+        listing ? 1 : workers_.size(),
+        [&](size_t job, const PreparedRows& rows) {
+          if (!listing) progress.Update(++done);
+          if (!rows.failure.empty()) {
+            progress.Say(std::string(kProgramName) + ": failed: " + OneLine(stocks_[job].key) +
+                         " (" + std::string(def.name) + "): " + OneLine(rows.failure));
+            ++failed_;
+          }
+          rows_ += rows.rows;
+        });
+    const std::string module = "vavazav_rows_" + std::string(def.name);
+    if (sqlite3_create_module_v2(db_.get(), module.c_str(), &FeedModule(), &feed, nullptr) !=
+        SQLITE_OK) {
+      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db_.get()));
     }
-    // The per-date index after the rows: one sort instead of an update per row.
+    db_.Exec("INSERT OR REPLACE INTO " + table + " (" + listed + ") SELECT * FROM " +
+             Quoted(module));
+    sqlite3_drop_modules(db_.get(), nullptr);
     if (def.date_column != nullptr) {
-      db_.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(std::string(def.name) + "_by_date") + " ON " +
-               table + " (" + Quoted(def.date_column) + ")");
+      db_.Exec("CREATE INDEX " + by_date + " ON " + table + " (" + Quoted(def.date_column) + ")");
     }
     db_.Exec("COMMIT");
   }
@@ -343,67 +650,10 @@ class Writer {
   int64_t rows() const { return rows_; }
 
  private:
-  void InsertStock(const DatabaseTable& def, view::Request& request, Statement& insert,
-                   const Listed& s, Progress& progress) {
-    const std::shared_ptr<data::IShiChang> market = catalog_->GetMarket(s.market_index);
-    const std::shared_ptr<data::IGuPiao> stock = market ? market->GetStock(s.slot) : nullptr;
-    if (!stock) return;
-    request.key = s.key;
-    try {
-      table_ = {};
-      view::Tabulate(*stock, request, table_);
-    } catch (const std::exception& e) {
-      progress.Say(std::string(kProgramName) + ": failed: " + OneLine(s.key) + " (" +
-                   std::string(def.name) + "): " + OneLine(e.what()));
-      ++failed_;
-      ReleaseSeries(*stock);
-      return;
-    }
-    ReleaseSeries(*stock);
-    if (!table_.shaped) return;
-    InsertRows(def, insert, table_, &s);
-  }
-
-  // The rows of a filled table, after the stock's market and code (and the tick's day and
-  // number, the record's number) when `s` is given.
-  void InsertRows(const DatabaseTable& def, Statement& insert, const view::Table& table,
-                  const Listed* s) {
-    const view::TableColumn* time = table.Find("time");
-    const bool ticks = def.source == Source::kTicks && time != nullptr;
-    const bool numbered = def.source == Source::kExRights;
-    for (int32_t r = 0; r < table.rows; ++r) {
-      const auto row = static_cast<size_t>(r);
-      int at = 1;
-      if (s != nullptr) {
-        insert.Text(at++, s->market);
-        insert.Text(at++, s->code);
-        if (ticks) {
-          char text[32];
-          const int64_t day = time->ints[row] - ((time->ints[row] % 86400) + 86400) % 86400;
-          insert.Text(at++, std::string_view(text, WriteIsoDateTime(text, day) - text));
-        }
-        if (ticks || numbered) insert.Int(at++, r + 1);
-      }
-      for (const view::TableColumn& c : table.columns) {
-        if (c.IsData()) BindValue(insert, at++, c, row);
-      }
-      insert.Run();
-      ++rows_;
-    }
-  }
-
-  static void ReleaseSeries(data::IGuPiao& stock) {
-    try {
-      stock.ReleaseSeries();
-    } catch (const std::exception&) {
-    }
-  }
-
   Database& db_;
-  std::shared_ptr<data::IZongLi> catalog_;
+  std::vector<std::unique_ptr<RowsWorker> > workers_;
   const view::Table* listing_ = nullptr;
   std::vector<Listed> stocks_;
-  view::Table table_;
   int failed_ = 0;
   int64_t rows_ = 0;
 };
@@ -548,10 +798,25 @@ std::vector<Listed> ListedStocks(data::IZongLi& catalog, const view::Table& list
   return stocks;
 }
 
+// The workers that read and prepare the rows, over the checked catalog and catalogs of their
+// own. The writing thread is busy with SQLite throughout, so one core is left to it.
+std::vector<std::unique_ptr<RowsWorker> > Workers(const ExportOptions& options,
+                                                  const std::shared_ptr<data::IZongLi>& catalog,
+                                                  const platform::Environment* env, size_t stocks) {
+  const int wanted = ThreadCount(
+      options.threads > 0 ? options.threads : static_cast<int>(std::max(UsableCores(), 2u) - 1),
+      stocks, kMaxRowsThreads);
+  std::vector<std::unique_ptr<RowsWorker> > workers;
+  for (std::shared_ptr<data::IZongLi>& own : WorkerCatalogs(catalog, env, wanted)) {
+    workers.push_back(std::make_unique<RowsWorker>(std::move(own)));
+  }
+  return workers;
+}
+
 }  // namespace
 
 int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                 Console& console) {
+                 Console& console, const platform::Environment* env) {
   const std::string& path = options.out_dir;
   const std::vector<std::string> wanted =
       options.tables.empty() ? std::vector<std::string>(kTables.begin(), kTables.end())
@@ -607,13 +872,15 @@ int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZong
     db.Exec("PRAGMA journal_mode = OFF");
     db.Exec("PRAGMA synchronous = OFF");
     db.Exec("PRAGMA locking_mode = EXCLUSIVE");
-    db.Exec("PRAGMA cache_size = -262144");
+    // The rows go in key order, so few pages are hot; a small cache also keeps the sorts of the
+    // per-date indexes in smaller runs, which measured faster than larger ones.
+    db.Exec("PRAGMA cache_size = -16384");
     const view::Table listing = StockListingTable(*catalog, [&](const std::string& warning) {
       WriteError(console, "warning: " + OneLine(warning));
     });
-    Writer writer(db, catalog);
     std::vector<Listed> stocks = ListedStocks(*catalog, listing, console);
     const size_t stock_count = stocks.size();
+    Writer writer(db, Workers(options, catalog, env, stock_count));
     writer.Listing(listing, std::move(stocks));
     std::vector<const DatabaseTable*> chosen;
     int per_stock = 0;

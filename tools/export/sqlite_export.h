@@ -11,7 +11,8 @@
 // earlier runs stay (the database keeps the days the installation has dropped), the other
 // tables are replaced whole. Indexes serve per-stock and per-date queries. Each table is written
 // in one transaction, into a copy of the database in a temporary file of the same folder, which
-// gets the name at the end; every value is a bound parameter.
+// gets the name at the end. The rows go in by one INSERT ... SELECT per table over a virtual
+// table that hands SQLite the values (never SQL text), prepared on worker threads.
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "data/ivek.h"
+#include "platform/environment.h"
 #include "tools/export/console.h"
 #include "tools/export/options.h"
 
@@ -39,7 +41,9 @@ std::optional<std::string> UnknownTable(const std::vector<std::string>& names);
 
 // Writes the tables of options.tables (all when empty) into options.out_dir, the database file.
 // A stock that fails is reported and the others are written (status kExitFailure).
+// With `env` (the catalog's own) the rows are read and prepared by several threads, each over a
+// catalog of its own loaded from `env`, while the calling thread writes them.
 int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZongLi>& catalog,
-                 Console& console);
+                 Console& console, const platform::Environment* env = nullptr);
 
 }  // namespace vavazav::tools

@@ -1,5 +1,6 @@
 #include "tools/export/table_format.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,8 @@ namespace {
 
 // Cells are short; a guess per cell keeps a grid from regrowing the buffer many times.
 constexpr size_t kBytesPerCellGuess = 12;
+// The rows of a table are written into a buffer of this size, then appended.
+constexpr size_t kBufferBytes = 16384;
 
 bool NeedsCsvQuotes(std::string_view cell) {
   for (char c : cell) {
@@ -139,7 +142,7 @@ std::vector<bool> PlainColumns(const view::Table& table, const platform::TextSty
 }
 
 void AppendTable(std::string& out, const view::Table& table, const platform::TextStyle& style,
-                 OutputFormat format) {
+                 OutputFormat format, platform::DateTimeTexts* dates) {
   if (!table.shaped) {
     AppendGrid(out, view::StringGrid(), format);
     return;
@@ -154,22 +157,58 @@ void AppendTable(std::string& out, const view::Table& table, const platform::Tex
     }
   }
   AppendLineEnd(out, format);
-  view::CellText cell(style);
+
+  // The cells whose texts CellText writes, and that need no quoting, go straight into a buffer
+  // that is appended to `out` when it is nearly full; the others are appended one by one.
+  view::CellText cell(style, dates);
   const std::vector<bool> plain = PlainColumns(table, style, format);
+  enum class Way : uint8_t { kWritten, kAppended, kField };
+  struct Column {
+    const view::TableColumn* column;
+    size_t size;
+    Way way;
+  };
+  std::vector<Column> columns;
+  size_t row_room = cols + 2;  // the separators and the line end
+  for (size_t c = 0; c < cols; ++c) {
+    const view::TableColumn& column = table.columns[c];
+    const Way way = !plain[c] ? Way::kField : cell.Writes(column) ? Way::kWritten : Way::kAppended;
+    if (way == Way::kWritten) row_room += view::CellText::kRoom;
+    columns.push_back({&column, column.size(), way});
+  }
+  const size_t size = std::max<size_t>(kBufferBytes, 4 * row_room);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
+  char* const begin = buffer.get();
+  char* const full = begin + size - row_room;
+  char* at = begin;
+  const auto flush = [&] {
+    out.append(begin, static_cast<size_t>(at - begin));
+    at = begin;
+  };
+  const char separator = format == OutputFormat::kCsv ? ',' : '\t';
+  const bool csv = format == OutputFormat::kCsv;
   for (int32_t grid_row = 1; grid_row <= table.rows; ++grid_row) {
     const auto row = static_cast<size_t>(table.TableRow(grid_row));
+    if (at > full) flush();
     for (size_t c = 0; c < cols; ++c) {
-      if (c > 0) AppendSeparator(out, format);
-      const view::TableColumn& column = table.columns[c];
-      if (row >= column.size()) continue;
-      if (plain[c]) {
-        out.append(cell(column, row));
+      if (c > 0) *at++ = separator;
+      const Column& column = columns[c];
+      if (row >= column.size) continue;
+      if (column.way == Way::kWritten) {
+        at = cell.Write(at, *column.column, row);
+        continue;
+      }
+      flush();
+      if (column.way == Way::kAppended) {
+        out.append(cell(*column.column, row));
       } else {
-        AppendField(out, cell(column, row), format);
+        AppendField(out, cell(*column.column, row), format);
       }
     }
-    AppendLineEnd(out, format);
+    if (csv) *at++ = '\r';
+    *at++ = '\n';
   }
+  flush();
 }
 
 void AppendStocksListing(std::string& out, data::IZongLi& catalog, OutputFormat format,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/ivek.h"
+#include "platform/date_time_texts.h"
 #include "platform/text.h"
 #include "view/columns.h"
 #include "view/string_grid.h"
@@ -38,9 +39,10 @@ void AppendGrid(std::string& out, const view::StringGrid& grid, OutputFormat for
 // A typed table as csv or tsv: exactly the bytes AppendGrid writes for a fresh grid the table
 // was written into (view::WriteGrid), without the grid. Row 0 the headers (empty where the grid
 // writes none), then every row in the grid's order, each value in `style`. A table that is not
-// shaped leaves a fresh grid as it is: its empty cells are written.
+// shaped leaves a fresh grid as it is: its empty cells are written. `dates` keeps the date
+// texts for the next table (a whole-market export: the same days in every stock).
 void AppendTable(std::string& out, const view::Table& table, const platform::TextStyle& style,
-                 OutputFormat format);
+                 OutputFormat format, platform::DateTimeTexts* dates = nullptr);
 
 // Header market,slot,code,name, then every stock of every market: markets in catalog order,
 // slots in order from 0. A slot whose code is empty or holds a control byte (a record not written

@@ -110,17 +110,22 @@ TEST_F(BlockFileTest, SearchComparesTrimmedCodesExactlyAndTakesTheFirstMatch) {
       {"00000", -1},    {"0000010", -1}, {"60000\xFF", 8}, {"60000\xFE", 9},
       {"\xC9\xEE", 10}, {"深", -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("code \"" + c.code + "\"");
-    const EntrySearch r = FindIndexEntry(*s, c.code);
-    EXPECT_EQ(r.change_stamp, 77);
-    EXPECT_EQ(r.found, c.entry >= 0);
-    if (c.entry >= 0) {
-      EXPECT_EQ(r.entry_position, EntryPosition(c.entry));
+  // Each code as the first search of a stream (which looks through the codes read) and as a
+  // later one (answered from the map that the second search makes).
+  for (const bool first : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("code \"" + c.code + "\"" + (first ? ", first search" : ""));
+      const std::unique_ptr<FileStream> fresh = first ? Open() : nullptr;
+      const EntrySearch r = FindIndexEntry(first ? *fresh : *s, c.code);
+      EXPECT_EQ(r.change_stamp, 77);
+      EXPECT_EQ(r.found, c.entry >= 0);
+      if (c.entry >= 0) {
+        EXPECT_EQ(r.entry_position, EntryPosition(c.entry));
+      }
+      const EntrySearch literal = LiteralSearch(*s, c.code);
+      EXPECT_EQ(r.found, literal.found);
+      EXPECT_EQ(r.entry_position, literal.entry_position);
     }
-    const EntrySearch literal = LiteralSearch(*s, c.code);
-    EXPECT_EQ(r.found, literal.found);
-    EXPECT_EQ(r.entry_position, literal.entry_position);
   }
 }
 
