@@ -437,7 +437,8 @@ void TForm1::FormCreate() {
   // Listed anew from this catalog when first asked for.
   stocks_.clear();
   stocks_listed_ = false;
-  watch_->SetKeys(watch_keys_, catalog_.root);
+  // A list shown from the settings named its stocks without the catalog.
+  if (watch_ != nullptr) watch_->SetKeys(watch_keys_, catalog_.root);
   if (!messages.empty()) {
     not_open_ = messages.front();
     status_->showMessage(QString::fromStdString(messages.front()));

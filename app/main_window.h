@@ -99,7 +99,8 @@ class TForm1 : public QWidget {
   // The code edit's completer, with its stocks (made at the first text typed in the edit).
   QCompleter* CodeCompleter();
   SearchPopup* Search() const { return search_; }
-  WatchList* Watch() const { return watch_; }
+  // 自选股, made at its first showing or at this call.
+  WatchList* Watch();
   // Both markets' stocks, each market by code; empty without a catalog. Listed at the first
   // call (a search, the completer, PageUp/PageDown), not while the window opens.
   const std::vector<StockEntry>& Stocks();
@@ -140,6 +141,8 @@ class TForm1 : public QWidget {
   // 自选股 (app/window_watch.cpp).
   void BuildWatchList(QSplitter& beside, QMenu& view_menu);
   void ShowWatchList(bool shown);
+  // The list's stocks; as remembered while the list is not made.
+  QStringList WatchKeys() const;
   void AddShownToWatchList();
   // Presents a stock by its key ("SH600000") with the kind chosen.
   void PresentKey(const std::string& key);
@@ -208,6 +211,7 @@ class TForm1 : public QWidget {
 
   SearchPopup* search_ = nullptr;
   WatchList* watch_ = nullptr;
+  QSplitter* beside_ = nullptr;  // the views and 自选股
   QAction* watch_action_ = nullptr;
   QStringList watch_keys_;  // as remembered, until the catalog names them
   PeriodControls* periods_ = nullptr;

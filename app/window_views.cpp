@@ -197,7 +197,6 @@ void TForm1::RestoreViewSettings(QSettings& s) {
   views_->SetPrefersChart(s.value(QStringLiteral("view/tab")).toString() ==
                           QStringLiteral("chart"));
   watch_keys_ = s.value(QStringLiteral("watchlist/keys")).toStringList();
-  watch_->SetKeys(watch_keys_, nullptr);  // named once the catalog is there
   ShowWatchList(s.value(QStringLiteral("watchlist/shown"), false).toBool());
   RestoreIndicatorSettings(s);
 }
@@ -235,8 +234,8 @@ void TForm1::SaveViewSettings(QSettings& s) const {
   s.setValue(QStringLiteral("chart/days"), views_->IntradayDays());
   s.setValue(QStringLiteral("chart/params"),
              QString::fromStdString(IndicatorParamsText(indicators.Params())));
-  s.setValue(QStringLiteral("watchlist/keys"), watch_->Keys());
-  s.setValue(QStringLiteral("watchlist/shown"), !watch_->isHidden());
+  s.setValue(QStringLiteral("watchlist/keys"), WatchKeys());
+  s.setValue(QStringLiteral("watchlist/shown"), watch_ != nullptr && !watch_->isHidden());
   s.setValue(QStringLiteral("view/tab"),
              views_->PrefersChart() ? QStringLiteral("chart") : QStringLiteral("grid"));
 }

@@ -23,10 +23,10 @@ constexpr int kWatchRefreshMs = 3000;
 }  // namespace
 
 void TForm1::BuildWatchList(QSplitter& beside, QMenu& view_menu) {
-  watch_ = new WatchList(&beside);
-  beside.addWidget(watch_);
+  // The list itself is made when it is first shown or asked for (Watch()): most starts do not
+  // show it.
+  beside_ = &beside;
   beside.setStretchFactor(0, 1);
-  watch_->hide();
   watch_action_ = view_menu.addAction(QString::fromUtf8("自选股(&W)"));
   watch_action_->setObjectName(QStringLiteral("actWatchList"));
   watch_action_->setCheckable(true);
@@ -41,14 +41,11 @@ void TForm1::BuildWatchList(QSplitter& beside, QMenu& view_menu) {
   add->setShortcut(QKeySequence(Qt::Key_Insert));
   add->setShortcutContext(Qt::WindowShortcut);
   connect(add, &QAction::triggered, this, &TForm1::AddShownToWatchList);
-  connect(watch_, &WatchList::addShown, this, &TForm1::AddShownToWatchList);
-  connect(watch_, &WatchList::activated, this,
-          [this](const QString& key) { Guarded([this, key] { PresentKey(key.toStdString()); }); });
   // The rows' quotes are read again with 自动刷新, while the list is shown.
   auto* timer = new QTimer(this);
   timer->setInterval(kWatchRefreshMs);
   connect(timer, &QTimer::timeout, this, [this] {
-    if (!watch_->isHidden()) watch_->Refresh(catalog_.root);
+    if (watch_ != nullptr && !watch_->isHidden()) watch_->Refresh(catalog_.root);
   });
   connect(chk2_, &QCheckBox::toggled, timer, [timer](bool on) {
     if (on) {
@@ -59,9 +56,24 @@ void TForm1::BuildWatchList(QSplitter& beside, QMenu& view_menu) {
   });
 }
 
+WatchList* TForm1::Watch() {
+  if (watch_ != nullptr) return watch_;
+  watch_ = new WatchList(beside_);
+  watch_->hide();
+  beside_->addWidget(watch_);
+  watch_->SetKeys(watch_keys_, catalog_.root);
+  connect(watch_, &WatchList::addShown, this, &TForm1::AddShownToWatchList);
+  connect(watch_, &WatchList::activated, this,
+          [this](const QString& key) { Guarded([this, key] { PresentKey(key.toStdString()); }); });
+  return watch_;
+}
+
+QStringList TForm1::WatchKeys() const { return watch_ != nullptr ? watch_->Keys() : watch_keys_; }
+
 void TForm1::ShowWatchList(bool shown) {
-  watch_->setVisible(shown);
   watch_action_->setChecked(shown);
+  if (!shown && watch_ == nullptr) return;
+  Watch()->setVisible(shown);
   if (shown) watch_->Refresh(catalog_.root);
 }
 

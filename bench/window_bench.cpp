@@ -15,10 +15,9 @@
 #include "app/grid_view.h"
 #include "app/main_window.h"
 #include "bench/qt_bench_main.h"
-#include "data/catalog/zong_li.h"
 #include "platform/text.h"
-#include "tests/support/environment.h"
 #include "tests/support/installation.h"
+#include "tests/support/window.h"
 
 namespace {
 
@@ -71,29 +70,19 @@ support::Installation LongHistory() {
 
 struct Window {
   Window() {
-    written = support::WriteInstallation(LongHistory(), dir.path() + "/prefix");
-    const vavazav::platform::Environment env = support::EnvironmentFor(written);
-    catalog.create = [env] { return std::make_shared<vavazav::data::catalog::TZongLi>(env); };
-    catalog.files = env.files;
     vavazav::app::UiHooks quiet;
     quiet.show_message = [](QWidget*, const std::string&) {};
     quiet.show_error = [](QWidget*, const std::string&) {};
-    form = std::make_unique<TForm1>(catalog, quiet);
+    form = std::make_unique<TForm1>(installed.catalog, quiet);
     form->resize(1280, 800);
     form->show();
     QApplication::processEvents();
-  }
-  ~Window() {
-    form.reset();
-    catalog.root.reset();
   }
   QRadioButton* Button(const char* name) const {
     return form->findChild<QRadioButton*>(QString::fromLatin1(name));
   }
 
-  support::TempDir dir;
-  support::WrittenInstallation written;
-  vavazav::app::CatalogSlot catalog;
+  support::InstalledCatalog installed{LongHistory()};
   std::unique_ptr<TForm1> form;
 };
 

@@ -13,7 +13,7 @@ import pandas as pd
 import pytest
 
 import vavazav
-from conftest import EXPORT
+from conftest import EXPORT, write_installation
 
 # Each table of the database, the kind and options of the data-layout csv it must equal, and the
 # columns it adds before the data columns.
@@ -164,6 +164,28 @@ def test_running_again_replaces_rows_and_keeps_tables_not_chosen(registry, datab
     # pandas reads it as any SQL database.
     frame = pd.read_sql("SELECT * FROM quotes", sqlite3.connect(fresh))
     assert len(frame) == len(vavazav.open(registry=registry).stocks())
+
+
+def test_stocks_that_cannot_be_read_are_told_in_order_and_the_others_written(tmp_path):
+    registry = write_installation(tmp_path / "prefix", stocks=24)
+    day = next((tmp_path / "prefix").rglob("SZ/day.dat"))
+    os.truncate(day, day.stat().st_size // 2)
+    path = tmp_path / "cut.db"
+    done = run(registry, "--all", "--format", "sqlite", "--out", str(path), "--kinds",
+               "bars_day", check=False)
+    assert done.returncode == 3
+    failed = [line.split()[2] for line in done.stderr.decode().splitlines()
+              if line.startswith("vavazav-export: failed: ")]
+    assert failed and failed == sorted(failed) and all(k.startswith("SZ") for k in failed)
+    db = sqlite3.connect(path)
+    keys = {m + c for m, c in db.execute("SELECT DISTINCT market, code FROM bars_day")}
+    assert not keys & set(failed)
+    for key in ["SH600000", "SZ000001", failed[0]]:
+        rows = data_csv(registry, "day", key) if key not in failed else [[]]
+        stored = db.execute("SELECT count(*) FROM bars_day WHERE market = ? AND code = ?",
+                            (key[:2], key[2:])).fetchone()[0]
+        assert stored == len(rows) - 1, key
+    assert sorted(os.listdir(tmp_path)) == ["cut.db", "prefix"]
 
 
 def test_the_database_never_writes_through_what_is_at_its_name(registry, tmp_path):

@@ -1208,7 +1208,7 @@ TEST_F(WindowTest, PriceCellsAreRedAboveAndGreenBelowThePreviousClose) {
 
 // 自选股: F6 shows it; Ins adds the stock shown, Del removes the selected one, PageUp/PageDown
 // and Enter show its stocks; each row has the name, the last price in the stock's decimals and
-// the change against the previous close, coloured; the list survives a restart.
+// the change against the previous close, coloured; the list survives a restart, shown or not.
 TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
   const QString path = QString::fromStdString(dir_.path() + "/settings/vavazav.ini");
   QSettings settings(path, QSettings::IniFormat);
@@ -1261,6 +1261,20 @@ TEST_F(WindowTest, TheWatchListKeepsTheUsersStocks) {
   window_.reset();
   Open(&settings);
   EXPECT_FALSE(window_->Watch()->isHidden());
+  EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
+  EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
+
+  // Hidden at the close: the next window, which never shows the list, keeps its stocks.
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_->Grid(), Qt::Key_F6);
+  ASSERT_TRUE(window_->Watch()->isHidden());
+  window_.reset();
+  Open(&settings);
+  window_.reset();
+  Open(&settings);
+  EXPECT_TRUE(window_->Watch()->isHidden());
   EXPECT_EQ(window_->Watch()->Keys(), (QStringList{"SZ000001", "SZ000002"}));
   EXPECT_EQ(window_->Watch()->topLevelItem(1)->text(WatchList::kName).toStdString(), "万科");
   EXPECT_THAT(errors_, IsEmpty());

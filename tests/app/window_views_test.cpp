@@ -34,12 +34,11 @@
 #include "app/main_window.h"
 #include "app/period_controls.h"
 #include "app/quote_board_widget.h"
-#include "data/catalog/zong_li.h"
 #include "platform/bytes.h"
 #include "platform/text.h"
-#include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tests/support/read_calls.h"
+#include "tests/support/window.h"
 #include "view/chart_request.h"
 #include "view/live_watch.h"
 #include "view/presenters.h"
@@ -122,17 +121,7 @@ support::Installation SampleInstallation(int ticks = kTicks) {
 
 class WindowViewsTest : public ::testing::Test {
  protected:
-  ~WindowViewsTest() override {
-    window_.reset();
-    catalog_.root.reset();
-  }
-
-  void SetUp() override {
-    written_ = support::WriteInstallation(SampleInstallation(), dir_.path() + "/prefix");
-    const platform::Environment env = support::EnvironmentFor(written_);
-    catalog_.create = [env] { return std::make_shared<data::catalog::TZongLi>(env); };
-    Reopen(nullptr);
-  }
+  void SetUp() override { Reopen(nullptr); }
 
   // Ends the window (which saves to its settings) and opens a new one over `settings`.
   void Reopen(QSettings* settings) {
@@ -143,7 +132,7 @@ class WindowViewsTest : public ::testing::Test {
       errors_.push_back(text);
       live_at_error_.push_back(window_ && window_->Live()->Enabled());
     };
-    window_ = std::make_unique<TForm1>(catalog_, hooks, settings);
+    window_ = std::make_unique<TForm1>(installed_.catalog, hooks, settings);
   }
 
   template <typename T>
@@ -192,15 +181,13 @@ class WindowViewsTest : public ::testing::Test {
   view::StringGrid Expected(view::Request request) const {
     request.style = window_->TextStyleOfWindow();
     view::StringGrid grid;
-    view::Present(request, catalog_.root, grid);
+    view::Present(request, installed_.catalog.root, grid);
     return grid;
   }
 
-  support::TempDir dir_;
-  support::WrittenInstallation written_;
+  support::InstalledCatalog installed_{SampleInstallation()};
   std::vector<std::string> errors_;
   std::vector<bool> live_at_error_;  // per error box: whether 自动刷新 still ran while it showed
-  CatalogSlot catalog_;
   std::unique_ptr<TForm1> window_;
 };
 
@@ -455,7 +442,7 @@ TEST_F(WindowViewsTest, ThePeriodComboAndTheCountFollowEachOther) {
 // What the panel says reaches the grid: the request carries the period and the direction, and
 // the switch step sets the direction (off when 除权 is not checked).
 TEST_F(WindowViewsTest, TheRequestCarriesPeriodAndDirectionAndTheSwitchGetsTheDirection) {
-  std::shared_ptr<data::ISetChuQuan> sw = catalog_.root->GetChuQuanSwitch();
+  std::shared_ptr<data::ISetChuQuan> sw = installed_.catalog.root->GetChuQuanSwitch();
   struct Case {
     const char* name;
     const char* kind;
@@ -623,7 +610,7 @@ TEST_F(WindowViewsTest, TheViewMenuSetsMovingAveragesAndHollowCandles) {
 // What the window adds survives a restart: the period item, the direction, the number style,
 // the moving averages and hollow candles.
 TEST_F(WindowViewsTest, RemembersPeriodDirectionNumberStyleAndChartSettings) {
-  QSettings settings(QString::fromStdString(dir_.path() + "/settings/vavazav.ini"),
+  QSettings settings(QString::fromStdString(installed_.dir.path() + "/settings/vavazav.ini"),
                      QSettings::IniFormat);
   Reopen(&settings);
   EXPECT_EQ(window_->GetNumberStyle(), platform::NumberStyle::kShort);  // nothing saved yet
@@ -691,7 +678,7 @@ TEST(MaPeriodsText, ParsesWhatAUserTypes) {
 // Ctrl+1 .. Ctrl+4 (as the 视图 > 指标 items say) show and hide MACD, KDJ, RSI and BOLL; their
 // parameters, the intraday days and the choice survive a restart.
 TEST_F(WindowViewsTest, IndicatorKeysAndParametersAreRemembered) {
-  QSettings settings(QString::fromStdString(dir_.path() + "/settings/vavazav.ini"),
+  QSettings settings(QString::fromStdString(installed_.dir.path() + "/settings/vavazav.ini"),
                      QSettings::IniFormat);
   Reopen(&settings);
   window_->show();
@@ -818,7 +805,7 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
 
   // Nothing changed: nothing is presented again, and a round reads only what the readers' own
   // change test reads.
-  view::LiveWatch alone(catalog_.root);
+  view::LiveWatch alone(installed_.catalog.root);
   alone.Watch({view::Kind::kTicks, "SZ000001"});
   const uint64_t own = support::ReadsOf([&] { EXPECT_FALSE(alone.Changed()); });
   const auto revision = Grid().Revision();
@@ -837,7 +824,7 @@ TEST_F(WindowViewsTest, LiveRefreshFollowsAGrowingFileAndKeepsThePlace) {
     support::Installation grown = SampleInstallation(rows);  // rows: the header and the ticks
     grown.markets[0].report_stamp = rows;
     grown.markets[0].stocks[0].quote.close = at_top ? 10.5f : 10.4f;
-    support::WriteInstallation(grown, written_.prefix_dir);
+    support::WriteInstallation(grown, installed_.written.prefix_dir);
     EXPECT_TRUE(window_->Live()->Check());
     EXPECT_EQ(Grid().RowCount(), rows + 1);
     // The 五档 board beside the chart follows the quote.
@@ -918,7 +905,7 @@ TEST_F(WindowViewsTest, LiveRefreshSaysAPersistentReadFailureAndRecovers) {
   Find<QCheckBox>("chk2")->setChecked(true);
   Request("rb5");
   ASSERT_EQ(Grid().RowCount(), kTicks + 1);
-  const std::string report = written_.market_dir("SZ") + "/Report.dat";
+  const std::string report = installed_.written.market_dir("SZ") + "/Report.dat";
   const std::string whole = support::ReadFileBytes(report);
   const int64_t entry = support::EntryOffset(0);
   ASSERT_EQ(whole.substr(static_cast<size_t>(entry), 6), "000001");
@@ -962,7 +949,7 @@ TEST_F(WindowViewsTest, LiveRefreshSaysAFailedRepresentationAndRecovers) {
   ASSERT_EQ(Grid().RowCount(), 2);
   const std::string quote = Grid().Cell(1, 1);
   window_->SetChangeTestFactory([](const view::Request&) { return [] { return true; }; });
-  const std::string info = written_.market_dir("SZ") + "/stkInfo60.dat";
+  const std::string info = installed_.written.market_dir("SZ") + "/stkInfo60.dat";
   const std::string whole = support::ReadFileBytes(info);
   support::TruncateFile(info, support::QuoteOffset(1152, 0) + 10);
   window_->Live()->Timer()->setInterval(20);

@@ -395,7 +395,14 @@ class TableFeed {
         moved_.wait(hold, [&] { return open_ || job < consumed_ + kAhead; });
         if (open_) return;
       }
-      fill(worker, job, slots_[job % kAhead]);
+      PreparedRows& out = slots_[job % kAhead];
+      try {
+        fill(worker, job, out);
+      } catch (const std::exception& e) {
+        // What escapes a worker's thread ends the program: the stock fails instead.
+        out.rows = 0;
+        out.failure = e.what();
+      }
     });
   }
   // However the statement ends, no worker keeps waiting (before the pool's join).
@@ -866,10 +873,8 @@ int ExportSqlite(const ExportOptions& options, const std::shared_ptr<data::IZong
     db.Exec("PRAGMA synchronous = OFF");
     db.Exec("PRAGMA locking_mode = EXCLUSIVE");
     // The rows go in key order, so few pages are hot; a small cache also keeps the sorts of the
-    // per-date indexes in runs that fit the processor's caches (faster than larger ones). The
-    // index builds read the table through a mapping rather than a copy per page.
+    // per-date indexes in smaller runs, which measured faster than larger ones.
     db.Exec("PRAGMA cache_size = -16384");
-    db.Exec("PRAGMA mmap_size = 2147418112");
     const view::Table listing = StockListingTable(*catalog, [&](const std::string& warning) {
       WriteError(console, "warning: " + OneLine(warning));
     });

@@ -11,7 +11,8 @@
 // earlier runs stay (the database keeps the days the installation has dropped), the other
 // tables are replaced whole. Indexes serve per-stock and per-date queries. Each table is written
 // in one transaction, into a copy of the database in a temporary file of the same folder, which
-// gets the name at the end; every value is a bound parameter.
+// gets the name at the end. The rows go in by one INSERT ... SELECT per table over a virtual
+// table that hands SQLite the values (never SQL text), prepared on worker threads.
 
 #include <memory>
 #include <optional>
