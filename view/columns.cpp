@@ -11,15 +11,10 @@
 
 namespace vavazav::view {
 
-namespace {
-
-[[noreturn]] void WrongType(const TableColumn& column, const char* value) {
-  throw std::logic_error(std::string("column ") + (column.name ? column.name : "(grid)") +
-                         " of type " + std::string(ColumnTypeName(column.type)) + " given a " +
-                         value);
+void TableColumn::WrongType(const char* value) const {
+  throw std::logic_error(std::string("column ") + (name ? name : "(grid)") + " of type " +
+                         std::string(ColumnTypeName(type)) + " given a " + value);
 }
-
-}  // namespace
 
 int64_t DateNumber(std::string_view text) {
   int64_t value = 0;
@@ -58,33 +53,6 @@ size_t TableColumn::size() const {
     default:
       return ints.size();
   }
-}
-
-void TableColumn::Append(int64_t value) {
-  if (type != ColumnType::kInt && type != ColumnType::kDate && type != ColumnType::kDateTime) {
-    WrongType(*this, "integer");
-  }
-  ints.push_back(value);
-}
-
-void TableColumn::Append(bool value) {
-  if (type != ColumnType::kBool) WrongType(*this, "Boolean");
-  ints.push_back(value ? 1 : 0);
-}
-
-void TableColumn::Append(float value) {
-  if (type != ColumnType::kFloat32) WrongType(*this, "float32");
-  floats.push_back(value);
-}
-
-void TableColumn::Append(double value) {
-  if (type != ColumnType::kDouble) WrongType(*this, "double");
-  doubles.push_back(value);
-}
-
-void TableColumn::Append(std::string value) {
-  if (type != ColumnType::kText) WrongType(*this, "text");
-  texts.push_back(std::move(value));
 }
 
 void TableColumn::Reserve(size_t rows) {

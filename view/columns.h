@@ -72,16 +72,37 @@ struct TableColumn {
   // The values filled so far (a failing read can leave a column shorter than the table).
   size_t size() const;
   // Appends a getter's value; raises std::logic_error when the value does not fit the type (a
-  // definition row with a wrong type is caught by the first presentation of its kind).
-  void Append(int64_t value);
+  // definition row with a wrong type is caught by the first presentation of its kind). Inline:
+  // a whole-market export appends a hundred million values.
+  void Append(int64_t value) {
+    if (type != ColumnType::kInt && type != ColumnType::kDate && type != ColumnType::kDateTime) {
+      WrongType("integer");
+    }
+    ints.push_back(value);
+  }
   void Append(int32_t value) { Append(static_cast<int64_t>(value)); }
-  void Append(bool value);
-  void Append(float value);
-  void Append(double value);
-  void Append(std::string value);
+  void Append(bool value) {
+    if (type != ColumnType::kBool) WrongType("Boolean");
+    ints.push_back(value ? 1 : 0);
+  }
+  void Append(float value) {
+    if (type != ColumnType::kFloat32) WrongType("float32");
+    floats.push_back(value);
+  }
+  void Append(double value) {
+    if (type != ColumnType::kDouble) WrongType("double");
+    doubles.push_back(value);
+  }
+  void Append(std::string value) {
+    if (type != ColumnType::kText) WrongType("text");
+    texts.push_back(std::move(value));
+  }
   // Room for `rows` values in the vector of the type.
   void Reserve(size_t rows);
   void Clear();
+
+ private:
+  [[noreturn]] void WrongType(const char* value) const;
 };
 
 struct Table {
