@@ -98,7 +98,8 @@ class TForm1 : public QWidget {
   QStatusBar* StatusBar() const { return status_; }
   // The code edit's completer, with its stocks (made at the first text typed in the edit).
   QCompleter* CodeCompleter();
-  SearchPopup* Search() const { return search_; }
+  // The search that typing opens, made at its first opening or at this call.
+  SearchPopup* Search();
   // 自选股, made at its first showing or at this call.
   WatchList* Watch();
   // Both markets' stocks, each market by code; empty without a catalog. Listed at the first

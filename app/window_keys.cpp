@@ -53,10 +53,6 @@ class TypeToSearch : public QObject {
 }  // namespace
 
 void TForm1::BuildKeys() {
-  search_ = new SearchPopup(&stocks_, this);
-  connect(search_, &SearchPopup::chosen, this,
-          [this](size_t index) { Guarded([this, index] { PresentStock(index); }); });
-  connect(search_, &SearchPopup::otherView, this, &TForm1::ToggleViews);
   auto* typing = new TypeToSearch(this, [this](const QString& typed) { OpenSearch(typed); });
   strngrd1_->installEventFilter(typing);
   views_->Chart()->installEventFilter(typing);
@@ -84,9 +80,18 @@ void TForm1::BuildKeys() {
           [this] { OpenSearch(QString()); });
 }
 
+SearchPopup* TForm1::Search() {
+  if (search_ != nullptr) return search_;
+  search_ = new SearchPopup(&stocks_, this);
+  connect(search_, &SearchPopup::chosen, this,
+          [this](size_t index) { Guarded([this, index] { PresentStock(index); }); });
+  connect(search_, &SearchPopup::otherView, this, &TForm1::ToggleViews);
+  return search_;
+}
+
 void TForm1::OpenSearch(const QString& typed) {
   Stocks();  // the search reads the list, made at its first opening
-  search_->Open(typed, views_->geometry());
+  Search()->Open(typed, views_->geometry());
 }
 
 void TForm1::ToggleViews() {

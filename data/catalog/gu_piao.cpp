@@ -36,8 +36,7 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
   }
   code_raw_ = platform::Trim(std::string_view(record.data(), kCodeSize));
   if (std::string text = CodeText(code_raw_); text != code_raw_) {
-    code_text_ = std::move(text);
-    code_decoded_ = true;
+    code_text_ = std::make_unique<std::string>(std::move(text));
   }
   // The name ends at its first NUL: the field is padded with NULs, and what follows one is no
   // text (a NUL never reaches a cell).

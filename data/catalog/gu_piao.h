@@ -30,7 +30,7 @@ class TGuPiao : public IGuPiao {
 
   std::string GetCode() override { return code(); }
   // GetCode without a copy, for the market's code table.
-  const std::string& code() const { return code_decoded_ ? code_text_ : code_raw_; }
+  const std::string& code() const { return code_text_ ? *code_text_ : code_raw_; }
   bool GetChuQuanEnabled() override;
   std::shared_ptr<IChuQuan> GetChuQuan() override;
   std::shared_ptr<Icw0> GetCw0() override;
@@ -89,8 +89,9 @@ class TGuPiao : public IGuPiao {
   // Trimmed bytes as stored: the key of the index searches, which compare bytes, not text (two
   // codes that are not valid CP936 can decode to the same text).
   std::string code_raw_;
-  // The code as text when it differs from the stored bytes (codes are ASCII in practice).
-  std::string code_text_;
+  // The code as text when it differs from the stored bytes (codes are ASCII in practice, so
+  // the stock keeps a pointer for it rather than a second string).
+  std::unique_ptr<std::string> code_text_;
   // Trimmed CP936 bytes until the first GetName decodes them in place (most stocks are never
   // shown).
   std::string name_;
@@ -98,7 +99,6 @@ class TGuPiao : public IGuPiao {
   int32_t slot_ = 0;
   std::optional<int32_t> list_stamp_;
   bool readers_pending_ = false;
-  bool code_decoded_ = false;  // code_text_ holds the code
   bool name_decoded_ = false;
 };
 
