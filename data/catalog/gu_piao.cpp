@@ -23,13 +23,14 @@ TGuPiao::TGuPiao(std::shared_ptr<IBaseZiLiao> context, int32_t slot, int64_t rec
                  const StockPrefetch* prefetch, std::optional<int32_t> list_stamp)
     : context_(std::move(context)), list_stamp_(list_stamp) {
   if (!context_) return;
-  FileStream* info = InfoStream(*context_);
-  if (info == nullptr) return;  // a closed file set: no code, no name, no readers
-
   std::array<char, kCodeSize + kNameSize> record;
   if (prefetch != nullptr && prefetch->record) {
+    // Read a moment ago by the market, from its open stock list (a lookup of the stream for
+    // each of thousands of stocks was a tenth of the load).
     record = *prefetch->record;
   } else {
+    FileStream* info = InfoStream(*context_);
+    if (info == nullptr) return;  // a closed file set: no code, no name, no readers
     info->Seek(StockRecordOffset(record_base, slot));
     info->ReadExact(record.data(), kCodeSize);
     info->ReadExact(record.data() + kCodeSize, kNameSize);
