@@ -44,6 +44,7 @@
 #include "platform/text.h"
 #include "view/chart_request.h"
 #include "view/column_roles.h"
+#include "view/presenters.h"
 #include "view/stock_listing.h"
 #include "view/unchanged_read.h"
 #include "view/vocabulary.h"
@@ -681,17 +682,28 @@ void TForm1::Present(const view::Request& request) {
           view::Table& table = strngrd1_->Model()->Table();
           platform::TextStyle style = styled.style;
           view::UnchangedRead how;
+          // One look-up for the whole read (rows, style, the title's name), and when its list
+          // was loaded: a list loaded again later in the read is a change too.
+          std::chrono::steady_clock::time_point read_over{};
           how.read = [&] {
             table = view::Table();
-            text = view::Tabulate(styled, catalog_.root, table);
-            style = view::StyleForTable(styled, catalog_.root, table);
-            // The title's name from the same list as the rows.
             const std::shared_ptr<data::IGuPiao> stock =
                 catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
-            name = stock ? std::optional<std::string>(stock->GetName()) : std::nullopt;
+            if (catalog_.root) read_over = catalog_.root->StockListLoadedAt();
+            if (!stock) {
+              text = view::NoStockText(request.key);
+              name.reset();
+              return true;
+            }
+            text = view::Tabulate(*stock, styled, table);
+            style = view::StyleForTable(styled.style, styled.kind, stock.get(), table);
+            name = stock->GetName();
             return true;
           };
-          how.changed = [&] { return catalog_.root && catalog_.root->StockListChanged(); };
+          how.changed = [&] {
+            return catalog_.root && (catalog_.root->StockListChanged() ||
+                                     catalog_.root->StockListLoadedAt() != read_over);
+          };
           how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
           if (catalog_.root && view::ReadsStockBlock(request)) {
             how.list_loaded = [&] { return catalog_.root->StockListLoadedAt(); };

@@ -29,10 +29,14 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
-                                         const std::function<bool()>& read, bool stock_block) {
+                                         const std::function<bool()>& read, bool stock_block,
+                                         const LoadTime* read_over) {
   view::UnchangedRead how;
   how.read = read;
-  how.changed = [&] { return catalog->StockListChanged(); };
+  how.changed = [&] {
+    return catalog->StockListChanged() ||
+           (read_over != nullptr && catalog->StockListLoadedAt() != *read_over);
+  };
   how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
   how.renew = [&] { catalog = Reload(env); };
   if (stock_block) how.list_loaded = [&] { return catalog->StockListLoadedAt(); };
@@ -40,10 +44,14 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
 }
 
 std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
-                                             const std::function<bool()>& read, bool stock_block) {
+                                             const std::function<bool()>& read, bool stock_block,
+                                             const LoadTime* read_over) {
   view::UnchangedRead how;
   how.read = read;
-  how.changed = [&] { return catalog.StockListChanged(); };
+  how.changed = [&] {
+    return catalog.StockListChanged() ||
+           (read_over != nullptr && catalog.StockListLoadedAt() != *read_over);
+  };
   how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
   if (stock_block) how.list_loaded = [&] { return catalog.StockListLoadedAt(); };
   return view::ReadUnchanged(how);

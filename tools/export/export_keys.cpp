@@ -73,20 +73,23 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
     std::string label;
     request.key = key;
     std::optional<std::string> change;
+    LoadTime read_over{};
     try {
       change = ReadUnchangedOver(
           *catalog, console,
           [&] {
             stock = catalog->FindStock(key);
+            read_over = catalog->StockListLoadedAt();
             if (!stock) return false;
             bytes.clear();
             if (options.bom) bytes.append(kUtf8Bom);
-            label = view::Tabulate(request, catalog, table);
+            label = view::Tabulate(*stock, request, table);
             view::AppendIndicatorColumns(table, options.indicators);
-            AppendOutput(bytes, table, options, view::StyleForTable(request, catalog, table));
+            AppendOutput(bytes, table, options,
+                         view::StyleForTable(request.style, request.kind, stock.get(), table));
             return true;
           },
-          view::ReadsStockBlock(request));
+          view::ReadsStockBlock(request), &read_over);
     } catch (const std::exception& e) {
       WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;
@@ -145,16 +148,18 @@ int ExportKeysAsOneTable(const ExportOptions& options,
     std::string label;
     request.key = key;
     // As one key is read: again while the list changed meanwhile, else exit 3.
+    LoadTime read_over{};
     if (const std::optional<std::string> change = ReadUnchangedOver(
             *catalog, console,
             [&] {
               stock = catalog->FindStock(key);
+              read_over = catalog->StockListLoadedAt();
               if (!stock) return false;
               table = {};
-              label = view::Tabulate(request, catalog, table);
+              label = view::Tabulate(*stock, request, table);
               return true;
             },
-            view::ReadsStockBlock(request))) {
+            view::ReadsStockBlock(request), &read_over)) {
       throw view::ChangeError(*change);
     }
     if (!stock) {

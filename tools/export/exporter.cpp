@@ -136,11 +136,13 @@ int RunExport(const ExportOptions& given, platform::Environment env, Console& co
     // The listing's warnings are of the list it printed: an attempt over a list that changed
     // meanwhile is printed by no one, and neither are its warnings.
     std::vector<std::string> warnings;
+    LoadTime read_over{};
     const std::optional<std::string> change = ReadUnchanged(
         catalog, env, console,
         [&] {
           out.clear();
           warnings.clear();
+          read_over = catalog->StockListLoadedAt();
           if (options.bom) out.append(kUtf8Bom);
           if (options.stocks) {
             const auto warn = [&](const std::string& warning) {
@@ -154,17 +156,21 @@ int RunExport(const ExportOptions& given, platform::Environment env, Console& co
             }
             return true;
           }
-          found = catalog->FindStock(options.request.key) != nullptr;
+          // One look-up for the whole read, so that no later one loads a changed list unseen.
+          const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(options.request.key);
+          found = stock != nullptr;
+          read_over = catalog->StockListLoadedAt();
           if (!found) return false;
           const view::Request request = StyledRequest(options);
           view::Table table;
-          label = view::Tabulate(request, catalog, table);
+          label = view::Tabulate(*stock, request, table);
           view::AppendIndicatorColumns(table, options.indicators);
-          AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
+          AppendOutput(out, table, options,
+                       view::StyleForTable(request.style, request.kind, stock.get(), table));
           rows = table.rows;
           return true;
         },
-        !options.stocks && view::ReadsStockBlock(options.request));
+        !options.stocks && view::ReadsStockBlock(options.request), &read_over);
     if (change) {
       WriteError(console, OneLine(*change));
       return kExitFailure;
