@@ -201,5 +201,17 @@ TEST_F(LiveWatchTest, NoStockIsAStateAndStopEndsTheChecks) {
   EXPECT_TRUE(watch.Changed());
 }
 
+// The other application moved slots (a new info stamp, the same figures): what was presented
+// over the list before may be another stock's, so the list loaded again is a change, once.
+TEST_F(LiveWatchTest, AStockListLoadedAgainIsAChange) {
+  LiveWatch watch(catalog_);
+  watch.Watch({Kind::kFinance, kKey});
+  EXPECT_FALSE(watch.Changed());
+  ++market_.info_stamp;
+  Publish();
+  EXPECT_TRUE(watch.Changed());
+  EXPECT_FALSE(watch.Changed());
+}
+
 }  // namespace
 }  // namespace vavazav::view
