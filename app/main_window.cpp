@@ -43,6 +43,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "view/chart_request.h"
+#include "view/column_roles.h"
 #include "view/stock_listing.h"
 #include "view/unchanged_read.h"
 #include "view/vocabulary.h"
@@ -673,14 +674,17 @@ void TForm1::Present(const view::Request& request) {
     // the stock's own, or the presentation fails with "data changed while reading".
     strngrd1_->Present(
         [&] {
+          // The data is read and checked first; the grid is written from the table once the
+          // list stayed.
+          view::Request styled = request;
+          styled.style = TextStyleOfWindow();
+          view::Table& table = strngrd1_->Model()->Table();
+          platform::TextStyle style = styled.style;
           view::UnchangedRead how;
           how.read = [&] {
-            strngrd1_->Grid().Clear();
-            view::Request styled = request;
-            styled.style = TextStyleOfWindow();
-            strngrd1_->Model()->SetFormats(styled.style.formats);
-            text = view::Present(styled, catalog_.root, strngrd1_->Grid(),
-                                 &strngrd1_->Model()->Table());
+            table = view::Table();
+            text = view::Tabulate(styled, catalog_.root, table);
+            style = view::StyleForTable(styled, catalog_.root, table);
             // The title's name from the same list as the rows.
             const std::shared_ptr<data::IGuPiao> stock =
                 catalog_.root ? catalog_.root->FindStock(request.key) : nullptr;
@@ -689,7 +693,13 @@ void TForm1::Present(const view::Request& request) {
           };
           how.changed = [&] { return catalog_.root && catalog_.root->StockListChanged(); };
           how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+          if (catalog_.root && view::ReadsStockBlock(request)) {
+            how.list_loaded = [&] { return catalog_.root->StockListLoadedAt(); };
+          }
           view::ReadUnchangedOrThrow(how);
+          strngrd1_->Grid().Clear();
+          strngrd1_->Model()->SetFormats(styled.style.formats);
+          view::WriteRequestGrid(styled, table, style, strngrd1_->Grid());
         },
         request.kind);
     if (name && strngrd1_->Grid().RowCount() > 0) {

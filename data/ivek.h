@@ -21,6 +21,7 @@
 //   TSetChuQuan   ex-rights switch: whether bars are adjusted for ex-rights
 //   TCw0          financial data: the stock's balance-sheet and profit figures
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +90,11 @@ class IZongLi {
   // The exporter asks it after a stock's data is read: slots the writer rearranged meanwhile
   // may have given it another stock's data.
   virtual bool StockListChanged() { return false; }
+  // Our addition: when the newest of the markets' stock lists was loaded (the epoch when none
+  // was). A list loaded while the other application moved a slot may pair a stock's code with
+  // the other stock's block until the stamp moves: a reader of the per-stock blocks asks for
+  // the stamp again once the list is a little older (view::ReadUnchanged's settle).
+  virtual std::chrono::steady_clock::time_point StockListLoadedAt() { return {}; }
 };
 
 // A market: one exchange directory with its stocks.
@@ -109,6 +115,8 @@ class IShiChang {
   // rename, another length or info stamp, or a length that is no whole number of slots (a file
   // in the middle of a write). Looks at the file's name, length and stamp only.
   virtual bool StockListChanged() { return false; }
+  // Our addition: when the stocks were last loaded (the epoch when never).
+  virtual std::chrono::steady_clock::time_point StockListLoadedAt() { return {}; }
 };
 
 // The market context: name, file set, switch, session times and session windows.

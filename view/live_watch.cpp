@@ -119,6 +119,9 @@ LiveWatch::State LiveWatch::Look() {
     return state;
   }
   state.push_back(kSeen);
+  // A list loaded again (the other application moved slots) is a change whatever the reader's
+  // test sees: what was presented over the list before may be of another stock's slot.
+  state.push_back(catalog_->StockListLoadedAt().time_since_epoch().count());
   switch (request_.kind) {
     case Kind::kQuote:
       if (const auto quote = stock->GetHq0()) {

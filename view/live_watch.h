@@ -10,6 +10,7 @@
 //   finance         RefreshIfChanged (the block's update date; the block only when it moved)
 //   exrights,       the ex-rights reader's GetCount (its count byte; the records only when it
 //   dividends       moved)
+// and for every kind the stock list loaded again since (the catalog's StockListLoadedAt).
 
 #include <cstdint>
 #include <memory>

@@ -65,12 +65,16 @@ std::string Present(const Request& request, const std::shared_ptr<data::IZongLi>
     if (table_out != nullptr) *table_out = std::move(table);
     throw;
   }
-  if (table.shaped) {
-    WriteGrid(table, style, grid, true,
-              request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
-  }
+  WriteRequestGrid(request, table, style, grid);
   if (table_out != nullptr) *table_out = std::move(table);
   return label;
+}
+
+void WriteRequestGrid(const Request& request, const Table& table, const platform::TextStyle& style,
+                      StringGrid& grid) {
+  if (!table.shaped) return;
+  WriteGrid(table, style, grid, true,
+            request.kind == Kind::kDividends ? ColumnFit::kEveryRow : ColumnFit::kSample);
 }
 
 }  // namespace vavazav::view

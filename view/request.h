@@ -40,6 +40,13 @@ struct Request {
 // Whether the kind is shown by the bar presenter (and so reads count and adjust).
 constexpr bool IsBarKind(Kind kind) { return kind == Kind::kDay || kind == Kind::kMinute; }
 
+// Whether the request reads a stock's per-stock block of stkInfo60.dat, away from the stock's
+// code: ex-rights, dividends, finance, and bars adjusted by the ex-rights records.
+constexpr bool ReadsStockBlock(const Request& request) {
+  return request.kind == Kind::kExRights || request.kind == Kind::kDividends ||
+         request.kind == Kind::kFinance || (IsBarKind(request.kind) && request.adjust);
+}
+
 // What the request shows, in the words of the window's title and the chart's: "最新行情", "分笔",
 // "除权", "财务", "分红送配", "日线", "5日线", "周线", "月线", "季线", "年线", "15分钟", with
 // " (前复权)" or " (后复权)" when bars are adjusted.
@@ -84,5 +91,10 @@ enum class ColumnFit { kSample, kEveryRow };
 // `complete`, the column widths too.
 void WriteGrid(const Table& table, const platform::TextStyle& style, StringGrid& grid,
                bool complete = true, ColumnFit fit = ColumnFit::kSample);
+
+// The whole table of a request into the grid as Present writes it (the column fit its kind
+// takes); a table not shaped leaves the grid as it was.
+void WriteRequestGrid(const Request& request, const Table& table, const platform::TextStyle& style,
+                      StringGrid& grid);
 
 }  // namespace vavazav::view

@@ -13,7 +13,17 @@ std::optional<std::string> ReadUnchanged(const UnchangedRead& how) {
         if (how.renew) how.renew();
       }
       const bool found = how.read();
-      if (!how.changed()) {
+      bool changed = how.changed();
+      if (!changed && found && how.list_loaded) {
+        const auto age = std::chrono::steady_clock::now() - how.list_loaded();
+        if (age < kSlotSettle) {
+          if (how.wait) {
+            how.wait(std::chrono::ceil<std::chrono::milliseconds>(kSlotSettle - age));
+          }
+          changed = how.changed();
+        }
+      }
+      if (!changed) {
         if (found || attempt == kChangeAttempts) return std::nullopt;
         change.clear();  // no stock over an unchanged list: looked at again
         continue;
@@ -28,11 +38,14 @@ std::optional<std::string> ReadUnchanged(const UnchangedRead& how) {
 }
 
 void ReadUnchangedOrThrow(const UnchangedRead& how) {
-  if (const std::optional<std::string> change = ReadUnchanged(how)) {
-    // The text already starts with the error's own words.
-    throw platform::DataChangedError(
-        change->substr(std::string(platform::DataChangedError::kText).size() + 2));
-  }
+  if (const std::optional<std::string> change = ReadUnchanged(how)) throw ChangeError(*change);
+}
+
+platform::DataChangedError ChangeError(const std::string& change) {
+  // The text starts with the error's own words, which the error puts in front again.
+  const std::string lead = std::string(platform::DataChangedError::kText) + ": ";
+  return platform::DataChangedError(change.rfind(lead, 0) == 0 ? change.substr(lead.size())
+                                                               : change);
 }
 
 }  // namespace vavazav::view

@@ -10,12 +10,20 @@
 #include <optional>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace vavazav::view {
 
 // How often a read that found the stock list changing is made in all, and the pause before
 // each new one (a writer in the middle of a rewrite is given time to end it).
 inline constexpr int kChangeAttempts = 3;
 inline constexpr std::chrono::milliseconds kChangePause{50};
+
+// How old the stock list must be before a read of the per-stock blocks (ex-rights, dividends,
+// finance, adjusted bars) is taken: a list loaded while the other application moved a slot (its
+// record rewritten, its block and the stamp not yet) pairs the stock's code with the other
+// stock's block, and nothing tells until the stamp moves, which the writer does within this.
+inline constexpr std::chrono::milliseconds kSlotSettle{5};
 
 struct UnchangedRead {
   // One read; false when it found no stock for its key. A no-stock answer is looked at again
@@ -30,6 +38,10 @@ struct UnchangedRead {
   // FindStock by itself).
   std::function<void(std::chrono::milliseconds)> wait;
   std::function<void()> renew;
+  // When given: when the list the read went through was loaded (IZongLi::StockListLoadedAt).
+  // A read that `changed` found settled while the list is younger than kSlotSettle waits until
+  // it is that old and asks `changed` again.
+  std::function<std::chrono::steady_clock::time_point()> list_loaded;
 };
 
 // Runs `how.read` until the list stayed as it was while it ran (`how.changed` false and no
@@ -40,5 +52,8 @@ std::optional<std::string> ReadUnchanged(const UnchangedRead& how);
 
 // The same, raising DataChangedError with that text when the list kept changing.
 void ReadUnchangedOrThrow(const UnchangedRead& how);
+
+// The error whose text is ReadUnchanged's answer.
+platform::DataChangedError ChangeError(const std::string& change);
 
 }  // namespace vavazav::view

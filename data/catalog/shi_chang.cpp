@@ -105,6 +105,7 @@ void TShiChang::LoadStocks() {
   info->Seek(kInfoStampOffset);
   info->ReadExact(header, sizeof header);
   info_stamp_ = platform::LoadI32(header);
+  loaded_at_ = std::chrono::steady_clock::now();
   info_size_ = size;
   info_generation_ = info->generation();
   const int32_t count = platform::LoadI32(header + 4);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ class TShiChang : public IShiChang {
   void SetPath(const std::string& path) override;
   std::shared_ptr<IGuPiao> GetStock(int32_t slot) override;
   bool StockListChanged() override;
+  std::chrono::steady_clock::time_point StockListLoadedAt() override { return loaded_at_; }
 
   int32_t info_stamp() const { return info_stamp_; }
 
@@ -58,6 +60,7 @@ class TShiChang : public IShiChang {
   // What the stocks were loaded from: the file's length and its stream's generation.
   int64_t info_size_ = -1;
   uint64_t info_generation_ = 0;
+  std::chrono::steady_clock::time_point loaded_at_{};
   std::shared_ptr<platform::FileSystem> file_system_;
 };
 

@@ -1,5 +1,6 @@
 #include "data/catalog/zong_li.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -122,6 +123,12 @@ bool TZongLi::StockListChanged() {
     if (market->StockListChanged()) return true;
   }
   return false;
+}
+
+std::chrono::steady_clock::time_point TZongLi::StockListLoadedAt() {
+  std::chrono::steady_clock::time_point newest{};
+  for (const auto& market : markets_) newest = std::max(newest, market->StockListLoadedAt());
+  return newest;
 }
 
 std::shared_ptr<IShiChang> TZongLi::GetMarket(int32_t index0) {

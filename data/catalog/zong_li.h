@@ -28,6 +28,7 @@ class TZongLi : public IZongLi {
   int32_t GetMarketCount() override { return static_cast<int32_t>(markets_.size()); }
   std::shared_ptr<IShiChang> GetMarket(int32_t index0) override;
   bool StockListChanged() override;
+  std::chrono::steady_clock::time_point StockListLoadedAt() override;
 
  private:
   // Discovery from opening the product key on; the installation path is kept when already set.

@@ -192,7 +192,7 @@ class Stock {
                             sums ? s.GetAmountSum(i) : WidenShortest(s.GetAmount(i))});
           }
         },
-        [] {});
+        [] {}, view::ReadsStockBlock(request));
     return rows;
   }
 
@@ -254,26 +254,27 @@ class Stock {
   void ReadTable(view::Kind kind, py::tuple& columns,
                  const std::function<void(data::IGuPiao&)>& more) {
     view::Table table;
+    view::Request request;
+    request.kind = kind;
+    request.key = market_ + code_;
+    request.style = kStyle;
     ReadSettled(
         [&](data::IGuPiao& stock) {
           table = view::Table();
-          view::Request request;
-          request.kind = kind;
-          request.key = market_ + code_;
-          request.style = kStyle;
           view::Tabulate(stock, request, table);
           if (more) more(stock);
         },
-        [&] { columns = TableToPython(table); });
+        [&] { columns = TableToPython(table); }, view::ReadsStockBlock(request));
   }
 
   // Runs `read` over the stock the key finds in the list as it is now (under the lock, the GIL
   // released), then `convert` (with the GIL), and only then asks whether the stock list changed
   // meanwhile: read again when it did (view::ReadUnchanged), DataError "data changed while
-  // reading" when it kept changing, KeyError when the stock has left the list. A stock taken
-  // before a rearrangement so follows its key to its new slot.
+  // reading" when it kept changing or the stock has left the list. A stock taken
+  // before a rearrangement so follows its key to its new slot. `stock_block`: the read takes
+  // the stock's per-stock block, asked again once the list is view::kSlotSettle old.
   void ReadSettled(const std::function<void(data::IGuPiao&)>& read,
-                   const std::function<void()>& convert) {
+                   const std::function<void()>& convert, bool stock_block) {
     std::shared_ptr<data::IGuPiao> used;
     view::UnchangedRead how;
     how.read = [&] {
@@ -298,8 +299,18 @@ class Stock {
       py::gil_scoped_release released;
       std::this_thread::sleep_for(span);
     };
+    if (stock_block) {
+      how.list_loaded = [&] {
+        py::gil_scoped_release released;
+        std::lock_guard guard(root_->mutex);
+        return root_->catalog->StockListLoadedAt();
+      };
+    }
     view::ReadUnchangedOrThrow(how);
-    if (!used) throw py::key_error(key_);
+    // The stock was there when it was taken: a list that no longer holds it has changed.
+    if (!used) {
+      throw platform::DataChangedError("the stock list no longer holds " + key_);
+    }
   }
 
   std::string key_;

@@ -840,12 +840,21 @@ TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree)
       {"exrights, still changing", {"exrights", "SZ000001"}, -1, 3, "data changed while reading: "},
       {"stocks, still changing", {"stocks"}, -1, 3, "data changed while reading: "},
       {"no such stock, still changing", {"day", "SZ999999"}, -1, 3, "data changed while reading: "},
+      {"two keys in one table, still changing",
+       {"--layout", "data", "quote", "SZ000001", "SH600000"},
+       -1,
+       3,
+       "data changed while reading: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tools::ExportOptions options;
     if (c.args[0] == "stocks") {
       options.stocks = true;
+    } else if (c.args[0] == "--layout") {
+      options.layout = tools::Layout::kData;
+      options.request.kind = *tools::KindFromName(c.args[2]);
+      options.keys.assign(c.args.begin() + 3, c.args.end());
     } else {
       options.request.kind = *tools::KindFromName(c.args[0]);
       options.request.key = c.args[1];
@@ -875,6 +884,17 @@ TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree)
   EXPECT_EQ(tools::RunExport(all, env, console), 3);
   EXPECT_THAT(console.err, HasSubstr("data changed while reading: "));
   EXPECT_FALSE(std::filesystem::exists(all.out_dir + "/SZ000001.csv"));
+
+  // Several keys into --out: each key read as one is; a key whose list keeps changing fails.
+  tools::ExportOptions keys;
+  keys.request.kind = view::Kind::kQuote;  // its reader checks the code, not the stamp
+  keys.keys = {"SZ000001", "SH600000"};
+  keys.out_dir = scratch_.path() + "/restamped-keys";
+  StringConsole keys_console(false);
+  EXPECT_EQ(tools::RunExport(keys, env, keys_console), 3);
+  EXPECT_THAT(keys_console.err,
+              HasSubstr("vavazav-export: failed: SZ000001: data changed while reading: "));
+  EXPECT_FALSE(std::filesystem::exists(keys.out_dir + "/SZ000001.quote.csv"));
 }
 
 // The warnings of skipped slots: those of the listing that is printed, once, even when a list

@@ -74,5 +74,32 @@ TEST(UnchangedReadTest, ReadsAgainWhileTheListChangesAndGivesUpAfterThreeAttempt
   }
 }
 
+// A read of the per-stock blocks over a list loaded a moment ago is asked about once more when
+// the list is kSlotSettle old: the other application may have been between a slot's record and
+// its block when the list was loaded, and moves the stamp after both.
+TEST(UnchangedReadTest, AYoungListIsAskedAgainOnceItHasSettled) {
+  for (const bool stamp_moves : {false, true}) {
+    SCOPED_TRACE(stamp_moves ? "the stamp moves meanwhile" : "nothing moves");
+    const auto loaded = std::chrono::steady_clock::now();
+    int reads = 0, asked = 0;
+    std::vector<std::chrono::milliseconds> waits;
+    UnchangedRead how;
+    how.read = [&] { return ++reads > 0; };
+    // Asked right after the first read: unchanged; once settled: the stamp has moved (or not).
+    how.changed = [&] { return ++asked == 2 && stamp_moves; };
+    how.wait = [&](std::chrono::milliseconds span) { waits.push_back(span); };
+    how.list_loaded = [&] { return reads > 1 ? loaded - kSlotSettle : loaded; };
+    EXPECT_EQ(ReadUnchanged(how), std::nullopt);
+    EXPECT_EQ(reads, stamp_moves ? 2 : 1);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_GT(waits[0], std::chrono::milliseconds(0));
+    EXPECT_LE(waits[0], kSlotSettle);
+    if (stamp_moves) {
+      EXPECT_EQ(waits.size(), 2u);  // the settle, then the pause before the second read
+      EXPECT_EQ(waits[1], kChangePause);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vavazav::view

@@ -29,12 +29,23 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
-                                         const std::function<bool()>& read) {
+                                         const std::function<bool()>& read, bool stock_block) {
   view::UnchangedRead how;
   how.read = read;
   how.changed = [&] { return catalog->StockListChanged(); };
   how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
   how.renew = [&] { catalog = Reload(env); };
+  if (stock_block) how.list_loaded = [&] { return catalog->StockListLoadedAt(); };
+  return view::ReadUnchanged(how);
+}
+
+std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
+                                             const std::function<bool()>& read, bool stock_block) {
+  view::UnchangedRead how;
+  how.read = read;
+  how.changed = [&] { return catalog.StockListChanged(); };
+  how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
+  if (stock_block) how.list_loaded = [&] { return catalog.StockListLoadedAt(); };
   return view::ReadUnchanged(how);
 }
 

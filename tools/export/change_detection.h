@@ -28,9 +28,17 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 // view::ReadUnchanged over `catalog`: after a change the catalog is loaded again from `env` (a
 // new one: the exporter's process keeps nothing of the old list) and `read` runs again.
+// `stock_block`: the read takes a stock's per-stock block (view::ReadsStockBlock): it is asked
+// again once the list is kSlotSettle old.
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
-                                         const std::function<bool()>& read);
+                                         const std::function<bool()>& read,
+                                         bool stock_block = false);
+
+// view::ReadUnchanged over a catalog that lives on (several keys of one run): its FindStock loads
+// a changed list again by itself.
+std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
+                                             const std::function<bool()>& read, bool stock_block);
 
 // The catalogs of the threads that read stocks (--all, the database): `catalog` first, then up to
 // `count` - 1 more of their own (the data layer is single-threaded), loaded from `env` without

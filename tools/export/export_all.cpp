@@ -1,9 +1,11 @@
 #include "tools/export/export_all.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "view/presenters.h"
 #include "view/request.h"
 #include "view/stock_listing.h"
+#include "view/unchanged_read.h"
 
 namespace vavazav::tools {
 
@@ -163,7 +166,17 @@ class AllWorker {
         AppendOutput(bytes_, table_, options_,
                      view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
                      &dates_);
-        if (!catalog_->StockListChanged()) {
+        bool changed = catalog_->StockListChanged();
+        if (!changed && view::ReadsStockBlock(request_)) {
+          // A list this young may pair the code with another stock's block (view/
+          // unchanged_read.h): asked again once it is old enough.
+          const auto age = std::chrono::steady_clock::now() - catalog_->StockListLoadedAt();
+          if (age < view::kSlotSettle) {
+            std::this_thread::sleep_for(view::kSlotSettle - age);
+            changed = catalog_->StockListChanged();
+          }
+        }
+        if (!changed) {
           change.clear();
           break;
         }

@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "platform/text.h"
 #include "platform/utf8_path.h"
+#include "tools/export/change_detection.h"
 #include "tools/export/data_layout.h"
 #include "tools/export/naming.h"
 #include "tools/export/output_file.h"
@@ -14,6 +16,7 @@
 #include "view/columns.h"
 #include "view/indicator_columns.h"
 #include "view/request.h"
+#include "view/unchanged_read.h"
 
 namespace vavazav::tools {
 
@@ -64,29 +67,45 @@ int ExportKeys(const ExportOptions& options, const std::shared_ptr<data::IZongLi
   view::Request request = StyledRequest(options);
   view::Table table;
   for (const std::string& key : keys) {
-    const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(key);
+    // Read again while the stock list changed during the read (another stock may have been
+    // given the slot meanwhile), as one key is.
+    std::shared_ptr<data::IGuPiao> stock;
+    std::string label;
+    request.key = key;
+    std::optional<std::string> change;
+    try {
+      change = ReadUnchangedOver(
+          *catalog, console,
+          [&] {
+            stock = catalog->FindStock(key);
+            if (!stock) return false;
+            bytes.clear();
+            if (options.bom) bytes.append(kUtf8Bom);
+            label = view::Tabulate(request, catalog, table);
+            view::AppendIndicatorColumns(table, options.indicators);
+            AppendOutput(bytes, table, options, view::StyleForTable(request, catalog, table));
+            return true;
+          },
+          view::ReadsStockBlock(request));
+    } catch (const std::exception& e) {
+      WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
+      ++failed;
+      continue;
+    }
+    if (change) {
+      WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(*change));
+      ++failed;
+      continue;
+    }
     if (!stock) {
       WriteError(console, "no stock: " + OneLine(key));
       ++missing;
       continue;
     }
     const std::string canonical = CanonicalKey(key, *stock);
-    request.key = key;
     const std::string name = ExportFileName(canonical, request, options.format);
     if (!IsSafeFileStem(canonical)) {
       WriteError(console, "failed: " + OneLine(key) + ": the code is not safe in a file name");
-      ++failed;
-      continue;
-    }
-    std::string label;
-    try {
-      bytes.clear();
-      if (options.bom) bytes.append(kUtf8Bom);
-      label = view::Tabulate(request, catalog, table);
-      view::AppendIndicatorColumns(table, options.indicators);
-      AppendOutput(bytes, table, options, view::StyleForTable(request, catalog, table));
-    } catch (const std::exception& e) {
-      WriteError(console, "failed: " + OneLine(key) + ": " + OneLine(e.what()));
       ++failed;
       continue;
     }
@@ -122,15 +141,27 @@ int ExportKeysAsOneTable(const ExportOptions& options,
   view::Request request = StyledRequest(options);
   view::Table table;
   for (const std::string& key : options.keys) {
-    const std::shared_ptr<data::IGuPiao> stock = catalog->FindStock(key);
+    std::shared_ptr<data::IGuPiao> stock;
+    std::string label;
+    request.key = key;
+    // As one key is read: again while the list changed meanwhile, else exit 3.
+    if (const std::optional<std::string> change = ReadUnchangedOver(
+            *catalog, console,
+            [&] {
+              stock = catalog->FindStock(key);
+              if (!stock) return false;
+              table = {};
+              label = view::Tabulate(request, catalog, table);
+              return true;
+            },
+            view::ReadsStockBlock(request))) {
+      throw view::ChangeError(*change);
+    }
     if (!stock) {
       WriteError(console, "no stock: " + OneLine(key));
       ++missing;
       continue;
     }
-    request.key = key;
-    table = {};
-    const std::string label = view::Tabulate(request, catalog, table);
     if (!header && !table.columns.empty()) {
       AppendDataHeader(out, table, options.format, true);
       header = true;

@@ -136,32 +136,35 @@ int RunExport(const ExportOptions& given, platform::Environment env, Console& co
     // The listing's warnings are of the list it printed: an attempt over a list that changed
     // meanwhile is printed by no one, and neither are its warnings.
     std::vector<std::string> warnings;
-    const std::optional<std::string> change = ReadUnchanged(catalog, env, console, [&] {
-      out.clear();
-      warnings.clear();
-      if (options.bom) out.append(kUtf8Bom);
-      if (options.stocks) {
-        const auto warn = [&](const std::string& warning) {
-          warnings.push_back("warning: " + OneLine(warning));
-        };
-        if (IsDataLayout(options)) {
-          AppendOutput(out, StockListingTable(*catalog, warn), options,
-                       StyledRequest(options).style);
-        } else {
-          AppendStocksListing(out, *catalog, options.format, warn);
-        }
-        return true;
-      }
-      found = catalog->FindStock(options.request.key) != nullptr;
-      if (!found) return false;
-      const view::Request request = StyledRequest(options);
-      view::Table table;
-      label = view::Tabulate(request, catalog, table);
-      view::AppendIndicatorColumns(table, options.indicators);
-      AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
-      rows = table.rows;
-      return true;
-    });
+    const std::optional<std::string> change = ReadUnchanged(
+        catalog, env, console,
+        [&] {
+          out.clear();
+          warnings.clear();
+          if (options.bom) out.append(kUtf8Bom);
+          if (options.stocks) {
+            const auto warn = [&](const std::string& warning) {
+              warnings.push_back("warning: " + OneLine(warning));
+            };
+            if (IsDataLayout(options)) {
+              AppendOutput(out, StockListingTable(*catalog, warn), options,
+                           StyledRequest(options).style);
+            } else {
+              AppendStocksListing(out, *catalog, options.format, warn);
+            }
+            return true;
+          }
+          found = catalog->FindStock(options.request.key) != nullptr;
+          if (!found) return false;
+          const view::Request request = StyledRequest(options);
+          view::Table table;
+          label = view::Tabulate(request, catalog, table);
+          view::AppendIndicatorColumns(table, options.indicators);
+          AppendOutput(out, table, options, view::StyleForTable(request, catalog, table));
+          rows = table.rows;
+          return true;
+        },
+        !options.stocks && view::ReadsStockBlock(options.request));
     if (change) {
       WriteError(console, OneLine(*change));
       return kExitFailure;
