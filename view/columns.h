@@ -136,6 +136,9 @@ class CellText {
   static constexpr size_t kRoom = 48;
 
   explicit CellText(const platform::TextStyle& style, platform::DateTimeTexts* dates = nullptr);
+  // Not copied: `dates_` may refer to the object's own texts.
+  CellText(const CellText&) = delete;
+  CellText& operator=(const CellText&) = delete;
   std::string_view operator()(const TableColumn& column, size_t row);
 
   // Whether Write writes the column's cells: integers, Booleans, float32, doubles in the short
