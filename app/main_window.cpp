@@ -731,6 +731,12 @@ void TForm1::Present(const view::Request& request) {
     shown_kind_.clear();
     setWindowTitle(QString::fromUtf8(kTitle));
     status_->showMessage(QString::fromStdString(text));
+    // Under 自动刷新 the request stays watched: a stock missing from a list caught in the middle
+    // of a write (or data not there yet) comes back at a later round.
+    if (representing_) {
+      shown_ = request;
+      if (change_test_ && live_->Enabled()) live_->Watch(change_test_(request));
+    }
     return;
   }
   // The kind presented, which 自动刷新 may present again after the buttons changed.

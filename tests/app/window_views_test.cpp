@@ -981,5 +981,36 @@ TEST_F(WindowViewsTest, LiveRefreshSaysAFailedRepresentationAndRecovers) {
   support::WriteFileBytes(info, whole);
 }
 
+// A round of 自动刷新 that finds the stock missing (a stock list caught between two writes) says
+// so and keeps watching: the rows come back at the round that finds the stock again.
+TEST_F(WindowViewsTest, LiveRefreshKeepsWatchingAStockThatWentMissing) {
+  window_->resize(746, 480);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::mouseClick(Find<QCheckBox>("chk2"), Qt::LeftButton);
+  QTest::mouseClick(Find<QRadioButton>("rb6"), Qt::LeftButton);  // 财务 presents at once
+  ASSERT_EQ(Grid().RowCount(), 2);
+  const std::string figure = Grid().Cell(4, 1);
+  const std::string info = installed_.written.market_dir("SZ") + "/stkInfo60.dat";
+  const std::string whole = support::ReadFileBytes(info);
+  std::string blank = whole;
+  const size_t code = blank.find("000001");
+  ASSERT_NE(code, std::string::npos);
+  blank.replace(code, 6, std::string(6, '\0'));
+  blank[8] = static_cast<char>(blank[8] + 1);  // a new info stamp: the list is loaded again
+  support::WriteFileBytes(info, blank);
+  window_->Live()->Timer()->setInterval(20);
+  QTest::qWait(200);
+  EXPECT_EQ(Grid().RowCount(), 0);
+  EXPECT_THAT(Status(), ::testing::HasSubstr("SZ000001"));
+  std::string back = whole;
+  back[8] = static_cast<char>(back[8] + 2);
+  support::WriteFileBytes(info, back);
+  QTest::qWait(200);
+  ASSERT_EQ(Grid().RowCount(), 2);
+  EXPECT_EQ(Grid().Cell(4, 1), figure);
+  EXPECT_THAT(errors_, IsEmpty());
+}
+
 }  // namespace
 }  // namespace vavazav::app
