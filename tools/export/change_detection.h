@@ -28,10 +28,10 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
 
 // view::ReadUnchanged over `catalog`: after a change the catalog is loaded again from `env` (a
 // new one: the exporter's process keeps nothing of the old list) and `read` runs again.
-// `stock_block`: the read takes a stock's per-stock block (view::ReadsStockBlock): it is asked
-// again once the list is kSlotSettle old. `read_over`: where the read puts the load time of the
-// list it found its stock in (StockListLoadedAt right after its FindStock): a list loaded again
-// after that, by any later FindStock of the read, is a change too.
+// `stock_block`: the read takes a stock's per-stock block (view::ReadsStockBlock), or lists the
+// stocks: it is asked again once the list is kSlotSettle old. `read_over`: where the read puts the
+// load time of the list it found its stock in (StockListLoadedAt right after its FindStock): a list
+// loaded again after that, by any later FindStock of the read, is a change too.
 using LoadTime = std::chrono::steady_clock::time_point;
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,

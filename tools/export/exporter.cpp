@@ -170,7 +170,9 @@ int RunExport(const ExportOptions& given, platform::Environment env, Console& co
           rows = table.rows;
           return true;
         },
-        !options.stocks && view::ReadsStockBlock(options.request), &read_over);
+        // The listing too: a list loaded while the other application rewrote two slots' records
+        // may show one code twice, until the stamp moves.
+        options.stocks || view::ReadsStockBlock(options.request), &read_over);
     if (change) {
       WriteError(console, OneLine(*change));
       return kExitFailure;
