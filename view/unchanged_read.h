@@ -23,7 +23,7 @@ inline constexpr std::chrono::milliseconds kChangePause{50};
 // finance, adjusted bars) is taken: a list loaded while the other application moved a slot (its
 // record rewritten, its block and the stamp not yet) pairs the stock's code with the other
 // stock's block, and nothing tells until the stamp moves, which the writer does within this.
-inline constexpr std::chrono::milliseconds kSlotSettle{5};
+inline constexpr std::chrono::milliseconds kSlotSettle{20};
 
 struct UnchangedRead {
   // One read; false when it found no stock for its key. A no-stock answer is looked at again
