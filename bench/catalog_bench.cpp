@@ -170,7 +170,7 @@ void BM_ExRightsCountBytes(benchmark::State& state) {
 BENCHMARK(BM_ExRightsCountBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 0: stkInfo60.dat a link to /dev/urandom; 1: a sparse 4 GB stkInfo60.dat claiming 2^31 - 1
-// stocks; 2: a sparse 100 GB day.dat claiming 2^31 - 1 entries.
+// stocks; 2: a sparse 100 GB day.dat claiming 2^31 - 1 entries, then the stock's daily bars.
 void BM_HostileFilesAnswerAtOnce(benchmark::State& state) {
   test::TempDir dir;
   test::Installation described;
@@ -197,11 +197,23 @@ void BM_HostileFilesAnswerAtOnce(benchmark::State& state) {
       test::PatchFile(folder + "/day.dat", 12, huge, sizeof huge);
       break;
   }
-  // Memory is bounded by the hostile-counts test (no allocation of 16 MiB or more).
+  // Memory is bounded by the hostile-counts test (no allocation of 16 MiB or more). day.dat is
+  // read at the first request of the stock's daily bars, not when the catalog loads: that
+  // request is what answers in case 2 (no bars, or a read error).
+  const bool bars = state.range(0) == 2;
   for (auto _ : state) {
     try {
-      test::OpenCatalog(w);
-      state.SkipWithError("the catalog loaded");
+      const std::shared_ptr<data::IZongLi> catalog = test::OpenCatalog(w);
+      if (!bars) {
+        state.SkipWithError("the catalog loaded");
+        break;
+      }
+      const std::shared_ptr<data::IGuPiao> found = catalog->FindStock("SZ000001");
+      if (!found) {
+        state.SkipWithError("no SZ000001");
+        break;
+      }
+      benchmark::DoNotOptimize(found->GetDayhq(1)->GetCount());
     } catch (const platform::Error&) {
     }
   }

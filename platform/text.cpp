@@ -36,7 +36,9 @@ bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0
 
 CivilTime ToCivil(int64_t seconds) {
   const int64_t days = FloorDiv(seconds, 86400);
-  const int64_t of_day = seconds - days * 86400;
+  // From the remainder, not days * 86400: near the range's ends that product overflows.
+  const int64_t rest = seconds % 86400;
+  const int64_t of_day = rest < 0 ? rest + 86400 : rest;
   const CivilDate date = CivilFromDays(days);
   CivilTime t;
   t.day = date.day;

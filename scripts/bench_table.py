@@ -31,7 +31,7 @@ CASES = [
     ("catalog_bench", "BM_HostileFilesAnswerAtOnce/1",
      "catalog over a sparse 4 GB stkInfo60.dat, 2^31-1 stocks", "time", MS, 1000),
     ("catalog_bench", "BM_HostileFilesAnswerAtOnce/2",
-     "catalog over a sparse 100 GB day.dat, 2^31-1 entries", "time", MS, 1000),
+     "daily bars over a sparse 100 GB day.dat, 2^31-1 entries", "time", MS, 1000),
     ("readers_bench", "BM_QuoteRefresh", "quote refresh (152 bytes)", "time", US, None),
     ("readers_bench", "BM_TickLoad5900", "tick load, 5,900 ticks", "time", US, 1000),
     ("readers_bench", "BM_TickCreateAndLoad5900", "tick reader created + load, 5,900 ticks",

@@ -29,7 +29,7 @@ std::string RequestFileStem(const view::Request& request) {
   const bool calendar = request.kind == Kind::kDay && request.period;
   std::string stem(calendar ? view::PeriodName(*request.period) : view::KindName(request.kind));
   if (!calendar && request.count != 1) stem += std::to_string(request.count);
-  if (request.adjust) stem += "." + std::string(view::DirectionName(request.direction));
+  if (request.adjust) stem.append(".").append(view::DirectionName(request.direction));
   return stem;
 }
 
