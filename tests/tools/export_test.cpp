@@ -738,18 +738,20 @@ TEST_F(ExportTest, ANulInTheInstallationPathIsEscapedInTheMessage) {
 // by a part of a slot, so the record base (which follows the length) misses the records.
 // kRestamped: whole, but every look at its stamp after the first finds another one (the writer
 // rearranging its slots while we read). `settle_after`: the number of opens of the file after
-// which it is as written again (never when < 0).
+// which it is as written again (never when < 0); `as_written`: the number of first opens that
+// still find it as written (the change comes after them).
 class RewrittenInfoFiles : public platform::FileSystem {
  public:
   enum class Mode { kGrowing, kRestamped };
   RewrittenInfoFiles(std::shared_ptr<platform::FileSystem> real, int settle_after,
-                     Mode mode = Mode::kGrowing)
-      : real_(std::move(real)), settle_after_(settle_after), mode_(mode) {}
+                     Mode mode = Mode::kGrowing, int as_written = 0)
+      : real_(std::move(real)), settle_after_(settle_after), mode_(mode), as_written_(as_written) {}
 
   std::unique_ptr<platform::FileStream> OpenReadShared(const std::string& name) override {
     std::unique_ptr<platform::FileStream> stream = real_->OpenReadShared(name);
     if (name.find("stkInfo60.dat") == std::string::npos) return stream;
     ++opens_;
+    if (opens_ <= as_written_) return stream;
     if (settle_after_ >= 0 && opens_ > settle_after_) return stream;
     return std::make_unique<Rewritten>(std::move(stream), mode_);
   }
@@ -786,6 +788,7 @@ class RewrittenInfoFiles : public platform::FileSystem {
   std::shared_ptr<platform::FileSystem> real_;
   int settle_after_;
   Mode mode_;
+  int as_written_;
   int opens_ = 0;
 };
 
@@ -884,6 +887,23 @@ TEST_F(ExportTest, AStockListRestampedWhileTheDataIsReadIsReadAgainOrExitsThree)
   EXPECT_EQ(tools::RunExport(all, env, console), 3);
   EXPECT_THAT(console.err, HasSubstr("data changed while reading: "));
   EXPECT_FALSE(std::filesystem::exists(all.out_dir + "/SZ000001.csv"));
+
+#ifndef _WIN32
+  // The database: its second worker's own catalog, loaded after the checks, finds the list
+  // changing at every look; the stocks it reads fail, never go in as read.
+  tools::ExportOptions database;
+  database.all = true;
+  database.sqlite = true;
+  database.threads = 2;
+  database.tables = {"quotes"};
+  database.out_dir = scratch_.path() + "/restamped.db";
+  env = EnvironmentFor(*main_);
+  env.files =
+      std::make_shared<RewrittenInfoFiles>(env.files, -1, RewrittenInfoFiles::Mode::kRestamped, 1);
+  StringConsole database_console(false);
+  EXPECT_EQ(tools::RunExport(database, env, database_console), 3);
+  EXPECT_THAT(database_console.err, HasSubstr("(quotes): data changed while reading: "));
+#endif
 
   // Several keys into --out: each key read as one is; a key whose list keeps changing fails.
   tools::ExportOptions keys;

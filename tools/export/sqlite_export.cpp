@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -29,6 +31,7 @@
 #include "view/columns.h"
 #include "view/presenters.h"
 #include "view/request.h"
+#include "view/unchanged_read.h"
 
 #ifdef VAVAZAV_HAVE_SQLITE
 #include <sqlite3.h>
@@ -331,38 +334,47 @@ class RowsWorker {
   explicit RowsWorker(std::shared_ptr<data::IZongLi> catalog) : catalog_(std::move(catalog)) {}
 
   void Fill(const DatabaseTable& def, const Listed& s, PreparedRows& out) {
-    // The checked catalog holds the stock at its slot; a worker's own one, loaded later, is
-    // asked by key and must find the same code.
-    std::shared_ptr<data::IGuPiao> stock;
-    try {
-      stock = catalog_->FindStock(s.key);
-    } catch (const std::exception& e) {
-      Fail(out, e.what());
-      return;
-    }
-    if (!stock || stock->GetCode() != s.code) {
-      Fail(out, std::string(platform::DataChangedError::kText) +
-                    ": the stock list changed during the export");
-      return;
-    }
     view::Request request;
     request.kind = def.kind;
     request.count = def.count;
     request.style.numbers = platform::NumberStyle::kShort;
     request.style.formats = platform::IsoFormats();
     request.key = s.key;
-    try {
+    // Read as the files' other readers are: again while the stock list changed meanwhile, and a
+    // failed stock when it kept changing (view/unchanged_read.h).
+    std::shared_ptr<data::IGuPiao> stock;
+    view::UnchangedRead how;
+    how.read = [&] {
+      if (stock) ReleaseSeries(*stock);
+      // The checked catalog holds the stock at its slot; a worker's own one, loaded later, is
+      // asked by key and must find the same code.
+      stock = catalog_->FindStock(s.key);
+      if (!stock || stock->GetCode() != s.code) {
+        stock.reset();
+        throw platform::DataChangedError("the stock list changed during the export");
+      }
       table_ = {};
       view::Tabulate(*stock, request, table_);
-      ReleaseSeries(*stock);
-      if (table_.shaped) {
+      return true;
+    };
+    how.changed = [&] { return catalog_->StockListChanged(); };
+    how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+    if (view::ReadsStockBlock(request)) {
+      how.list_loaded = [&] { return catalog_->StockListLoadedAt(); };
+    }
+    try {
+      const std::optional<std::string> change = view::ReadUnchanged(how);
+      if (stock) ReleaseSeries(*stock);
+      if (change) {
+        Fail(out, *change);
+      } else if (table_.shaped) {
         Prepare(def, table_, &s, out);
       } else {
         out.rows = 0;
         out.failure.clear();
       }
     } catch (const std::exception& e) {
-      ReleaseSeries(*stock);
+      if (stock) ReleaseSeries(*stock);
       Fail(out, e.what());
     }
   }
