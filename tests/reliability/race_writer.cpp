@@ -100,8 +100,8 @@ class Writer {
     m.capacity = kCapacity;
     for (int id = 1; id <= kStocks; ++id) {
       StockData s;
-      s.code = "00000" + std::to_string(id);
-      s.name_gbk = "S" + std::to_string(id);
+      s.code = std::string("00000").append(std::to_string(id));
+      s.name_gbk = std::string("S").append(std::to_string(id));
       // Fixed blocks: a stock's records never move; a rearrangement moves entries only.
       const auto b = static_cast<int16_t>(2 * (id - 1));
       s.tick_layout.blocks = {b, static_cast<int16_t>(b + 1)};
