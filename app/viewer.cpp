@@ -77,8 +77,12 @@ int RunViewer(int argc, char** argv, const std::function<void()>& after_show) {
   auto messages = std::make_shared<DiscoveryMessages>();
   const std::optional<std::string> registry_file = RegistryArgument(QApplication::arguments());
   const platform::Environment env = ViewerEnvironment(registry_file, messages);
-  CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); }, nullptr,
-                      messages, registry_file.value_or(RegistrySource()), env.files, env.registry};
+  CatalogSlot catalog{[env] { return std::make_shared<data::catalog::TZongLi>(env); },
+                      nullptr,
+                      messages,
+                      registry_file.value_or(RegistrySource()),
+                      env.files,
+                      env.registry};
   // What the window remembers, in the user's settings of this program.
   QSettings settings;
   int result = 0;

@@ -63,7 +63,8 @@ char* WriteShortest(char* out, T value, char separator) {
   }
   // The shortest digits that read back as the same T: "d[.ddd]e(+|-)xx".
   char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
   (void)ec;  // cannot fail: the buffer holds any of them
   char digits[20];
   int count = 0;

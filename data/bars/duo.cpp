@@ -200,7 +200,8 @@ void TDuoMin::Refresh() {
   const std::span<const SessionMinutes> s = sessions_;
   groups_.Update(
       base.bars, base.stored, base.version, 0, /*stamp_from_key=*/true,
-      [n, s](size_t, const Bar& bar) { return MinuteGroupKey(bar.Time, n, s); }, bars_, sums_, count_);
+      [n, s](size_t, const Bar& bar) { return MinuteGroupKey(bar.Time, n, s); }, bars_, sums_,
+      count_);
 }
 
 void TDuoDay::Refresh() {

@@ -6,8 +6,8 @@
 //
 // One bar per group of consecutive base bars: Open of the first, Close of the last, High the
 // maximum, Low the minimum, Volume and Amount summed in double (kept beside the bar, which stores
-// them as float32 once), and the Tail of the last. Day groups are stamped with the Time of their last base bar, minute
-// groups with the end of their interval.
+// them as float32 once), and the Tail of the last. Day groups are stamped with the Time of their
+// last base bar, minute groups with the end of their interval.
 
 #include <cstdint>
 #include <memory>

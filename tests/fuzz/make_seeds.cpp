@@ -13,7 +13,6 @@
 #include "platform/unicode.h"
 #include "tests/fuzz/market_input.h"
 #include "tests/support/installation.h"
-#include "tests/support/installation.h"
 
 namespace {
 

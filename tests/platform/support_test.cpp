@@ -13,7 +13,6 @@
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
-#include "tests/support/installation.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 

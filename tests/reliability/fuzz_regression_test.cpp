@@ -14,7 +14,6 @@
 #include "tests/fuzz/market_input.h"
 #include "tests/fuzz/registry_input.h"
 #include "tests/support/installation.h"
-#include "tests/support/installation.h"
 
 namespace vavazav::test {
 namespace {

@@ -96,9 +96,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
       bool replaced = false;
       for (const std::string& extra : env) {
         const std::wstring wide = platform::Wide(extra);
-        replaced |= ::CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.find(L'=')),
-                                           name.c_str(), static_cast<int>(name.size()),
-                                           TRUE) == CSTR_EQUAL;
+        replaced |=
+            ::CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.find(L'=')), name.c_str(),
+                                   static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
       }
       if (!replaced) block += entry + L'\0';
     }

@@ -10,9 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tools/installation/installation.h"
-
 #include "platform/utf8_path.h"
+#include "tools/installation/installation.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -72,7 +71,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 std::string ReadFileBytes(const std::string& path) {
   File f(OpenFile(path, "rb"));
   if (!f) Fail("cannot open", path);
-  std::string bytes(static_cast<size_t>(std::filesystem::file_size(platform::PathFromUtf8(path))), '\0');
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(platform::PathFromUtf8(path))),
+                    '\0');
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
     Fail("cannot read", path);
   }

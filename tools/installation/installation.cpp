@@ -332,14 +332,16 @@ void WriteMarketFiles(const MarketData& market, const std::string& market_dir) {
   for (auto& r : running) r.get();  // the first failure
 }
 
-WrittenInstallation WriteInstallation(const Installation& described, const std::string& prefix_dir) {
+WrittenInstallation WriteInstallation(const Installation& described,
+                                      const std::string& prefix_dir) {
   WrittenInstallation w;
   w.prefix_dir = prefix_dir;
   w.registry_file = prefix_dir + "/system.reg";
   fs::create_directories(platform::PathFromUtf8(prefix_dir));
   WriteFileBytes(w.registry_file, RegistryText(described));
 
-  const InstallationPlace place = PlaceOf(prefix_dir, described.inst_path.value_or(kDefaultInstPath));
+  const InstallationPlace place =
+      PlaceOf(prefix_dir, described.inst_path.value_or(kDefaultInstPath));
   w.inst_dir = place.inst_dir;
   fs::create_directories(platform::PathFromUtf8(prefix_dir + "/dosdevices"));
   std::string drives = "c";
@@ -358,7 +360,8 @@ WrittenInstallation WriteInstallation(const Installation& described, const std::
 #endif
   }
   fs::create_directories(platform::PathFromUtf8(w.inst_dir));
-  for (const MarketData& market : described.markets) WriteMarketFiles(market, w.market_dir(market.name));
+  for (const MarketData& market : described.markets)
+    WriteMarketFiles(market, w.market_dir(market.name));
   return w;
 }
 

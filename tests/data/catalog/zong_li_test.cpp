@@ -271,8 +271,7 @@ TEST_F(ZongLiTest, SetInstPathWithTheSamePathChangesNothing) {
 TEST_F(ZongLiTest, SetInstPathBuildsTheMarketsOnTheNewPathWithTheRegistrySessions) {
   Installation first = Describe({Market("SH", {"600000"}), Market("SZ", {"000001"})});
   first.markets[1].sessions = {{900, 1000}};
-  Installation second =
-      Describe({Market("SH", {"600001", "600002"}), Market("SZ", {"000009"})});
+  Installation second = Describe({Market("SH", {"600001", "600002"}), Market("SZ", {"000009"})});
   second.markets[1].sessions = {{100, 200}, {300, 400}, {500, 600}};
   auto root = Open(Write(first));
   const auto other = Write(second);
