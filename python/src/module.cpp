@@ -337,6 +337,7 @@ class Catalog {
       env = platform::NativeEnvironment();
     }
     env.messages = sink;
+    env_ = env;
     py::gil_scoped_release released;
     root_->catalog = std::make_shared<data::catalog::TZongLi>(env);
     // Discovery shows a message exactly when it fails.
@@ -374,14 +375,30 @@ class Catalog {
     {
       py::gil_scoped_release released;
       std::lock_guard guard(root_->mutex);
-      // As the exporter's listing: a stock whose code is empty is left out.
-      view::ForEachListedStock(*root_->catalog, [&](const std::string& market, int32_t slot,
-                                                    const std::string& code, data::IGuPiao& stock) {
-        markets.push_back(market);
-        slots.push_back(slot);
-        codes.push_back(code);
-        names.push_back(stock.GetName());
-      });
+      // As the exporter's listing: a stock whose code is empty is left out; a list that changed
+      // while it was listed (a slot caught between two writes may show a code twice) is listed
+      // again over a fresh load, else DataError "data changed while reading".
+      view::UnchangedRead how;
+      how.read = [&] {
+        markets.clear();
+        slots.clear();
+        codes.clear();
+        names.clear();
+        view::ForEachListedStock(
+            *root_->catalog, [&](const std::string& market, int32_t slot, const std::string& code,
+                                 data::IGuPiao& stock) {
+              markets.push_back(market);
+              slots.push_back(slot);
+              codes.push_back(code);
+              names.push_back(stock.GetName());
+            });
+        return true;
+      };
+      how.changed = [&] { return root_->catalog->StockListChanged(); };
+      how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+      how.renew = [&] { root_->catalog = std::make_shared<data::catalog::TZongLi>(env_); };
+      how.list_loaded = [&] { return root_->catalog->StockListLoadedAt(); };
+      view::ReadUnchangedOrThrow(how);
     }
     py::list market_list(markets.size());
     py::list code_list(codes.size());
@@ -434,6 +451,8 @@ class Catalog {
 
  private:
   std::shared_ptr<Root> root_;
+  // What the catalog was made over: a listing that finds the list changed loads it afresh.
+  platform::Environment env_;
 };
 
 // The request of s.bars(...) in the vocabulary's names (the package has checked the arguments

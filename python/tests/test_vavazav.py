@@ -216,9 +216,9 @@ def test_a_stock_list_in_the_middle_of_a_write_is_data_changed_not_a_missing_sto
     assert cat.stock("SZ000001").code == "000001"
 
 
-def test_a_stock_taken_before_its_slot_moved_reads_its_own_data(tmp_path):
-    registry = write_installation(tmp_path / "swapped", stocks=2)
-    info = next((tmp_path / "swapped").rglob("SZ/stkInfo60.dat"))
+def swap_first_two_slots(info):
+    """As the other application gives slot 0 to the second stock: the slots' records, their
+    blocks, then the stamp."""
     data = bytearray(info.read_bytes())
     header, block, record = 17574, 2227, 273
     base = header + (len(data) - header) // 2500 * block
@@ -226,21 +226,39 @@ def test_a_stock_taken_before_its_slot_moved_reads_its_own_data(tmp_path):
     def swap(at, size):
         data[at:at + 2 * size] = data[at + size:at + 2 * size] + data[at:at + size]
 
-    cat = vavazav.open(registry=registry)
-    held = {key: cat.stock(key) for key in ("SZ000001", "SZ000002")}
-    before = {key: (s.finance(), s.exrights(), s.quote()["volume"]) for key, s in held.items()}
-    assert not before["SZ000001"][0].equals(before["SZ000002"][0])
-    # The other application gives slot 0 to the second stock: records, blocks, then the stamp.
     swap(base, record)
     swap(header, block)
     data[8:12] = (int.from_bytes(data[8:12], "little") + 1).to_bytes(4, "little")
     info.write_bytes(data)
+
+
+def test_a_stock_taken_before_its_slot_moved_reads_its_own_data(tmp_path):
+    registry = write_installation(tmp_path / "swapped", stocks=2)
+    info = next((tmp_path / "swapped").rglob("SZ/stkInfo60.dat"))
+    cat = vavazav.open(registry=registry)
+    held = {key: cat.stock(key) for key in ("SZ000001", "SZ000002")}
+    before = {key: (s.finance(), s.exrights(), s.quote()["volume"]) for key, s in held.items()}
+    assert not before["SZ000001"][0].equals(before["SZ000002"][0])
+    swap_first_two_slots(info)
     for key, s in held.items():
         finance, exrights, quote = before[key]
         pd.testing.assert_frame_equal(s.finance(), finance)
         pd.testing.assert_frame_equal(s.exrights(), exrights)
         assert s.quote()["volume"] == quote
         pd.testing.assert_frame_equal(cat.stock(key).finance(), finance)
+
+
+def test_a_listing_follows_a_rearranged_stock_list(tmp_path):
+    registry = write_installation(tmp_path / "moved", stocks=2)
+    cat = vavazav.open(registry=registry)
+
+    def shenzhen():
+        listing = cat.stocks()
+        return list(zip(listing.slot[listing.market == "SZ"], listing.code[listing.market == "SZ"]))
+
+    assert shenzhen() == [(0, "000001"), (1, "000002")]
+    swap_first_two_slots(next((tmp_path / "moved").rglob("SZ/stkInfo60.dat")))
+    assert shenzhen() == [(0, "000002"), (1, "000001")]
 
 
 def test_listing_leaves_out_a_stock_whose_code_is_empty(tmp_path):
