@@ -10,6 +10,7 @@
 //
 // Prints "ready" once the installation is written, and at the end one line of counts.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -351,18 +352,20 @@ class Writer {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: vavazav-race-writer PREFIX SECONDS [SEED]\n");
+    std::fprintf(stderr, "usage: vavazav-race-writer PREFIX SECONDS [SEED [PAUSE_US]]\n");
     return 2;
   }
   const double seconds = std::atof(argv[2]);
   std::mt19937 random(argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1u);
+  // The pause between two changes: 200 us by default, far busier than the other application.
+  const int pause_us = argc > 4 ? std::max(1, std::atoi(argv[4])) : 200;
   vavazav::test::Writer writer(argv[1]);
   std::printf("ready\n");
   std::fflush(stdout);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     writer.Step(random);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
   }
   writer.Report();
   return 0;
