@@ -706,7 +706,7 @@ void TForm1::Present(const view::Request& request) {
           };
           how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
           if (catalog_.root && view::ReadsStockBlock(request)) {
-            how.list_loaded = [&] { return catalog_.root->StockListLoadedAt(); };
+            how.list_loaded = [&] { return catalog_.root->StockListWrittenAt(); };
           }
           view::ReadUnchangedOrThrow(how);
           strngrd1_->Grid().Clear();

@@ -95,6 +95,9 @@ class IZongLi {
   // the other stock's block until the stamp moves: a reader of the per-stock blocks asks for
   // the stamp again once the list is a little older (view::ReadUnchanged's settle).
   virtual std::chrono::steady_clock::time_point StockListLoadedAt() { return {}; }
+  // From when a read of the per-stock blocks counts the list's settle (view/unchanged_read.h):
+  // the last write of the list's file where it can be told, else when the list was loaded.
+  virtual std::chrono::steady_clock::time_point StockListWrittenAt() { return StockListLoadedAt(); }
 };
 
 // A market: one exchange directory with its stocks.
@@ -117,6 +120,9 @@ class IShiChang {
   virtual bool StockListChanged() { return false; }
   // Our addition: when the stocks were last loaded (the epoch when never).
   virtual std::chrono::steady_clock::time_point StockListLoadedAt() { return {}; }
+  // From when a read of the per-stock blocks counts the list's settle (view/unchanged_read.h):
+  // the last write of the list's file where it can be told, else when the list was loaded.
+  virtual std::chrono::steady_clock::time_point StockListWrittenAt() { return StockListLoadedAt(); }
 };
 
 // The market context: name, file set, switch, session times and session windows.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,10 @@ class FileStream {
 
   // The file's current length in bytes.
   virtual int64_t Size() = 0;
+  // When the open file was last written (its modification time), where the stream can tell.
+  virtual std::optional<std::chrono::system_clock::time_point> LastWriteTime() {
+    return std::nullopt;
+  }
   int64_t Position() const { return position_; }
   // Any position may be set; a read from a negative position raises StreamReadError.
   void Seek(int64_t position) { position_ = position; }

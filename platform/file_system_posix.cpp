@@ -61,6 +61,15 @@ class PosixFileStream : public FileStream {
     return static_cast<int64_t>(st.st_size);
   }
 
+  std::optional<std::chrono::system_clock::time_point> LastWriteTime() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  }
+
  protected:
   // One call from the caller's point of view; pread may return less than asked before the end
   // (signals, pipes), so it is repeated until the end of the file or an error.

@@ -51,6 +51,19 @@ class WinFileStream : public FileStream {
     return size.QuadPart;
   }
 
+  std::optional<std::chrono::system_clock::time_point> LastWriteTime() override {
+    FILETIME written;
+    if (!::GetFileTime(handle_, nullptr, nullptr, &written)) return std::nullopt;
+    // 100 ns units since 1601-01-01; 11,644,473,600 s lie between that and 1970-01-01.
+    const int64_t units =
+        static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) |
+                             written.dwLowDateTime) -
+        INT64_C(116444736000000000);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<int64_t, std::ratio<1, 10000000>>(units)));
+  }
+
  protected:
   // A positioned read through OVERLAPPED offsets, repeated in pieces a DWORD can count.
   size_t ReadAt(int64_t offset, void* buffer, size_t count) override {

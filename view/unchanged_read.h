@@ -38,7 +38,8 @@ struct UnchangedRead {
   // FindStock by itself).
   std::function<void(std::chrono::milliseconds)> wait;
   std::function<void()> renew;
-  // When given: when the list the read went through was loaded (IZongLi::StockListLoadedAt).
+  // When given: from when the list the read went through counts as settled
+  // (IZongLi::StockListWrittenAt: its file's last write, else its load).
   // A read that `changed` found settled while the list is younger than kSlotSettle waits until
   // it is that old and asks `changed` again.
   std::function<std::chrono::steady_clock::time_point()> list_loaded;

@@ -184,6 +184,24 @@ bool TShiChang::StockListChanged() {
   return platform::LoadI32(stamp) != info_stamp_;
 }
 
+std::chrono::steady_clock::time_point TShiChang::StockListWrittenAt() {
+  // A file not written for a while holds no rewrite in progress, however young our load of it:
+  // the settle counts from its last write, which also covers a write after the load. A
+  // modification time is stamped from a coarse clock (a few ms behind), hence the margin; a time
+  // ahead of the clock counts as now.
+  constexpr std::chrono::milliseconds kCoarseClock{10};
+  auto files = context_->GetFiles();
+  FileStream* info = files ? files->GetInfoStream() : nullptr;
+  const std::optional<std::chrono::system_clock::time_point> written =
+      info != nullptr ? info->LastWriteTime() : std::nullopt;
+  if (!written) return loaded_at_;
+  const auto now = std::chrono::steady_clock::now();
+  const auto since = std::chrono::system_clock::now() - *written;
+  if (since <= kCoarseClock) return now;
+  return now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(since) +
+         kCoarseClock;
+}
+
 void TShiChang::ReloadIfChanged() {
   if (!StockListChanged()) return;
   std::vector<std::shared_ptr<IGuPiao>> stocks;

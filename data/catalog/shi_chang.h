@@ -32,6 +32,7 @@ class TShiChang : public IShiChang {
   std::shared_ptr<IGuPiao> GetStock(int32_t slot) override;
   bool StockListChanged() override;
   std::chrono::steady_clock::time_point StockListLoadedAt() override { return loaded_at_; }
+  std::chrono::steady_clock::time_point StockListWrittenAt() override;
 
   int32_t info_stamp() const { return info_stamp_; }
 

@@ -125,6 +125,12 @@ bool TZongLi::StockListChanged() {
   return false;
 }
 
+std::chrono::steady_clock::time_point TZongLi::StockListWrittenAt() {
+  std::chrono::steady_clock::time_point newest{};
+  for (const auto& market : markets_) newest = std::max(newest, market->StockListWrittenAt());
+  return newest;
+}
+
 std::chrono::steady_clock::time_point TZongLi::StockListLoadedAt() {
   std::chrono::steady_clock::time_point newest{};
   for (const auto& market : markets_) newest = std::max(newest, market->StockListLoadedAt());

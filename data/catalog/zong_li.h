@@ -29,6 +29,7 @@ class TZongLi : public IZongLi {
   std::shared_ptr<IShiChang> GetMarket(int32_t index0) override;
   bool StockListChanged() override;
   std::chrono::steady_clock::time_point StockListLoadedAt() override;
+  std::chrono::steady_clock::time_point StockListWrittenAt() override;
 
  private:
   // Discovery from opening the product key on; the installation path is kept when already set.

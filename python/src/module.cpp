@@ -303,7 +303,7 @@ class Stock {
       how.list_loaded = [&] {
         py::gil_scoped_release released;
         std::lock_guard guard(root_->mutex);
-        return root_->catalog->StockListLoadedAt();
+        return root_->catalog->StockListWrittenAt();
       };
     }
     view::ReadUnchangedOrThrow(how);
@@ -397,7 +397,7 @@ class Catalog {
       how.changed = [&] { return root_->catalog->StockListChanged(); };
       how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
       how.renew = [&] { root_->catalog = std::make_shared<data::catalog::TZongLi>(env_); };
-      how.list_loaded = [&] { return root_->catalog->StockListLoadedAt(); };
+      how.list_loaded = [&] { return root_->catalog->StockListWrittenAt(); };
       view::ReadUnchangedOrThrow(how);
     }
     py::list market_list(markets.size());

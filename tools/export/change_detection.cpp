@@ -39,7 +39,7 @@ std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog
   };
   how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
   how.renew = [&] { catalog = Reload(env); };
-  if (stock_block) how.list_loaded = [&] { return catalog->StockListLoadedAt(); };
+  if (stock_block) how.list_loaded = [&] { return catalog->StockListWrittenAt(); };
   return view::ReadUnchanged(how);
 }
 
@@ -53,7 +53,7 @@ std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& co
            (read_over != nullptr && catalog.StockListLoadedAt() != *read_over);
   };
   how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
-  if (stock_block) how.list_loaded = [&] { return catalog.StockListLoadedAt(); };
+  if (stock_block) how.list_loaded = [&] { return catalog.StockListWrittenAt(); };
   return view::ReadUnchanged(how);
 }
 

@@ -170,7 +170,7 @@ class AllWorker {
         if (!changed && view::ReadsStockBlock(request_)) {
           // A list this young may pair the code with another stock's block (view/
           // unchanged_read.h): asked again once it is old enough.
-          const auto age = std::chrono::steady_clock::now() - catalog_->StockListLoadedAt();
+          const auto age = std::chrono::steady_clock::now() - catalog_->StockListWrittenAt();
           if (age < view::kSlotSettle) {
             std::this_thread::sleep_for(view::kSlotSettle - age);
             changed = catalog_->StockListChanged();

@@ -360,7 +360,7 @@ class RowsWorker {
     how.changed = [&] { return catalog_->StockListChanged(); };
     how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
     if (view::ReadsStockBlock(request)) {
-      how.list_loaded = [&] { return catalog_->StockListLoadedAt(); };
+      how.list_loaded = [&] { return catalog_->StockListWrittenAt(); };
     }
     try {
       const std::optional<std::string> change = view::ReadUnchanged(how);

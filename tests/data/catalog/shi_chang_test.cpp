@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +82,31 @@ TEST_F(ShiChangTest, OneStockPerSlotBelowTheHeaderCount) {
     EXPECT_THAT(Codes(*market), ElementsAreArray(c.codes));
     EXPECT_EQ(market->info_stamp(), 4711);
   }
+}
+
+// The settle of a read of the per-stock blocks counts from the list file's last write: a file
+// untouched for a second is settled at once, however young the load; a file written now (even
+// after the load) is not.
+TEST_F(ShiChangTest, TheListIsSettledFromItsFilesLastWrite) {
+  const std::string dir = WriteMarket(Market("SZ", {"000001"}));
+  const std::filesystem::path info = dir + "stkInfo60.dat";
+  std::filesystem::last_write_time(
+      info, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1));
+  auto market = Create(dir);
+  const auto settled = [&] {
+    return std::chrono::steady_clock::now() - market->StockListWrittenAt() >=
+           std::chrono::milliseconds(20);
+  };
+  EXPECT_TRUE(settled());
+  {
+    // A write of the same bytes, as the other application rewrites a quote.
+    std::fstream file(info, std::ios::in | std::ios::out | std::ios::binary);
+    char first = 0;
+    file.read(&first, 1);
+    file.seekp(0);
+    file.write(&first, 1);
+  }
+  EXPECT_FALSE(settled());
 }
 
 TEST_F(ShiChangTest, CodesAndNamesAreTrimmedAndNamesDecodedFromGbk) {
