@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -145,53 +146,41 @@ class AllWorker {
     // slot to another stock meanwhile); the stock is found by its key each time, at its slot of
     // the list as loaded again. A list that keeps changing fails the stock.
     std::shared_ptr<data::IGuPiao> stock;
-    std::string change;
-    for (int attempt = 1; attempt <= kChangeAttempts; ++attempt) {
+    view::UnchangedRead how;
+    how.read = [&] {
       if (stock) ReleaseSeries(*stock);
-      try {
-        stock = catalog_->FindStock(entry.key);
-        // A worker's own catalog was loaded after the one the checks used: a stock list
-        // rewritten in between may hold another stock under the key, or none.
-        if (!stock || stock->GetCode() != entry.code) {
-          change = std::string(platform::DataChangedError::kText) +
-                   ": the stock list changed during the export";
-          stock.reset();
-          continue;
-        }
-        bytes_.clear();
-        if (options_.bom) bytes_.append(kUtf8Bom);
-        request_.key = entry.key;
-        view::Tabulate(*stock, request_, table_);
-        view::AppendIndicatorColumns(table_, options_.indicators);
-        AppendOutput(bytes_, table_, options_,
-                     view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
-                     &dates_);
-        bool changed = catalog_->StockListChanged();
-        if (!changed && view::ReadsStockBlock(request_)) {
-          // A list this young may pair the code with another stock's block (view/
-          // unchanged_read.h): asked again once it is old enough.
-          const auto age = std::chrono::steady_clock::now() - catalog_->StockListWrittenAt();
-          if (age < view::kSlotSettle) {
-            std::this_thread::sleep_for(view::kSlotSettle - age);
-            changed = catalog_->StockListChanged();
-          }
-        }
-        if (!changed) {
-          change.clear();
-          break;
-        }
-        change = std::string(platform::DataChangedError::kText) +
-                 ": the stock list changed while the data was read";
-      } catch (const platform::DataChangedError& e) {
-        change = e.what();
-      } catch (const std::exception& e) {
-        entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
-        if (stock) ReleaseSeries(*stock);
-        return;
+      stock = catalog_->FindStock(entry.key);
+      // A worker's own catalog was loaded after the one the checks used: a stock list
+      // rewritten in between may hold another stock under the key, or none.
+      if (!stock || stock->GetCode() != entry.code) {
+        stock.reset();
+        throw platform::DataChangedError("the stock list changed during the export");
       }
+      bytes_.clear();
+      if (options_.bom) bytes_.append(kUtf8Bom);
+      request_.key = entry.key;
+      view::Tabulate(*stock, request_, table_);
+      view::AppendIndicatorColumns(table_, options_.indicators);
+      AppendOutput(bytes_, table_, options_,
+                   view::StyleForTable(request_.style, request_.kind, stock.get(), table_),
+                   &dates_);
+      return true;
+    };
+    how.changed = [&] { return catalog_->StockListChanged(); };
+    how.wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+    if (view::ReadsStockBlock(request_)) {
+      how.list_loaded = [&] { return catalog_->StockListWrittenAt(); };
     }
-    if (!change.empty()) {
-      entry.message = "failed: " + shown_key + ": " + OneLine(change);
+    std::optional<std::string> change;
+    try {
+      change = view::ReadUnchanged(how);
+    } catch (const std::exception& e) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(e.what());
+      if (stock) ReleaseSeries(*stock);
+      return;
+    }
+    if (change) {
+      entry.message = "failed: " + shown_key + ": " + OneLine(*change);
       if (stock) ReleaseSeries(*stock);
       return;
     }
