@@ -27,34 +27,42 @@ std::shared_ptr<data::IZongLi> LoadCatalog(const platform::Environment& env, Con
   }
 }
 
+namespace {
+
+// The loop's checks over the catalog `current` names at each call: ReadUnchanged swaps it for a
+// new one between attempts, ReadUnchangedOver keeps it.
+view::UnchangedRead ChecksOver(const std::function<data::IZongLi&()>& current, Console& console,
+                               const std::function<bool()>& read, bool stock_block,
+                               const LoadTime* read_over) {
+  view::UnchangedRead how;
+  how.read = read;
+  how.changed = [current, read_over] {
+    data::IZongLi& catalog = current();
+    return catalog.StockListChanged() ||
+           (read_over != nullptr && catalog.StockListLoadedAt() != *read_over);
+  };
+  how.wait = [&console](std::chrono::milliseconds span) { console.Wait(span); };
+  if (stock_block) how.list_loaded = [current] { return current().StockListWrittenAt(); };
+  return how;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadUnchanged(std::shared_ptr<data::IZongLi>& catalog,
                                          const platform::Environment& env, Console& console,
                                          const std::function<bool()>& read, bool stock_block,
                                          const LoadTime* read_over) {
-  view::UnchangedRead how;
-  how.read = read;
-  how.changed = [&] {
-    return catalog->StockListChanged() ||
-           (read_over != nullptr && catalog->StockListLoadedAt() != *read_over);
-  };
-  how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
+  view::UnchangedRead how = ChecksOver([&catalog]() -> data::IZongLi& { return *catalog; }, console,
+                                       read, stock_block, read_over);
   how.renew = [&] { catalog = Reload(env); };
-  if (stock_block) how.list_loaded = [&] { return catalog->StockListWrittenAt(); };
   return view::ReadUnchanged(how);
 }
 
 std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& console,
                                              const std::function<bool()>& read, bool stock_block,
                                              const LoadTime* read_over) {
-  view::UnchangedRead how;
-  how.read = read;
-  how.changed = [&] {
-    return catalog.StockListChanged() ||
-           (read_over != nullptr && catalog.StockListLoadedAt() != *read_over);
-  };
-  how.wait = [&](std::chrono::milliseconds span) { console.Wait(span); };
-  if (stock_block) how.list_loaded = [&] { return catalog.StockListWrittenAt(); };
-  return view::ReadUnchanged(how);
+  return view::ReadUnchanged(ChecksOver([&catalog]() -> data::IZongLi& { return catalog; }, console,
+                                        read, stock_block, read_over));
 }
 
 std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
