@@ -81,6 +81,15 @@ std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
   return catalogs;
 }
 
+std::shared_ptr<data::IGuPiao> FindListedStock(data::IZongLi& catalog, const std::string& key,
+                                               const std::string& code) {
+  std::shared_ptr<data::IGuPiao> stock = catalog.FindStock(key);
+  if (!stock || stock->GetCode() != code) {
+    throw platform::DataChangedError("the stock list changed during the export");
+  }
+  return stock;
+}
+
 void ReleaseSeries(data::IGuPiao& stock) {
   try {
     stock.ReleaseSeries();

@@ -52,6 +52,12 @@ std::optional<std::string> ReadUnchangedOver(data::IZongLi& catalog, Console& co
 std::vector<std::shared_ptr<data::IZongLi>> WorkerCatalogs(
     const std::shared_ptr<data::IZongLi>& catalog, const platform::Environment* env, int count);
 
+// The stock of `key` in a worker's own catalog, which was loaded after the one the checks listed
+// the stocks over: a stock list rewritten in between may hold another stock under the key, or
+// none, and then DataChangedError says so (a read again over the list as it is then).
+std::shared_ptr<data::IGuPiao> FindListedStock(data::IZongLi& catalog, const std::string& key,
+                                               const std::string& code);
+
 // A stock read and written: its bars and ticks need not stay in memory while the other stocks
 // are (a whole market's would take gigabytes). A failure to make the fresh readers only keeps
 // the loaded ones.

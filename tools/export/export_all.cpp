@@ -149,13 +149,8 @@ class AllWorker {
     view::UnchangedRead how;
     how.read = [&] {
       if (stock) ReleaseSeries(*stock);
-      stock = catalog_->FindStock(entry.key);
-      // A worker's own catalog was loaded after the one the checks used: a stock list
-      // rewritten in between may hold another stock under the key, or none.
-      if (!stock || stock->GetCode() != entry.code) {
-        stock.reset();
-        throw platform::DataChangedError("the stock list changed during the export");
-      }
+      stock.reset();
+      stock = FindListedStock(*catalog_, entry.key, entry.code);
       bytes_.clear();
       if (options_.bom) bytes_.append(kUtf8Bom);
       request_.key = entry.key;

@@ -346,13 +346,8 @@ class RowsWorker {
     view::UnchangedRead how;
     how.read = [&] {
       if (stock) ReleaseSeries(*stock);
-      // The checked catalog holds the stock at its slot; a worker's own one, loaded later, is
-      // asked by key and must find the same code.
-      stock = catalog_->FindStock(s.key);
-      if (!stock || stock->GetCode() != s.code) {
-        stock.reset();
-        throw platform::DataChangedError("the stock list changed during the export");
-      }
+      stock.reset();
+      stock = FindListedStock(*catalog_, s.key, s.code);
       table_ = {};
       view::Tabulate(*stock, request, table_);
       return true;
